@@ -1,0 +1,42 @@
+/* pixmorph: converts one image file (BMP, PNG, JPG or GIF) into BMP, PNG or JPG.
+ *
+ * The one entry point reads input_path and writes output_path; the output format
+ * follows the output path's extension (bmp, png, jpg, jpeg in any case). The
+ * output is written to a temporary file beside the target and renamed over it only
+ * when complete, so a failed call never damages an existing file.
+ *
+ * message receives at most 254 characters and a terminating zero ("No Error" on
+ * success); the result is the number of characters written. *error_side is set to
+ * 1 when reading the input failed and to -1 when writing the output failed, and is
+ * left alone on success. The unused arguments are reserved and ignored.
+ *
+ * The call keeps no global state: different files may be converted at the same
+ * time on different threads. No exception ever leaves it.
+ */
+#ifndef PIXMORPH_H
+#define PIXMORPH_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define PIXMORPH_API __declspec(dllexport)
+#else
+#define PIXMORPH_API __attribute__((visibility("default")))
+#endif
+
+enum { PIXMORPH_MESSAGE_CAPACITY = 255 };
+
+PIXMORPH_API int32_t convert_graphics_file_2(const char* unused1, const char* input_path,
+                                             const char* unused3, const char* output_path,
+                                             int32_t unused5, int32_t jpg_quality, int32_t unused7,
+                                             int32_t mode, char* message, int32_t* error_side);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
