@@ -57,6 +57,7 @@ struct FileJob {
     int quality = 0;
 
     bool needsConversion = false;  // prepareFile left the engine call to do
+    bool hasOutcome = false;       // outcome holds a conversion's result to report
     ConversionOutcome outcome;     // set by convertFile
     int result = kFileNotDone;     // final once finishFile has run
     QString errorDescription;      // with kFileError
