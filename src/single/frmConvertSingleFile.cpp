@@ -1,6 +1,7 @@
 #include "single/frmConvertSingleFile.h"
 
 #include "single/single_file_checks.h"
+#include "support/normal_fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +25,7 @@ int Tw(int twips)
 }
 
 // The window heights count the title bar and the frame; Qt sizes the client area.
-constexpr int kTitleAndFrameTwips = 330;
+constexpr int kTitleAndFrameTwips = 405;
 // Width of the dialog when no main window tells it otherwise.
 constexpr int kDefaultWidthTwips = 5675;
 
@@ -125,6 +126,7 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmConvertSingleFile::cmdCancel_Click);
 
     setFixedSize(Tw(kDefaultWidthTwips), Tw(kShortHeightTwips - kTitleAndFrameTwips));
+    UseNormalFonts(this);
 }
 
 ConvertSingleFileChoice frmConvertSingleFile::ask(const ConvertSingleFileRequest& request,
