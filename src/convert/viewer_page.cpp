@@ -15,8 +15,8 @@ const QString kLineEnd = QStringLiteral("\r\n");
 std::unique_ptr<QIODevice> OpenPageFile(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
-    // Whatever the open leaves in errorString() is the caller's message.
-    file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Never over an existing file: a page that appeared since the name was chosen stays.
+    file->open(QIODevice::WriteOnly | QIODevice::NewOnly);
     return file;
 }
 
