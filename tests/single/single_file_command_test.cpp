@@ -6,6 +6,7 @@
 #include "support/launcher.h"
 #include "support/paths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
