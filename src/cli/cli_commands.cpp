@@ -12,6 +12,10 @@ constexpr std::array kCommands{
                "                     [--quality N] [--view] [--overwrite ask|yes|skip] [--jobs N]",
                RunBatchCommand},
     CliCommand{"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
+    CliCommand{"single",
+               "single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view]\n"
+               "                     [--overwrite ask|yes|skip]",
+               RunSingleCommand},
 };
 
 } // namespace

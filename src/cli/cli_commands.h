@@ -37,4 +37,7 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
 // list DIR [--format F]
 int RunListCommand(const QStringList& args, const CliIo& io);
 
+// single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view] [--overwrite ask|yes|skip]
+int RunSingleCommand(const QStringList& args, const CliIo& io);
+
 } // namespace ptgx::cli
