@@ -26,6 +26,8 @@ QString NormalizePathCase(const QString& path);
 bool FileExists(const QString& path);    // a file (not a folder) exists there
 bool FolderExists(const QString& path);  // a folder exists there and can be opened
 
+// 1 when a new file may be created under the path now (nothing there, folder writable).
+int NewFileCreatable(const QString& path);
 // First folder/prefixNN.ext (NN = 01..99) under which a new file can be created now, or "".
 QString MakeNumberedFileName(const QString& folder, const QString& prefix, const QString& extension);
 

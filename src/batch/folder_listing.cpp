@@ -1,0 +1,69 @@
+#include "batch/folder_listing.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace ptgx {
+namespace {
+
+QString Describe(const QString& folder, const std::error_code& error)
+{
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return QStringLiteral("Path not found: %1").arg(folder);
+    return QStringLiteral("Cannot read the folder %1: %2")
+        .arg(folder, QString::fromLocal8Bit(error.message().c_str()));
+}
+
+} // namespace
+
+void SortFileNames(QStringList& names)
+{
+    std::vector<std::pair<QString, QByteArray>> keyed;
+    keyed.reserve(static_cast<size_t>(names.size()));
+    for (QString& name : names) {
+        QByteArray bytes = QFile::encodeName(name);
+        keyed.emplace_back(std::move(name), std::move(bytes));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return a.second < b.second;
+    });
+    names.clear();
+    for (auto& entry : keyed)
+        names.push_back(std::move(entry.first));
+}
+
+FolderListing ReadFolderListing(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    FolderListing listing;
+    const fs::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    fs::directory_iterator it(path, error);
+    if (error) {
+        listing.error = Describe(folder, error);
+        return listing;
+    }
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        listing.names.push_back(QFile::decodeName(it->path().filename().native().c_str()));
+    }
+    if (error) {
+        listing.names.clear();
+        listing.error = Describe(folder, error);
+        return listing;
+    }
+    SortFileNames(listing.names);
+    return listing;
+}
+
+} // namespace ptgx

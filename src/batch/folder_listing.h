@@ -1,0 +1,24 @@
+#pragma once
+// Reads the files of one folder once, in the order a walk uses for both of its passes.
+
+#include <QString>
+#include <QStringList>
+
+namespace ptgx {
+
+struct FolderListing {
+    QStringList names;   // bare file names, sorted (see ReadFolderListing)
+    QString error;       // a description for the user; empty when the folder was read
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The names of the regular files directly in `folder` (no subfolders; a link counts when it
+// leads to a file), sorted by name ignoring case, then bytewise, so that the order does not
+// depend on the file system and A.BMP and a.bmp keep a fixed order.
+FolderListing ReadFolderListing(const QString& folder);
+
+// Sorts names the way ReadFolderListing does.
+void SortFileNames(QStringList& names);
+
+} // namespace ptgx

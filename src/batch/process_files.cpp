@@ -1,0 +1,263 @@
+#include "batch/process_files.h"
+
+#include "batch/folder_listing.h"
+#include "batch/walk_texts.h"
+#include "convert/conversion_run.h"
+#include "convert/run_host.h"
+#include "support/paths.h"
+#include "support/prompts.h"
+
+#include <QSet>
+
+#include <chrono>
+#include <deque>
+#include <future>
+#include <memory>
+
+namespace ptgx {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+struct Walk {
+    ConversionRun& run;
+    RunState& state;
+    RunHost& host;
+    int operation;
+    QStringList names;        // the whole listing; both passes use it
+    QString mask;
+    WalkResult result;
+    std::int64_t handled = 0;
+
+    bool matches(const QString& name) const { return MatchesFileMask(name, mask); }
+
+    void fileHandled()
+    {
+        ++handled;
+        host.progress(static_cast<int>(std::min<std::int64_t>(handled, INT32_MAX)),
+                      static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
+    }
+
+    void endWithError(const QString& description)
+    {
+        result.endedByError = true;
+        host.prompts().message(QStringLiteral("Error"), description, MessageIcon::Information);
+    }
+
+    void reportStopped()
+    {
+        host.appendReport(QStringLiteral("Operation stopped.") + kCrLf);
+        state.viewInBrowser = false;
+        result.stopped = true;
+    }
+
+    void sequentialPass();
+    void parallelPass(int jobs);
+};
+
+void Walk::sequentialPass()
+{
+    for (const QString& name : names) {
+        if (matches(name)) {
+            state.warnOnOverwrite = state.warnOnOverwriteChecked;
+            const int fileResult = run.ProcessFile(operation, name, false, QString());
+            if (fileResult == kFileError) {
+                endWithError(run.errorDescription());
+                return;
+            }
+            fileHandled();
+            if (fileResult == kStopRun)
+                return;
+            if (fileResult == kFileDone)
+                ++result.done;
+        }
+        host.yield();
+        if (state.stopRequested) {
+            reportStopped();
+            return;
+        }
+    }
+}
+
+// Files are prepared (report name, overwrite decision, viewer page) and finished (report,
+// viewer blocks) on this thread in listing order; only the engine calls run on worker
+// threads. A file whose input or output path meets a path of a file in hand waits until
+// the files in hand are finished, so it sees the disk exactly as in a sequential run (A.BMP
+// and a.bmp both want a.png: the second is asked about the first one's output).
+void Walk::parallelPass(int jobs)
+{
+    struct InHand {
+        FileJob job;
+        std::future<void> conversion;
+    };
+    std::deque<std::unique_ptr<InHand>> inHand;
+    QSet<QString> pathsInHand;   // input and output paths of the files in hand
+    qsizetype next = 0;
+    bool handOut = true;
+    bool runEnded = false;       // a result of -1 ended the run
+    QString errorDescription;
+
+    const auto noteStop = [&] {
+        if (state.stopRequested)
+            handOut = false;
+    };
+    const auto defaultOutputPath = [&](const QString& name) {
+        const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+        return state.outputFolder + (name.left(point) + QLatin1Char('.') + state.outputFormat).toLower();
+    };
+
+    for (;;) {
+        while (handOut && next < names.size() && static_cast<int>(inHand.size()) < jobs) {
+            const QString& name = names[next];
+            if (!matches(name)) {
+                ++next;
+                continue;
+            }
+            if (operation == kBatchConversion && !inHand.empty()) {
+                const QString in = state.inputFolder + name;
+                if (pathsInHand.contains(in) || pathsInHand.contains(defaultOutputPath(name)))
+                    break;   // finish the files in hand first
+            }
+            ++next;
+            state.warnOnOverwrite = state.warnOnOverwriteChecked;
+            auto hand = std::make_unique<InHand>();
+            hand->job = run.prepareFile(operation, name, false, QString(), ReportTiming::Deferred);
+            if (hand->job.needsConversion) {
+                pathsInHand.insert(hand->job.inputPath);
+                pathsInHand.insert(hand->job.outputPath);
+                FileJob* job = &hand->job;
+                hand->conversion = std::async(std::launch::async, [this, job] { run.convertFile(*job); });
+            } else if (hand->job.result == kStopRun || hand->job.result == kFileError) {
+                handOut = false;
+            }
+            inHand.push_back(std::move(hand));
+            host.yield();
+            noteStop();
+        }
+        if (inHand.empty())
+            break;
+
+        InHand& front = *inHand.front();
+        if (front.conversion.valid()) {
+            while (front.conversion.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                host.yield();
+                noteStop();
+            }
+            front.conversion.get();
+        }
+        const int fileResult = run.finishFile(front.job);
+        if (fileResult == kFileError) {
+            // Later files in hand are converted but left out of the report, as in a
+            // sequential run, which ends at this file.
+            errorDescription = front.job.errorDescription.isEmpty() ? run.errorDescription()
+                                                                    : front.job.errorDescription;
+            inHand.pop_front();
+            for (auto& later : inHand)
+                if (later->conversion.valid())
+                    later->conversion.wait();
+            inHand.clear();
+            endWithError(errorDescription);
+            return;
+        }
+        if (front.job.needsConversion) {
+            pathsInHand.remove(front.job.inputPath);
+            pathsInHand.remove(front.job.outputPath);
+        }
+        inHand.pop_front();
+        fileHandled();
+        if (fileResult == kFileDone)
+            ++result.done;
+        if (fileResult == kStopRun) {
+            runEnded = true;
+            handOut = false;
+        }
+        host.yield();
+        noteStop();
+    }
+    if (state.stopRequested && !runEnded)
+        reportStopped();
+}
+
+} // namespace
+
+WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& options)
+{
+    RunState& state = run.state();
+    RunHost& host = run.host();
+    state.stopRequested = false;
+
+    Walk walk{run, state, host, operation, {}, {}, {}};
+    const bool output = operation == kListOutputFolder;
+    const QString folder = output ? state.outputFolder : state.inputFolder;
+    walk.mask = QStringLiteral("*.") + (output ? state.outputFormat : state.inputFormat);
+    if (operation == kBatchConversion) {
+        state.viewerStarted = false;
+        state.viewerHasImages = false;
+        state.inputImageShown = false;
+        state.viewInBrowser = state.viewMultipleInBrowserChecked;
+    }
+
+    const FolderListing listing = ReadFolderListing(folder);
+    if (!listing.ok()) {
+        walk.endWithError(listing.error);
+        return walk.result;
+    }
+    walk.names = listing.names;
+    for (const QString& name : walk.names)
+        if (walk.matches(name))
+            ++walk.result.found;
+
+    if (walk.result.found == 0) {
+        host.prompts().message(QStringLiteral("No files"),
+                               NoFilesText(operation, state.inputFormat, state.outputFormat),
+                               MessageIcon::Exclamation);
+        if (!output)
+            state.viewInBrowser = false;
+        return walk.result;
+    }
+
+    if (options.askClearReport && !host.reportIsEmpty()) {
+        if (host.prompts().message(QString(), QStringLiteral("Clear report window first?"),
+                                   MessageIcon::None, MessageButtons::YesNo)
+            == MessageAnswer::Yes)
+            host.clearReport();
+        else
+            host.appendReport(kCrLf + QStringLiteral("--------------------") + kCrLf);
+    }
+
+    host.runActivityChanged(operation == kBatchConversion ? RunActivity::Batch : RunActivity::Listing);
+    walk.result.walked = true;
+    host.progress(0, static_cast<int>(std::min<std::int64_t>(walk.result.found, INT32_MAX)));
+    if (options.jobs > 1 && operation == kBatchConversion)
+        walk.parallelPass(options.jobs);
+    else
+        walk.sequentialPass();
+    host.runActivityChanged(RunActivity::Idle);
+    if (walk.result.endedByError)
+        return walk.result;
+
+    const QString summary = WalkSummaryLine(operation, state.inputFormat, state.outputFormat,
+                                            walk.result.done, walk.result.found);
+    host.appendReport(kCrLf + summary + kCrLf);
+    if (operation == kBatchConversion) {
+        const ClosingMessage closing = MakeClosingMessage(walk.result.done, walk.result.found,
+                                                          state.stopRequested, summary);
+        host.prompts().message(closing.title, closing.text);
+    }
+    return walk.result;
+}
+
+BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options)
+{
+    BatchOutcome outcome;
+    outcome.walk = ProcessFiles(run, kBatchConversion, options);
+    RunState& state = run.state();
+    // A stopped run or one ended by an error still gets a finished, closed page.
+    if (state.viewerFileOpen)
+        run.CloseViewerPage();
+    if (state.viewerHasImages)
+        outcome.viewerPage = state.viewerFilepath;
+    return outcome;
+}
+
+} // namespace ptgx

@@ -1,0 +1,51 @@
+#pragma once
+// The folder walk behind a batch run and the two listings (ProcessFiles), and the batch
+// run as "Convert files" starts it once the input has passed its checks.
+
+#include <QString>
+
+#include <cstdint>
+
+namespace ptgx {
+
+class ConversionRun;
+
+struct WalkOptions {
+    // Ask "Clear report window first?" when the report holds text (the window does; the
+    // command line, whose report is its standard output, does not).
+    bool askClearReport = true;
+    // Files converted at the same time. 1 is the sequential run: one file after the other,
+    // the engine call through RunHost::runConversion. With more, files are prepared and
+    // finished in listing order on the calling thread and converted on worker threads;
+    // the report text is the same.
+    int jobs = 1;
+};
+
+struct WalkResult {
+    bool walked = false;         // the working pass ran (files were found, no error before it)
+    bool endedByError = false;   // an error ended the walk ("Error" box shown)
+    std::int64_t found = 0;      // matching files in the folder
+    std::int64_t done = 0;       // files listed or converted
+    bool stopped = false;        // Stop was pressed during the walk
+
+    bool allDone() const { return walked && !endedByError && done == found; }
+};
+
+// Walks the input folder (operations 0 and 2) or the output folder (operation 1) over one
+// sorted listing, calling ProcessFile for every file that matches the format's mask.
+// Shows "No files", asks about clearing the report, reports each file, Stop, the summary
+// line and, for a batch run, the closing message. state.stopRequested is cleared at the
+// start and tested after every file; the host's yield() is where Stop can be pressed.
+WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& options = {});
+
+struct BatchOutcome {
+    WalkResult walk;
+    QString viewerPage;          // the finished page to show, or "" when there is none
+};
+
+// A batch run after the input checks: the walk, then the viewer page finished and closed
+// (also when the run was stopped or ended by an error). viewerPage names it when it holds
+// images; the caller shows it (the window opens it in the browser).
+BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options = {});
+
+} // namespace ptgx

@@ -1,0 +1,108 @@
+#include "batch/batch_input.h"
+#include "batch/box_message.h"
+#include "batch/folder_box.h"
+#include "batch/process_files.h"
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_host.h"
+#include "convert/conversion_run.h"
+#include "convert/run_state.h"
+
+#include <thread>
+
+namespace ptgx::cli {
+namespace {
+
+std::optional<OverwritePolicy> ParsePolicy(const QString& text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("ask"))
+        return OverwritePolicy::Ask;
+    if (t == QLatin1String("yes"))
+        return OverwritePolicy::Yes;
+    if (t == QLatin1String("skip"))
+        return OverwritePolicy::Skip;
+    return std::nullopt;
+}
+
+int DefaultJobs()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+}
+
+} // namespace
+
+int RunBatchCommand(const QStringList& args, const CliIo& io)
+{
+    return RunBatchCommand(args, io, nullptr);
+}
+
+int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer)
+{
+    const ParsedArgs parsed = ParseArgs(
+        args, {"input", "output", "from", "to", "quality", "overwrite", "jobs"}, {"view"});
+    if (!parsed.error.isEmpty())
+        return UsageError(io, parsed.error);
+    if (!parsed.positional.isEmpty())
+        return UsageError(io, QStringLiteral("unexpected argument %1").arg(parsed.positional.front()));
+
+    RunState state;
+    // A missing option is a control left empty: the input checks report it.
+    if (const auto from = parsed.value("from")) {
+        state.inputFormatPosition = InputFormatPosition(*from);
+        if (state.inputFormatPosition == 0)
+            return UsageError(io, QStringLiteral("--from must be BMP, PNG, JPG or GIF"));
+    }
+    if (const auto to = parsed.value("to")) {
+        state.outputFormatPosition = OutputFormatPosition(*to);
+        if (state.outputFormatPosition == 0)
+            return UsageError(io, QStringLiteral("--to must be BMP, PNG or JPG"));
+    }
+    OverwritePolicy policy = io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip;
+    if (const auto overwrite = parsed.value("overwrite")) {
+        const auto p = ParsePolicy(*overwrite);
+        if (!p)
+            return UsageError(io, QStringLiteral("--overwrite must be ask, yes or skip"));
+        policy = *p;
+    }
+    int jobs = DefaultJobs();
+    if (const auto jobsText = parsed.value("jobs")) {
+        bool ok = false;
+        jobs = jobsText->toInt(&ok);
+        if (!ok || jobs < 1 || jobs > 256)
+            return UsageError(io, QStringLiteral("--jobs must be a number from 1 to 256"));
+    }
+    if (const auto quality = parsed.value("quality"))
+        state.qualityText = *quality;
+    state.warnOnOverwriteChecked = policy != OverwritePolicy::Yes;
+    state.viewMultipleInBrowserChecked = parsed.flag("view");
+
+    CliHost host(io, policy, state);
+    Prompts& prompts = host.prompts();
+    for (int index = 0; index < 2; ++index) {
+        const auto given = parsed.value(index == 0 ? "input" : "output");
+        if (!given)
+            continue;
+        const FolderBoxOutcome box = CheckFolderBox(index, *given);
+        (index == 0 ? state.inputFolder : state.outputFolder) = box.text;
+        if (box.message) {
+            Show(prompts, *box.message);
+            return kExitUsage;
+        }
+    }
+    if (const auto problem = CheckBatchInput(state)) {
+        Show(prompts, problem->box);
+        return kExitUsage;
+    }
+
+    ConversionRun run(state, host);
+    run.setEngineCallObserver(observer);
+    WalkOptions options;
+    options.askClearReport = false;
+    options.jobs = jobs;
+    const BatchOutcome outcome = RunBatch(run, options);
+    return outcome.walk.allDone() ? kExitAllDone : kExitNotAllDone;
+}
+
+} // namespace ptgx::cli

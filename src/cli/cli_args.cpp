@@ -1,0 +1,72 @@
+#include "cli/cli_args.h"
+
+#include "support/file_formats.h"
+
+namespace ptgx::cli {
+
+std::optional<QString> ParsedArgs::value(const QString& name) const
+{
+    const auto it = values.find(name);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ParsedArgs ParseArgs(const QStringList& args, const std::set<QString>& valueOptions,
+                     const std::set<QString>& flagOptions)
+{
+    ParsedArgs parsed;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnded || !arg.startsWith(QLatin1String("--"))) {
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = arg.mid(2);
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            inlineValue = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        if (parsed.values.count(name) || parsed.flags.count(name)) {
+            parsed.error = QStringLiteral("option --%1 given twice").arg(name);
+            return parsed;
+        }
+        if (valueOptions.count(name)) {
+            if (inlineValue) {
+                parsed.values[name] = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                parsed.values[name] = args[++i];
+            } else {
+                parsed.error = QStringLiteral("option --%1 needs a value").arg(name);
+                return parsed;
+            }
+        } else if (flagOptions.count(name) && !inlineValue) {
+            parsed.flags.insert(name);
+        } else {
+            parsed.error = QStringLiteral("unknown option %1").arg(arg);
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+namespace {
+int PositionIn(const QString& name, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (FormatNames()[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+} // namespace
+
+int InputFormatPosition(const QString& name) { return PositionIn(name, kInputFormatCount); }
+int OutputFormatPosition(const QString& name) { return PositionIn(name, kOutputFormatCount); }
+
+} // namespace ptgx::cli

@@ -1,0 +1,34 @@
+#pragma once
+// A small parser for "--name value", "--name=value" and "--flag" options and positional
+// arguments, shared by the subcommands.
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace ptgx::cli {
+
+struct ParsedArgs {
+    std::map<QString, QString> values;   // option name without "--" -> value
+    std::set<QString> flags;
+    QStringList positional;
+    QString error;                       // why the command line was refused; "" when fine
+
+    std::optional<QString> value(const QString& name) const;
+    bool flag(const QString& name) const { return flags.count(name) > 0; }
+};
+
+// valueOptions take a value, flagOptions none; anything else starting with "--" is refused,
+// and so is an option given twice.
+ParsedArgs ParseArgs(const QStringList& args, const std::set<QString>& valueOptions,
+                     const std::set<QString>& flagOptions);
+
+// Position of a format name (case-insensitive) in the input list (BMP, PNG, JPG, GIF: 1..4)
+// or the output list (BMP, PNG, JPG: 1..3); 0 when it is not in the list.
+int InputFormatPosition(const QString& name);
+int OutputFormatPosition(const QString& name);
+
+} // namespace ptgx::cli

@@ -1,0 +1,55 @@
+#include "cli/cli_commands.h"
+
+#include <array>
+
+namespace ptgx::cli {
+namespace {
+
+// Every subcommand, in the order of the usage text.
+constexpr std::array kCommands{
+    CliCommand{"batch",
+               "batch --input DIR --output DIR --from BMP|PNG|JPG|GIF --to BMP|PNG|JPG\n"
+               "                     [--quality N] [--view] [--overwrite ask|yes|skip] [--jobs N]",
+               RunBatchCommand},
+    CliCommand{"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
+};
+
+} // namespace
+
+const CliCommand* FindCommand(const QString& name)
+{
+    for (const CliCommand& command : kCommands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+QString UsageText()
+{
+    QString text = QStringLiteral("usage:");
+    bool first = true;
+    for (const CliCommand& command : kCommands) {
+        text += (first ? QStringLiteral(" ") : QStringLiteral("       "))
+              + QStringLiteral("pantoglyph-cli ") + QString::fromUtf8(command.synopsis)
+              + QLatin1Char('\n');
+        first = false;
+    }
+    text += QStringLiteral("       pantoglyph-cli --help | --version\n");
+    return text;
+}
+
+void WriteText(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int UsageError(const CliIo& io, const QString& why)
+{
+    WriteText(io.err, QStringLiteral("pantoglyph-cli: %1\n").arg(why) + UsageText());
+    return kExitUsage;
+}
+
+} // namespace ptgx::cli
+

@@ -1,0 +1,40 @@
+#pragma once
+// The subcommands of pantoglyph-cli. Each lives in its own file and is listed once in the
+// table of cli_main.cpp with its lines of the usage text.
+
+#include "cli/cli_io.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ptgx {
+class EngineCallObserver;
+}
+
+namespace ptgx::cli {
+
+struct CliCommand {
+    const char* name;
+    const char* synopsis;   // its lines of the usage text, after "pantoglyph-cli "
+    int (*run)(const QStringList& args, const CliIo& io);
+};
+
+// The command of that name, or nullptr.
+const CliCommand* FindCommand(const QString& name);
+// The usage text of every command.
+QString UsageText();
+// "pantoglyph-cli: <why>" and the usage text on standard error; returns kExitUsage.
+int UsageError(const CliIo& io, const QString& why);
+// Writes text as UTF-8 to a stream and flushes it.
+void WriteText(std::FILE* stream, const QString& text);
+
+// batch --input DIR --output DIR --from F --to F [--quality N] [--view]
+//       [--overwrite ask|yes|skip] [--jobs N]
+int RunBatchCommand(const QStringList& args, const CliIo& io);
+// The same with an observer of every engine call (tests).
+int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer);
+
+// list DIR [--format F]
+int RunListCommand(const QStringList& args, const CliIo& io);
+
+} // namespace ptgx::cli

@@ -1,0 +1,45 @@
+// pantoglyph-cli: batch runs and folder listings without a window.
+
+#include "cli/cli_commands.h"
+#include "cli/cli_host.h"
+#include "cli/interrupt.h"
+#include "support/window_routines.h"
+#include "text/program_text.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+int main(int argc, char* argv[])
+{
+    using namespace ptgx;
+    using namespace ptgx::cli;
+    QCoreApplication app(argc, argv);
+    CliIo io;
+    io.interactive = isatty(fileno(stdin)) != 0;
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return UsageError(io, QStringLiteral("no command given"));
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        WriteText(io.out, UsageText());
+        return kExitAllDone;
+    }
+    if (name == QLatin1String("--version")) {
+        WriteText(io.out, QStringLiteral("Pantoglyph %1\n").arg(VersionString()));
+        return kExitAllDone;
+    }
+    const CliCommand* command = FindCommand(name);
+    if (!command)
+        return UsageError(io, QStringLiteral("unknown command %1").arg(name));
+
+    {
+        TerminalPrompts prompts(io, OverwritePolicy::Skip);
+        if (!LoadProgramText(prompts, QString::fromLatin1(kProgramTextFileName),
+                             QCoreApplication::applicationDirPath()))
+            return kExitUsage;
+    }
+    InstallInterruptHandler();
+    return command->run(args, io);
+}

@@ -1,0 +1,47 @@
+#include "batch/batch_input.h"
+#include "batch/box_message.h"
+#include "batch/folder_box.h"
+#include "batch/process_files.h"
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_host.h"
+#include "convert/conversion_run.h"
+#include "convert/run_state.h"
+
+namespace ptgx::cli {
+
+int RunListCommand(const QStringList& args, const CliIo& io)
+{
+    const ParsedArgs parsed = ParseArgs(args, {"format"}, {});
+    if (!parsed.error.isEmpty())
+        return UsageError(io, parsed.error);
+    if (parsed.positional.size() != 1)
+        return UsageError(io, QStringLiteral("list needs one folder"));
+
+    RunState state;
+    if (const auto format = parsed.value("format")) {
+        state.inputFormatPosition = InputFormatPosition(*format);
+        if (state.inputFormatPosition == 0)
+            return UsageError(io, QStringLiteral("--format must be BMP, PNG, JPG or GIF"));
+    }
+    CliHost host(io, OverwritePolicy::Skip, state);
+    const FolderBoxOutcome box = CheckFolderBox(0, parsed.positional.front());
+    state.inputFolder = box.text;
+    if (box.message) {
+        Show(host.prompts(), *box.message);
+        return kExitUsage;
+    }
+    if (const auto problem = CheckListFolder(0, state)) {
+        Show(host.prompts(), problem->box);
+        return kExitUsage;
+    }
+    SetListingFormats(state);
+
+    ConversionRun run(state, host);
+    WalkOptions options;
+    options.askClearReport = false;
+    const WalkResult result = ProcessFiles(run, kListInputFolder, options);
+    return result.allDone() ? kExitAllDone : kExitNotAllDone;
+}
+
+} // namespace ptgx::cli

@@ -1,0 +1,125 @@
+#include "cli/terminal_prompts.h"
+
+#include "dialogs/target_file_exists_logic.h"
+
+#include <QRegularExpression>
+
+namespace ptgx::cli {
+
+QString TerminalPrompts::MessageLine(const QString& title, const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QString flat = text;
+    flat.replace(lineBreak, QStringLiteral(" "));
+    return title.isEmpty() ? flat : title + QStringLiteral(": ") + flat;
+}
+
+void TerminalPrompts::write(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.err);
+    std::fflush(io_.err);
+}
+
+std::optional<QString> TerminalPrompts::readLine()
+{
+    std::string line;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, io_.in)) {
+        line += chunk;
+        if (!line.empty() && line.back() == '\n')
+            break;
+    }
+    if (line.empty())
+        return std::nullopt;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+MessageAnswer TerminalPrompts::message(const QString& title, const QString& text, MessageIcon,
+                                       MessageButtons buttons)
+{
+    if (buttons == MessageButtons::Ok) {
+        write(MessageLine(title, text) + QLatin1Char('\n'));
+        return MessageAnswer::Ok;
+    }
+    // A question: answered on a terminal, or inside the "File exists" choices, which read
+    // standard input also through a pipe; otherwise the cautious answer is No.
+    if (!io_.interactive && !answeringDialog_) {
+        write(MessageLine(title, text) + QLatin1Char('\n'));
+        return MessageAnswer::No;
+    }
+    for (;;) {
+        write(MessageLine(title, text) + QStringLiteral(" [y/n] "));
+        const std::optional<QString> answer = readLine();
+        if (!answer)
+            return MessageAnswer::No;
+        const QString a = answer->trimmed().toLower();
+        if (a == QLatin1String("y") || a == QLatin1String("yes"))
+            return MessageAnswer::Yes;
+        if (a == QLatin1String("n") || a == QLatin1String("no"))
+            return MessageAnswer::No;
+    }
+}
+
+QString TerminalPrompts::openFile(const QString&, const QString&) { return {}; }
+QString TerminalPrompts::saveFile(const QString&, const QString&) { return {}; }
+QString TerminalPrompts::browseForFolder(const QString&) { return {}; }
+
+ConvertSingleFileChoice TerminalPrompts::askConvertSingleFile(const ConvertSingleFileRequest&)
+{
+    return {};
+}
+
+TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsRequest& request)
+{
+    TargetExistsResult skip;   // cancel this file
+    if (policy_ == OverwritePolicy::Skip)
+        return skip;
+    if (policy_ == OverwritePolicy::Yes)
+        return {false, false, request.entryFilepath.trimmed()};
+
+    TargetFileExistsLogic logic;
+    logic.begin(request);
+    answeringDialog_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{answeringDialog_};
+    for (;;) {
+        QString menu = QStringLiteral("File exists: %1\n"
+                                      "  1) Overwrite this file\n"
+                                      "  2) Choose a different filename\n"
+                                      "  3) Cancel the operation on this file\n")
+                           .arg(logic.entryFilepath());
+        if (!request.singleFileOperation)
+            menu += QStringLiteral("  4) Cancel the operation on all files\n");
+        menu += QStringLiteral("Choice [3]: ");
+        write(menu);
+        const std::optional<QString> line = readLine();
+        if (!line)
+            return logic.result();   // end of input: skip this file
+        const QString choice = line->trimmed();
+        QString typed;
+        bool accepted = false;
+        if (choice.isEmpty() || choice == QLatin1String("3")) {
+            accepted = logic.accept(TargetChoice::CancelThisFile, typed, *this);
+        } else if (choice == QLatin1String("1")) {
+            accepted = logic.accept(TargetChoice::Overwrite, typed, *this);
+        } else if (choice == QLatin1String("4") && !request.singleFileOperation) {
+            accepted = logic.accept(TargetChoice::CancelAllFiles, typed, *this);
+        } else if (choice == QLatin1String("2")) {
+            write(QStringLiteral("New filename [%1]: ").arg(logic.entryFilepath()));
+            const std::optional<QString> typedLine = readLine();
+            if (!typedLine)
+                return logic.result();
+            typed = typedLine->trimmed().isEmpty() ? logic.entryFilepath() : *typedLine;
+            accepted = logic.accept(TargetChoice::ChooseFilename, typed, *this);
+        }
+        if (accepted)
+            return logic.result();
+    }
+}
+
+} // namespace ptgx::cli

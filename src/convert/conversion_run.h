@@ -1,0 +1,110 @@
+#pragma once
+// Converts or lists one file of a run (ProcessFile) and keeps the run's viewer page.
+//
+// ProcessFile works in three phases that a caller may also drive one by one:
+//   prepareFile  - report the name, build the output name, take the overwrite decision,
+//                  read the input size, show "Converting ...", open the viewer page;
+//                  on the thread of the front end, in listing order.
+//   convertFile  - the engine call; touches neither the run state nor the host, so
+//                  several prepared files may be converted on different threads.
+//   finishFile   - hide the label, write the report text and the viewer blocks, and
+//                  give the result; on the thread of the front end, in listing order.
+// With ReportTiming::Deferred the report text of prepareFile is kept in the job and
+// appended by finishFile, so parallel conversions write the same report as a
+// sequential run.
+
+#include "convert/convert_graphics_file.h"
+#include "convert/run_state.h"
+#include "convert/viewer_page.h"
+
+#include <QString>
+
+namespace ptgx {
+
+class RunHost;
+
+// Operation codes.
+constexpr int kListInputFolder = 0;
+constexpr int kListOutputFolder = 1;
+constexpr int kBatchConversion = 2;
+constexpr int kSingleFileConversion = 3;
+
+// Results of ProcessFile.
+constexpr int kFileDone = 1;          // listed or converted
+constexpr int kFileNotDone = 0;       // skipped or failed; the run goes on
+constexpr int kStopRun = -1;          // the whole run stops
+// A file of a listing or a batch run could not be read (it vanished): the walk ends
+// with an "Error" box showing errorDescription(). A single-file run never gets this:
+// there the missing file is reported as a read failure of its conversion.
+constexpr int kFileError = -2;
+
+enum class ReportTiming { Immediate, Deferred };
+
+// One file between the phases.
+struct FileJob {
+    int operation = 0;
+    QString fileName;              // as given, without folder
+    bool singleFileOperation = false;
+    QString qualitySuffix;
+    ReportTiming timing = ReportTiming::Immediate;
+
+    QString inputPath;
+    QString outputPath;
+    QString outputName;            // lower-cased file name of outputPath
+    QString inputSizeText;
+    QString outputFormat;          // of the run state at prepare time
+    QString inputFormat;
+    int quality = 0;
+
+    bool needsConversion = false;  // prepareFile left the engine call to do
+    bool hasOutcome = false;       // outcome holds a conversion's result to report
+    ConversionOutcome outcome;     // set by convertFile
+    int result = kFileNotDone;     // final once finishFile has run
+    QString errorDescription;      // with kFileError
+    QString pendingReport;         // Deferred: text not yet appended
+};
+
+// "1,234 bytes": whole number with the user's digit grouping.
+QString SizeText(qint64 size);
+
+class ConversionRun {
+public:
+    ConversionRun(RunState& state, RunHost& host, ViewerPage::Opener pageOpener = {});
+
+    RunState& state() { return state_; }
+    RunHost& host() { return host_; }
+
+    // 1 (kFileDone), 0 (kFileNotDone), -1 (kStopRun) or kFileError.
+    int ProcessFile(int operation, const QString& fileName, bool singleFileOperation,
+                    const QString& qualitySuffix);
+    // Why the last ProcessFile returned kFileError.
+    const QString& errorDescription() const { return lastError_; }
+
+    FileJob prepareFile(int operation, const QString& fileName, bool singleFileOperation,
+                        const QString& qualitySuffix, ReportTiming timing = ReportTiming::Immediate);
+    void convertFile(FileJob& job) const;
+    int finishFile(FileJob& job);
+
+    // Creates the page for a run whose first file is inputPath. False when there is
+    // none for this run (no free name, or it could not be made: then a message says so).
+    bool OpenViewerPage(const QString& inputPath);
+    // Writes the tail, closes the page, and reports it ("Viewer file: ...") or deletes
+    // it when it holds no image.
+    void CloseViewerPage();
+
+    // Sees every engine call of this run (tests).
+    void setEngineCallObserver(EngineCallObserver* observer) { observer_ = observer; }
+
+private:
+    void append(FileJob& job, const QString& text);
+    bool writeViewerBlocks(FileJob& job, const QString& outputSizeText);
+    void dropViewerPage(const QString& why);
+
+    RunState& state_;
+    RunHost& host_;
+    ViewerPage page_;
+    EngineCallObserver* observer_ = nullptr;
+    QString lastError_;
+};
+
+} // namespace ptgx

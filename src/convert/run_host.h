@@ -1,0 +1,64 @@
+#pragma once
+// What the run logic (one file, a folder walk, the single-file command) needs from
+// the front end that drives it: the report, the "Converting ..." label, a chance to
+// handle pending events, the prompts and the launcher, and a way to run the engine
+// call. The main window and the command line each implement it; tests record it.
+
+#include "convert/convert_graphics_file.h"
+
+#include <QString>
+#include <functional>
+
+namespace ptgx {
+
+class Prompts;
+class Launcher;
+
+// What a walk is doing, for a front end that shows Stop and hides what would start
+// another walk.
+enum class RunActivity {
+    Idle,        // no walk: Stop hidden, everything back as before the walk
+    Listing,     // listing a folder (operations 0 and 1)
+    Batch,       // converting a folder (operation 2)
+    SingleFile,  // the single-file command (operation 3)
+};
+
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // The report: writers only append; lines end in CR LF.
+    virtual void appendReport(const QString& text) = 0;
+    virtual void clearReport() = 0;
+    virtual bool reportIsEmpty() const = 0;
+
+    // The "Converting <name> (<size>)" label, visible only around one engine call.
+    virtual void showConvertingFile(const QString& caption) = 0;
+    virtual void hideConvertingFile() = 0;
+
+    // Let the window system handle pending events once (repaint, a click on Stop)
+    // with the end of the report in view. A front end without events does nothing.
+    virtual void yield() = 0;
+
+    virtual Prompts& prompts() = 0;
+    virtual Launcher& launcher() = 0;
+
+    // Fields of RunState that controls show (folders, format positions, quality
+    // text, check boxes) were changed by the run logic: refresh the controls.
+    virtual void runStateChanged() {}
+
+    // A walk started or ended (Idle).
+    virtual void runActivityChanged(RunActivity /*activity*/) {}
+
+    // Files done so far of the number found, after every file of a walk.
+    virtual void progress(int /*done*/, int /*total*/) {}
+
+    // Runs one engine call. The window runs `work` on a worker thread and keeps
+    // its event loop turning until it is done; the default runs it here.
+    virtual ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work)
+    {
+        return work();
+    }
+};
+
+} // namespace ptgx

@@ -1,0 +1,173 @@
+#include "convert/viewer_page.h"
+
+#include "support/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace ptgx {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+std::unique_ptr<QIODevice> OpenPageFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    // Never over an existing file: a page that appeared since the name was chosen stays.
+    file->open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    return file;
+}
+
+QString ImageLine(const QString& source)
+{
+    return QStringLiteral("<IMG SRC=\"") + source + QStringLiteral("\" BORDER=\"1\"><P>") + kLineEnd
+           + kLineEnd;
+}
+
+} // namespace
+
+QString HtmlText(const QString& text)
+{
+    QString html;
+    html.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        switch (c) {
+        case U'&': html += QStringLiteral("&amp;"); break;
+        case U'<': html += QStringLiteral("&lt;"); break;
+        case U'>': html += QStringLiteral("&gt;"); break;
+        case U'"': html += QStringLiteral("&quot;"); break;
+        default:
+            if (c < 0x80)
+                html += QChar(static_cast<char16_t>(c));
+            else
+                html += QStringLiteral("&#%1;").arg(static_cast<quint32>(c));
+        }
+    }
+    return html;
+}
+
+QString FileUrlOfPath(const QString& path)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setHost(QStringLiteral("localhost"));
+    // The encoded URL is ASCII; & still needs its HTML escape inside the attribute.
+    return HtmlText(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)));
+}
+
+QString RelativeUrlOfName(const QString& name)
+{
+    return HtmlText(QString::fromLatin1(QUrl::toPercentEncoding(name)));
+}
+
+ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPageFile)) {}
+
+ViewerPage::~ViewerPage() = default;
+
+bool ViewerPage::isOpen() const
+{
+    return device_ && device_->isOpen();
+}
+
+QString ViewerPage::headText(const QString& pagePath)
+{
+    return QStringLiteral("<HTML><HEAD><TITLE>") + HtmlText(pagePath)
+           + QStringLiteral("</TITLE></HEAD>") + kLineEnd + kLineEnd
+           + QStringLiteral("<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>") + kLineEnd
+           + kLineEnd;
+}
+
+QString ViewerPage::inputBlockText(const QString& inputPath, const QString& sizeText,
+                                   const QString& fileName)
+{
+    return HtmlText(inputPath) + QStringLiteral(", ") + HtmlText(sizeText) + QStringLiteral("<BR>")
+           + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
+}
+
+QString ViewerPage::outputBlockText(const QString& outputPath, const QString& sizeText,
+                                    const QString& fileName)
+{
+    return HtmlText(outputPath) + QStringLiteral(", ") + HtmlText(sizeText)
+           + QStringLiteral(" (from ") + HtmlText(fileName) + QStringLiteral(")<BR>") + kLineEnd
+           + ImageLine(FileUrlOfPath(outputPath));
+}
+
+QString ViewerPage::tailText()
+{
+    return QStringLiteral("</CENTER></BODY></HTML>") + kLineEnd + kLineEnd;
+}
+
+ViewerPage::OpenResult ViewerPage::open(const QString& inputPath)
+{
+    device_.reset();
+    error_.clear();
+    path_ = MakeNumberedFileName(GetFolder(inputPath), QStringLiteral("viewer"), QStringLiteral("htm"));
+    if (path_.isEmpty())
+        return OpenResult::NoFreeName;
+
+    device_ = opener_(path_);
+    if (!device_ || !device_->isOpen()) {
+        error_ = device_ ? device_->errorString() : QStringLiteral("Cannot create the file.");
+        device_.reset();
+        return OpenResult::Failed;
+    }
+    if (!write(headText(path_))) {
+        discard();
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+bool ViewerPage::write(const QString& text)
+{
+    if (!isOpen()) {
+        error_ = QStringLiteral("The page is not open.");
+        return false;
+    }
+    const QByteArray bytes = text.toLatin1(); // the parts are ASCII by construction
+    bool written = device_->write(bytes) == bytes.size();
+    // Push every part to the file now, so that a full disk shows at the part that
+    // did not fit rather than at the close.
+    if (written) {
+        if (auto* file = qobject_cast<QFile*>(device_.get()))
+            written = file->flush();
+    }
+    if (!written)
+        error_ = device_->errorString();
+    return written;
+}
+
+bool ViewerPage::writeInputBlock(const QString& inputPath, const QString& sizeText,
+                                 const QString& fileName)
+{
+    return write(inputBlockText(inputPath, sizeText, fileName));
+}
+
+bool ViewerPage::writeOutputBlock(const QString& outputPath, const QString& sizeText,
+                                  const QString& fileName)
+{
+    return write(outputBlockText(outputPath, sizeText, fileName));
+}
+
+bool ViewerPage::close()
+{
+    const bool written = write(tailText());
+    if (device_) {
+        device_->close();
+        device_.reset();
+    }
+    return written;
+}
+
+void ViewerPage::discard()
+{
+    if (device_) {
+        device_->close();
+        device_.reset();
+    }
+    if (!path_.isEmpty())
+        QFile::remove(path_);
+}
+
+} // namespace ptgx

@@ -1,0 +1,71 @@
+#pragma once
+// The viewer page of a run: an HTML file viewerNN.htm (01..99, the first free name) in
+// the folder of the run's first input file, showing every input image beside the
+// images made from it, with paths and sizes, on a black background.
+//
+// The page is pure ASCII with CR LF line ends: paths and names written as text are
+// HTML-escaped and every character outside ASCII is a numeric character reference.
+// Output images are referred to by file://localhost URLs of their absolute paths, the
+// input image by its bare name (the page lies in its folder), both percent-encoded.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace ptgx {
+
+class ViewerPage {
+public:
+    // Opens a device for writing a new page at `path` (created or emptied); tests
+    // swap it to make a write fail for real. The default opens a QFile.
+    using Opener = std::function<std::unique_ptr<QIODevice>(const QString& path)>;
+
+    enum class OpenResult { Opened, NoFreeName, Failed };
+
+    explicit ViewerPage(Opener opener = {});
+    ~ViewerPage();
+    ViewerPage(const ViewerPage&) = delete;
+    ViewerPage& operator=(const ViewerPage&) = delete;
+
+    // Picks the next free name beside inputPath, creates the page and writes its head.
+    // Failed: errorString() says why; nothing is left open.
+    OpenResult open(const QString& inputPath);
+    bool isOpen() const;
+    const QString& filePath() const { return path_; }
+    const QString& errorString() const { return error_; }
+
+    // Each returns false when the write failed (errorString() says why).
+    bool writeInputBlock(const QString& inputPath, const QString& sizeText, const QString& fileName);
+    bool writeOutputBlock(const QString& outputPath, const QString& sizeText, const QString& fileName);
+    // Writes the tail and closes the file; false when that failed.
+    bool close();
+    // Closes without the tail (after a failed write) and deletes the file; errors ignored.
+    void discard();
+
+    // The page's parts, exactly as written.
+    static QString headText(const QString& pagePath);
+    static QString inputBlockText(const QString& inputPath, const QString& sizeText,
+                                  const QString& fileName);
+    static QString outputBlockText(const QString& outputPath, const QString& sizeText,
+                                   const QString& fileName);
+    static QString tailText();
+
+private:
+    bool write(const QString& text);
+
+    Opener opener_;
+    std::unique_ptr<QIODevice> device_;
+    QString path_;
+    QString error_;
+};
+
+// Text for HTML: & < > " escaped, characters outside ASCII as &#N; references.
+QString HtmlText(const QString& text);
+// file://localhost/... for an absolute path, percent-encoded, ASCII only.
+QString FileUrlOfPath(const QString& path);
+// A bare file name as a relative URL, percent-encoded, ASCII only.
+QString RelativeUrlOfName(const QString& name);
+
+} // namespace ptgx

@@ -1,0 +1,62 @@
+#pragma once
+// The modal "File exists" window: shows the existing output path and offers to
+// overwrite it, write under a typed name, skip the file or cancel the run (the last
+// hidden in a single-file run). The decisions live in TargetFileExistsLogic.
+
+#include "dialogs/target_file_exists_logic.h"
+
+#include <QDialog>
+#include <QRect>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace ptgx {
+
+class frmTargetFileExists : public QDialog {
+    Q_OBJECT
+public:
+    // Heights of the window in twips for the two forms, and its width.
+    static constexpr int kHeightSingleFileTwips = 3000;
+    static constexpr int kHeightBatchTwips = 3420;
+    static constexpr int kWidthTwips = 5190;
+
+    frmTargetFileExists(Prompts& prompts, QWidget* parent = nullptr);
+
+    // Shows the window modally for one existing output file, placed at the bottom
+    // right of the main window, and hands back the choice. Closed without Continue:
+    // skip this file.
+    TargetExistsResult ask(const TargetExistsRequest& request, const QRect& mainWindowFrame);
+
+    // The steps of ask() apart, for tests that drive the widgets: prepare a showing,
+    // show() it, act, read result().
+    void prepareShowing(const TargetExistsRequest& request, const QRect& mainWindowFrame);
+    const TargetExistsResult& result() const { return logic_.result(); }
+    int heightTwips() const { return heightTwips_; }
+
+    // Twips to pixels on this window's screen.
+    int twips(int value) const;
+
+    QLineEdit* txbFilepath = nullptr;
+    QLabel* lblFileExists = nullptr;
+    QRadioButton* optOverwrite = nullptr;
+    QRadioButton* optChooseFilename = nullptr;
+    QRadioButton* optCancelOperationThisFile = nullptr;
+    QRadioButton* optCancelOperationAllFiles = nullptr;
+    QPushButton* cmdContinue = nullptr;
+    QLabel* lblEditFilename = nullptr;
+
+private:
+    void place(QWidget* widget, int left, int top, int width, int height);
+    void optionSelected(TargetChoice choice);
+    void cmdContinue_Click();
+    TargetChoice selectedChoice() const;
+
+    Prompts& prompts_;
+    TargetFileExistsLogic logic_;
+    int heightTwips_ = kHeightBatchTwips;
+};
+
+} // namespace ptgx

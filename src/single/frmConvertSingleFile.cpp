@@ -1,0 +1,262 @@
+#include "single/frmConvertSingleFile.h"
+
+#include "single/single_file_checks.h"
+#include "support/normal_fonts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace ptgx {
+
+namespace {
+
+int Tw(int twips)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
+}
+
+// The window heights count the title bar and the frame; Qt sizes the client area.
+constexpr int kTitleAndFrameTwips = 405;
+// Width of the dialog when no main window tells it otherwise.
+constexpr int kDefaultWidthTwips = 5675;
+
+void Place(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
+}
+
+QCheckBox* CheckBoxWithBoxOnTheRight(const QString& caption, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setLayoutDirection(Qt::RightToLeft);
+    return box;
+}
+
+} // namespace
+
+frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, QWidget* parent)
+    : QDialog(parent), prompts_(prompts)
+{
+    setWindowTitle(QStringLiteral("Convert single file"));
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    QPalette pale = palette();
+    pale.setColor(QPalette::Window, QColor(192, 255, 255));
+    setPalette(pale);
+    setAutoFillBackground(true);
+
+    txbFile = new QLineEdit(QStringLiteral("Text1"), this);
+    txbFile->setReadOnly(true);
+    Place(txbFile, 105, 105, 5370, 330);
+
+    lblToBeConvertedTo[0] = new QLabel(QStringLiteral("to be converted to"), this);
+    Place(lblToBeConvertedTo[0], 105, 525, 2325, 330);
+    lblToBeConvertedTo[1] = new QLabel(QStringLiteral("(check one or more):"), this);
+    Place(lblToBeConvertedTo[1], 105, 840, 2325, 330);
+
+    chkBMP = new QCheckBox(QStringLiteral("BMP"), this);
+    Place(chkBMP, 105, 1155, 960, 330);
+    chkPNG = new QCheckBox(QStringLiteral("PNG"), this);
+    Place(chkPNG, 105, 1470, 960, 330);
+    chkJPG = new QCheckBox(QStringLiteral("JPG"), this);
+    Place(chkJPG, 105, 1785, 855, 330);
+
+    fraQuality = new QFrame(this);
+    fraQuality->setFrameShape(QFrame::NoFrame);
+    Place(fraQuality, 105, 2100, 3480, 435);
+    lblQuality = new QLabel(QStringLiteral("Quality:"), fraQuality);
+    Place(lblQuality, 0, 45, 855, 330);
+    txbQuality[0] = new QLineEdit(QStringLiteral("90"), fraQuality);
+    Place(txbQuality[0], 870, 0, 500, 360);
+    lblTo = new QLabel(QStringLiteral("to"), fraQuality);
+    Place(lblTo, 1430, 45, 330, 330);
+    txbQuality[1] = new QLineEdit(fraQuality);
+    Place(txbQuality[1], 1680, 0, 500, 360);
+    for (QLineEdit* box : txbQuality)
+        box->setMaxLength(3);
+    lblStep = new QLabel(QStringLiteral("step"), fraQuality);
+    Place(lblStep, 2200, 45, 540, 330);
+    cboStep = new QComboBox(fraQuality);
+    cboStep->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    cboStep->setCurrentIndex(1);
+    Place(cboStep, 2700, 0, 645, 360);
+    fraQuality->hide();
+
+    chkWarnOnOverwrite = CheckBoxWithBoxOnTheRight(QStringLiteral("Warn on overwrite"), this);
+    Place(chkWarnOnOverwrite, 3150, 630, 2325, 330);
+    chkViewInBrowser = CheckBoxWithBoxOnTheRight(QStringLiteral("View in browser"), this);
+    Place(chkViewInBrowser, 3150, 945, 2325, 330);
+
+    // Enter in a box, a check box or the step list means "Convert file"; a button
+    // that has the focus takes Enter for itself.
+    cmdDoIt = new QPushButton(QStringLiteral("Convert file"), this);
+    Place(cmdDoIt, 3675, 1260, 1800, 360);
+    cmdDoIt->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Place(cmdCancel, 3675, 1680, 1800, 360);
+
+    setTabOrder(txbFile, chkBMP);
+    setTabOrder(chkBMP, chkPNG);
+    setTabOrder(chkPNG, chkJPG);
+    setTabOrder(chkJPG, txbQuality[0]);
+    setTabOrder(txbQuality[0], txbQuality[1]);
+    setTabOrder(txbQuality[1], cboStep);
+    setTabOrder(cboStep, chkWarnOnOverwrite);
+    setTabOrder(chkWarnOnOverwrite, chkViewInBrowser);
+    setTabOrder(chkViewInBrowser, cmdDoIt);
+    setTabOrder(cmdDoIt, cmdCancel);
+
+    connect(chkBMP, &QCheckBox::clicked, this, [this] { cmdDoIt->setFocus(); });
+    connect(chkPNG, &QCheckBox::clicked, this, [this] { cmdDoIt->setFocus(); });
+    connect(chkJPG, &QCheckBox::toggled, this, &frmConvertSingleFile::chkJPG_Toggled);
+    connect(chkWarnOnOverwrite, &QCheckBox::clicked, this, &frmConvertSingleFile::focusDoItWhileVisible);
+    connect(chkViewInBrowser, &QCheckBox::clicked, this, &frmConvertSingleFile::focusDoItWhileVisible);
+    connect(cboStep, &QComboBox::activated, this, &frmConvertSingleFile::focusDoItWhileVisible);
+    connect(cmdDoIt, &QPushButton::clicked, this, &frmConvertSingleFile::cmdDoIt_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmConvertSingleFile::cmdCancel_Click);
+
+    setFixedSize(Tw(kDefaultWidthTwips), Tw(kShortHeightTwips - kTitleAndFrameTwips));
+    UseNormalFonts(this);
+}
+
+ConvertSingleFileChoice frmConvertSingleFile::ask(const ConvertSingleFileRequest& request,
+                                                  const SingleFileDialogPlacement& placement)
+{
+    strFilepath = request.filepath;
+    txbFile->setText(request.filepath);
+    intMinQuality = request.minQuality;
+    intMaxQuality = request.maxQuality;
+    placement_ = placement;
+    exec();
+    return choice();
+}
+
+ConvertSingleFileChoice frmConvertSingleFile::choice() const
+{
+    ConvertSingleFileChoice result;
+    result.proceed = blnProceed;
+    result.bmp = chkBMP->isChecked();
+    result.png = chkPNG->isChecked();
+    result.jpg = chkJPG->isChecked();
+    result.warnOnOverwrite = chkWarnOnOverwrite->isChecked();
+    result.viewInBrowser = chkViewInBrowser->isChecked();
+    if (blnProceed && result.jpg) {
+        result.qualityFrom = qualityFrom_;
+        result.qualityTo = qualityTo_;
+        result.qualityStep = qualityStep_;
+    }
+    return result;
+}
+
+void frmConvertSingleFile::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Form_Activate();
+}
+
+void frmConvertSingleFile::Form_Activate()
+{
+    // Over the main window's input-folder box, just below its hint line.
+    int width = Tw(kDefaultWidthTwips);
+    if (placement_.inputFolderBox.width() > 0) {
+        width = placement_.inputFolderBox.width();
+        move(placement_.mainWindow.left() + placement_.inputFolderBox.left() + Tw(10),
+             placement_.mainWindow.top() + placement_.topLineTop + Tw(300));
+    }
+    setFixedWidth(width);
+
+    txbFile->resize(width - txbFile->x() - Tw(200), txbFile->height());
+    cmdDoIt->move(width - cmdDoIt->width() - Tw(200), cmdDoIt->y());
+    cmdCancel->move(cmdDoIt->x(), cmdCancel->y());
+    const int fileRight = txbFile->x() + txbFile->width();
+    chkWarnOnOverwrite->move(fileRight - chkWarnOnOverwrite->width(), lblToBeConvertedTo[0]->y());
+    chkViewInBrowser->move(chkWarnOnOverwrite->x(), chkWarnOnOverwrite->y() + Tw(330));
+
+    txbFile->setCursorPosition(txbFile->text().size());
+
+    for (QCheckBox* box : {chkBMP, chkJPG, chkPNG}) {
+        box->setChecked(false);
+        box->setEnabled(true);
+    }
+    chkJPG_Toggled(false);
+
+    // Only the last three characters count: a .jpeg file leaves every box enabled.
+    const QString ending = strFilepath.right(3).toUpper();
+    if (ending == QLatin1String("BMP"))
+        chkBMP->setEnabled(false);
+    else if (ending == QLatin1String("PNG"))
+        chkPNG->setEnabled(false);
+
+    setWindowHeightTwips(kShortHeightTwips);
+    chkWarnOnOverwrite->setChecked(true);
+    if (txbQuality[1]->text() == txbQuality[0]->text())
+        txbQuality[1]->clear();
+
+    blnProceed = false;
+    cmdCancel->setFocus();
+}
+
+void frmConvertSingleFile::chkJPG_Toggled(bool checked)
+{
+    fraQuality->setVisible(checked);
+    setWindowHeightTwips(checked ? kTallHeightTwips : kShortHeightTwips);
+    cmdDoIt->move(cmdDoIt->x(), Tw(checked ? 1760 : 1260));
+    cmdCancel->move(cmdCancel->x(), Tw(checked ? 2180 : 1680));
+    update();
+    focusDoItWhileVisible();
+}
+
+void frmConvertSingleFile::focusDoItWhileVisible()
+{
+    if (isVisible())
+        cmdDoIt->setFocus();
+}
+
+void frmConvertSingleFile::setWindowHeightTwips(int twips)
+{
+    setFixedHeight(Tw(twips - kTitleAndFrameTwips));
+}
+
+void frmConvertSingleFile::cmdDoIt_Click()
+{
+    SingleFileEntries entries;
+    entries.bmp = chkBMP->isChecked();
+    entries.png = chkPNG->isChecked();
+    entries.jpg = chkJPG->isChecked();
+    entries.qualityFromText = txbQuality[0]->text();
+    entries.qualityToText = txbQuality[1]->text();
+    entries.step = cboStep->currentText().toInt();
+
+    const SingleFileCheckResult result = CheckSingleFileEntries(entries, intMinQuality, intMaxQuality);
+    if (entries.jpg) {
+        txbQuality[0]->setText(entries.qualityFromText);
+        txbQuality[1]->setText(entries.qualityToText);
+    }
+    if (!result.passed) {
+        prompts_.message(result.title, result.text, result.icon, MessageButtons::Ok);
+        return;
+    }
+    qualityFrom_ = result.qualityFrom;
+    qualityTo_ = result.qualityTo;
+    qualityStep_ = result.qualityStep;
+    blnProceed = true;
+    accept();
+}
+
+void frmConvertSingleFile::cmdCancel_Click()
+{
+    reject();
+}
+
+} // namespace ptgx

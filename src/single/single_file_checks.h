@@ -1,0 +1,38 @@
+#pragma once
+// The checks behind "Convert file" in the convert-single-file dialog, without widgets:
+// at least one output format, and for JPG a range of qualities typed into two boxes
+// with a step chosen from a list. The cleaned box texts are handed back so the dialog
+// can show what it has understood, also when a check fails.
+
+#include "support/prompts.h"
+
+#include <QString>
+
+namespace ptgx {
+
+struct SingleFileEntries {
+    bool bmp = false, png = false, jpg = false;
+    QString qualityFromText;   // the from box, as typed
+    QString qualityToText;     // the to box, as typed
+    int step = 10;             // the selected step, always positive
+};
+
+struct SingleFileCheckResult {
+    bool passed = false;
+    // When a check failed: the message box to show.
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    // When passed with JPG: the range; the step is negative when the range runs down.
+    int qualityFrom = 0, qualityTo = 0, qualityStep = 0;
+};
+
+// The range message used by every place that takes a JPG quality.
+QString QualityRangeMessage(int minQuality, int maxQuality);
+
+// Runs the checks in their fixed order. Cleans both quality boxes (the from box first)
+// and fills an empty one from the other; the texts in `entries` are updated in place,
+// whether the checks pass or not. Without JPG the boxes are neither tested nor changed.
+SingleFileCheckResult CheckSingleFileEntries(SingleFileEntries& entries, int minQuality, int maxQuality);
+
+} // namespace ptgx

@@ -1,0 +1,48 @@
+#pragma once
+// The single-file command: the user picks one image file, chooses its output formats
+// and JPG qualities in the convert-single-file dialog, and the file is converted into
+// each of them, next to itself. It works through the run state that the main window
+// shows, so afterwards the window shows the file's folder as input and output folder.
+
+#include "support/prompts.h"
+
+#include <QString>
+
+namespace ptgx {
+
+class ConversionRun;
+
+inline const QString kSingleFileDialogTitle = QStringLiteral("Specify file to be converted");
+inline const QString kSingleFileDialogFilter = QStringLiteral("BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png");
+
+// How a single-file command ended.
+struct SingleFileOutcome {
+    bool ran = false;     // false: a dialog was cancelled, nothing changed
+    int planned = 0;      // conversions the choice asked for
+    int done = 0;         // of those, converted (ProcessFile gave 1)
+    bool stopped = false; // Stop ended the run before its end
+
+    bool allDone() const { return ran && done == planned; }
+};
+
+class SingleFileCommand {
+public:
+    explicit SingleFileCommand(ConversionRun& run);
+
+    // The whole command behind "Convert single file": the file dialog, the
+    // convert-single-file dialog, then the conversions.
+    SingleFileOutcome run();
+
+    // The conversions for a chosen file and a confirmed choice (the command line
+    // enters here). `filePath` is absolute and names an existing file.
+    SingleFileOutcome convert(const QString& filePath, const ConvertSingleFileChoice& choice);
+
+private:
+    // One conversion; false when the run must not go on (Stop).
+    bool convertOnce(const QString& fileName, const QString& outputFormat,
+                     const QString& qualitySuffix, int& result, SingleFileOutcome& outcome);
+
+    ConversionRun& run_;
+};
+
+} // namespace ptgx

@@ -1,0 +1,258 @@
+#include "single/frmConvertSingleFile.h"
+
+#include "scripted_prompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ptgx {
+namespace {
+
+using testing::ScriptedPrompts;
+
+int Tw(int twips)
+{
+    return static_cast<int>(twips * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 1440.0 + 0.5);
+}
+
+class ConvertSingleFileDialog : public ::testing::Test {
+protected:
+    ScriptedPrompts prompts;
+    frmConvertSingleFile dialog{prompts};
+
+    // Shows the dialog modally for `path`, runs `actions` inside its event loop, and
+    // closes it with Cancel if the actions left it open.
+    ConvertSingleFileChoice ask(const QString& path, const std::function<void()>& actions,
+                                const SingleFileDialogPlacement& placement = {})
+    {
+        QTimer::singleShot(0, &dialog, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            actions();
+            if (dialog.isVisible())
+                dialog.cmdCancel->click();
+        });
+        ConvertSingleFileRequest request;
+        request.filepath = path;
+        return dialog.ask(request, placement);
+    }
+};
+
+TEST_F(ConvertSingleFileDialog, InputFormatBoxDisabledByTheLastThreeCharacters)
+{
+    struct Case {
+        const char* path;
+        bool bmp, png, jpg;
+    };
+    const Case cases[] = {
+        {"/pics/x.bmp", false, true, true},   {"/pics/X.BMP", false, true, true},
+        {"/pics/Photo.PNG", true, false, true}, {"/pics/a.jpg", true, true, true},
+        {"/pics/a.jpeg", true, true, true},   {"/pics/a.gif", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ask(QString::fromUtf8(c.path), [&] {
+            EXPECT_EQ(dialog.txbFile->text(), QString::fromUtf8(c.path));
+            EXPECT_EQ(dialog.txbFile->cursorPosition(), dialog.txbFile->text().size());
+            EXPECT_TRUE(dialog.txbFile->isReadOnly());
+            EXPECT_EQ(dialog.chkBMP->isEnabled(), c.bmp);
+            EXPECT_EQ(dialog.chkPNG->isEnabled(), c.png);
+            EXPECT_EQ(dialog.chkJPG->isEnabled(), c.jpg);
+            EXPECT_TRUE(dialog.cmdCancel->hasFocus());
+        });
+    }
+}
+
+TEST_F(ConvertSingleFileDialog, JpgShowsTheQualityRowAndTheTallerWindow)
+{
+    ask("/pics/a.png", [&] {
+        EXPECT_FALSE(dialog.fraQuality->isVisible());
+        const int shortHeight = dialog.height();
+        const int doItTop = dialog.cmdDoIt->y();
+        const int cancelTop = dialog.cmdCancel->y();
+        EXPECT_EQ(doItTop, Tw(1260));
+        EXPECT_EQ(cancelTop, Tw(1680));
+
+        dialog.chkJPG->click();
+        EXPECT_TRUE(dialog.fraQuality->isVisible());
+        EXPECT_EQ(dialog.height() - shortHeight, Tw(3000) - Tw(2500));
+        EXPECT_EQ(dialog.cmdDoIt->y(), Tw(1760));
+        EXPECT_EQ(dialog.cmdCancel->y(), Tw(2180));
+        EXPECT_TRUE(dialog.cmdDoIt->hasFocus());
+        // The quality row lies inside the window.
+        EXPECT_LE(dialog.fraQuality->geometry().bottom(), dialog.height());
+        EXPECT_LE(dialog.cmdCancel->geometry().bottom(), dialog.height());
+
+        dialog.chkJPG->click();
+        EXPECT_FALSE(dialog.fraQuality->isVisible());
+        EXPECT_EQ(dialog.height(), shortHeight);
+        EXPECT_EQ(dialog.cmdDoIt->y(), doItTop);
+        EXPECT_EQ(dialog.cmdCancel->y(), cancelTop);
+    });
+}
+
+TEST_F(ConvertSingleFileDialog, FailedCheckKeepsTheWindowOpenWithCleanedTexts)
+{
+    const ConvertSingleFileChoice choice = ask("/pics/a.png", [&] {
+        dialog.cmdDoIt->click();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text, QStringLiteral("No file format selected."));
+        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(dialog.isVisible());
+
+        dialog.chkJPG->click();
+        dialog.txbQuality[0]->setText("-5");
+        dialog.cmdDoIt->click();
+        ASSERT_EQ(prompts.messages.size(), 2u);
+        EXPECT_EQ(prompts.messages[1].title, QStringLiteral("Input error"));
+        EXPECT_EQ(prompts.messages[1].text,
+                  QStringLiteral("For conversion to JPG the quality must be in the range 10 through 100."));
+        EXPECT_EQ(prompts.messages[1].icon, MessageIcon::None);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("5"));
+        EXPECT_EQ(dialog.txbQuality[1]->text(), QStringLiteral("5"));
+    });
+    EXPECT_FALSE(choice.proceed);
+}
+
+TEST_F(ConvertSingleFileDialog, WhatSurvivesBetweenShowings)
+{
+    const ConvertSingleFileChoice first = ask("/pics/a.jpg", [&] {
+        EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("90"));
+        EXPECT_EQ(dialog.txbQuality[1]->text(), QString());
+        EXPECT_EQ(dialog.cboStep->currentText(), QStringLiteral("10"));
+        EXPECT_TRUE(dialog.chkWarnOnOverwrite->isChecked());
+        EXPECT_FALSE(dialog.chkViewInBrowser->isChecked());
+
+        dialog.chkBMP->click();
+        dialog.chkJPG->click();
+        dialog.txbQuality[1]->setText("90");
+        dialog.cboStep->setCurrentIndex(2);
+        dialog.chkWarnOnOverwrite->click();
+        dialog.chkViewInBrowser->click();
+        dialog.cmdDoIt->click();
+    });
+    EXPECT_TRUE(first.proceed);
+    EXPECT_TRUE(first.bmp);
+    EXPECT_FALSE(first.png);
+    EXPECT_TRUE(first.jpg);
+    EXPECT_FALSE(first.warnOnOverwrite);
+    EXPECT_TRUE(first.viewInBrowser);
+    EXPECT_EQ(first.qualityFrom, 90);
+    EXPECT_EQ(first.qualityTo, 90);
+    EXPECT_EQ(first.qualityStep, 20);
+    EXPECT_FALSE(dialog.isVisible());
+
+    const ConvertSingleFileChoice second = ask("/pics/b.bmp", [&] {
+        EXPECT_FALSE(dialog.blnProceed);
+        EXPECT_FALSE(dialog.chkBMP->isChecked());
+        EXPECT_FALSE(dialog.chkBMP->isEnabled());
+        EXPECT_FALSE(dialog.chkJPG->isChecked());
+        EXPECT_FALSE(dialog.fraQuality->isVisible());
+        EXPECT_TRUE(dialog.chkWarnOnOverwrite->isChecked());
+        EXPECT_TRUE(dialog.chkViewInBrowser->isChecked());
+        EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("90"));
+        EXPECT_EQ(dialog.txbQuality[1]->text(), QString());   // equal to the from box
+        EXPECT_EQ(dialog.cboStep->currentText(), QStringLiteral("20"));
+
+        dialog.chkJPG->click();
+        dialog.txbQuality[1]->setText("10");
+        dialog.chkViewInBrowser->click();
+    });
+    EXPECT_FALSE(second.proceed);
+
+    ask("/pics/c.png", [&] {
+        EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("90"));
+        EXPECT_EQ(dialog.txbQuality[1]->text(), QStringLiteral("10"));   // kept, also after Cancel
+        EXPECT_FALSE(dialog.chkViewInBrowser->isChecked());
+        EXPECT_TRUE(dialog.chkBMP->isEnabled());
+        EXPECT_FALSE(dialog.chkPNG->isEnabled());
+    });
+}
+
+TEST_F(ConvertSingleFileDialog, KeyboardAlone)
+{
+    // Enter in a quality box means "Convert file".
+    ConvertSingleFileChoice choice = ask("/pics/a.png", [&] {
+        QTest::keyClick(dialog.chkJPG, Qt::Key_Space);
+        QTest::keyClick(dialog.txbQuality[0], Qt::Key_Return);
+    });
+    EXPECT_TRUE(choice.proceed);
+    EXPECT_TRUE(choice.jpg);
+
+    // Enter on the step list too.
+    choice = ask("/pics/a.png", [&] {
+        dialog.chkJPG->click();
+        dialog.cboStep->setFocus();
+        QTest::keyClick(dialog.cboStep, Qt::Key_Return);
+    });
+    EXPECT_TRUE(choice.proceed);
+
+    // Enter on the focused Cancel button presses Cancel.
+    choice = ask("/pics/a.png", [&] {
+        dialog.chkBMP->click();
+        dialog.cmdCancel->setFocus();
+        QTest::keyClick(dialog.cmdCancel, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_FALSE(choice.proceed);
+
+    // Escape means Cancel.
+    choice = ask("/pics/a.png", [&] {
+        dialog.chkBMP->click();
+        QTest::keyClick(dialog.txbQuality[0], Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_FALSE(choice.proceed);
+
+    // Tab reaches the boxes, the list and both buttons.
+    ask("/pics/a.png", [&] {
+        dialog.chkJPG->click();
+        QList<QWidget*> reached;
+        QWidget* start = QApplication::focusWidget();
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+            if (QApplication::focusWidget() == start)
+                break;
+        }
+        for (QWidget* w : {static_cast<QWidget*>(dialog.chkBMP), static_cast<QWidget*>(dialog.txbQuality[0]),
+                           static_cast<QWidget*>(dialog.txbQuality[1]), static_cast<QWidget*>(dialog.cboStep),
+                           static_cast<QWidget*>(dialog.chkViewInBrowser), static_cast<QWidget*>(dialog.cmdDoIt),
+                           static_cast<QWidget*>(dialog.cmdCancel)})
+            EXPECT_TRUE(reached.contains(w)) << w->metaObject()->className();
+    });
+}
+
+TEST_F(ConvertSingleFileDialog, PlacedOverTheInputFolderBox)
+{
+    SingleFileDialogPlacement placement;
+    placement.mainWindow = QRect(200, 150, 900, 600);
+    placement.topLineTop = 12;
+    placement.inputFolderBox = QRect(40, 90, 500, 24);
+    ask("/a/very/long/folder/name/that/goes/on/photo.png", [&] {
+        EXPECT_EQ(dialog.pos(), QPoint(200 + 40 + Tw(10), 150 + 12 + Tw(300)));
+        EXPECT_EQ(dialog.width(), 500);
+        const int fileRight = dialog.txbFile->geometry().x() + dialog.txbFile->width();
+        EXPECT_EQ(fileRight, 500 - Tw(200));
+        EXPECT_EQ(dialog.cmdDoIt->x() + dialog.cmdDoIt->width(), 500 - Tw(200));
+        EXPECT_EQ(dialog.cmdCancel->x(), dialog.cmdDoIt->x());
+        EXPECT_EQ(dialog.chkWarnOnOverwrite->x() + dialog.chkWarnOnOverwrite->width(), fileRight);
+        EXPECT_EQ(dialog.chkWarnOnOverwrite->y(), dialog.lblToBeConvertedTo[0]->y());
+        EXPECT_EQ(dialog.chkViewInBrowser->y(), dialog.chkWarnOnOverwrite->y() + Tw(330));
+        EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(192, 255, 255));
+    }, placement);
+}
+
+} // namespace
+} // namespace ptgx
