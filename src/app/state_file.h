@@ -11,6 +11,8 @@
 //
 // QtCore only, so that the window and the command line share one reader and one writer.
 
+#include "support/file_formats.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,8 +30,8 @@ struct SavedState {
 };
 
 // Highest list positions a state file may name.
-inline constexpr int kLastInputFormatPosition = 4;
-inline constexpr int kLastOutputFormatPosition = 3;
+inline constexpr int kLastInputFormatPosition = kInputFormatCount;
+inline constexpr int kLastOutputFormatPosition = kOutputFormatCount;
 
 // A field longer than this (in bytes) ends the restore: no folder text is that long, and
 // a damaged file must not make us read or hold megabytes.
