@@ -1,0 +1,7 @@
+#include "jpeg_recompress.h"
+
+namespace pixmorph {
+
+bool recompressJpeg(InputFile&, const std::string&, int) { return false; }
+
+}  // namespace pixmorph
