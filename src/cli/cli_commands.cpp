@@ -13,6 +13,10 @@ constexpr std::array kCommands{
                "                     [--state FILE]",
                RunBatchCommand},
     CliCommand{"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
+    CliCommand{"single",
+               "single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view]\n"
+               "                     [--overwrite ask|yes|skip]",
+               RunSingleCommand},
     CliCommand{"save-state",
                "save-state FILE [--input DIR] [--output DIR] [--from BMP|PNG|JPG|GIF]\n"
                "                     [--to BMP|PNG|JPG] [--overwrite ask|yes|skip] [--view] [--replace]",

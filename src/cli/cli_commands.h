@@ -38,6 +38,9 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
 // list DIR [--format F]
 int RunListCommand(const QStringList& args, const CliIo& io);
 
+// single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view] [--overwrite ask|yes|skip]
+int RunSingleCommand(const QStringList& args, const CliIo& io);
+
 // save-state FILE [--input DIR] [--output DIR] [--from F] [--to F]
 //            [--overwrite ask|yes|skip] [--view] [--replace]
 // An existing FILE is replaced only with --replace or a Yes on a terminal.

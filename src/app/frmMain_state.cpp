@@ -1,0 +1,6 @@
+// Saving and restoring the batch settings in state files.
+#include "frmMain.h"
+
+void frmMain::cmdSaveState_Click(int /*index*/)
+{
+}
