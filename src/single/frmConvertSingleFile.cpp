@@ -191,11 +191,10 @@ void frmConvertSingleFile::Form_Activate()
     }
     chkJPG_Toggled(false);
 
-    // Only the last three characters count: a .jpeg file leaves every box enabled.
-    const QString ending = strFilepath.right(3).toUpper();
-    if (ending == QLatin1String("BMP"))
+    const QString ownFormat = OwnFormatOfPath(strFilepath);
+    if (ownFormat == QLatin1String("BMP"))
         chkBMP->setEnabled(false);
-    else if (ending == QLatin1String("PNG"))
+    else if (ownFormat == QLatin1String("PNG"))
         chkPNG->setEnabled(false);
 
     setWindowHeightTwips(kShortHeightTwips);

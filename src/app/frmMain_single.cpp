@@ -1,0 +1,6 @@
+// Converting one chosen file.
+#include "frmMain.h"
+
+void frmMain::cmdConvertSingleFile_Click()
+{
+}
