@@ -146,7 +146,7 @@ void frmMain::createControls()
     cmdHelp = button("cmdHelp", QStringLiteral("Help"));
     cmdQuit = button("cmdQuit", QStringLiteral("Quit"));
     lblCopyrightNotice = label("lblCopyrightNotice", QStringLiteral("\u00A9 Pantoglyph authors"), Qt::AlignHCenter);
-    lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph web site"), Qt::AlignHCenter);
+    lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph project"), Qt::AlignHCenter);
     lblOnlineDocumentation = label("lblOnlineDocumentation", QStringLiteral("Online documentation"), Qt::AlignHCenter);
     cmdClearFolderForImages[2] = button("cmdClearFolderForImages", QStringLiteral("Clear report window"));
     cmdCopyToClipboard = button("cmdCopyToClipboard", QStringLiteral("Copy to clipboard"));
