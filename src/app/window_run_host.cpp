@@ -113,9 +113,14 @@ void WindowRunHost::runActivityChanged(RunActivity activity)
         window_.cmdConvertSingleFile->show();
         window_.lblTopLine->setVisible(window_.cmdConvertSingleFile->isVisible());
     }
-    if (!running)
-        window_.setProgress(0, -1);
     lockControls(running);
+    if (running) {
+        window_.cmdStop->setEnabled(true);
+        window_.cmdStop->setFocus(Qt::OtherFocusReason);
+    } else {
+        window_.setProgress(0, -1);
+    }
+    window_.update();
 }
 
 void WindowRunHost::lockControls(bool locked)

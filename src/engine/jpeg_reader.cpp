@@ -16,9 +16,8 @@
 namespace pixmorph {
 
 JpegDecoder::JpegDecoder(InputFile& file) : file_(file) {
-  std::memset(&d_, 0, sizeof d_);
   if (!jpegCreateDecompress(&d_, &errors_)) fail();
-  created_ = true;
+  state_.created = true;
   file.seek(0);
   if (!jpegReadHeader(&d_, &errors_, file.stream())) fail();
   if (errors_.prematureEnd) failRead(messages::kTruncated);
@@ -40,10 +39,6 @@ JpegDecoder::JpegDecoder(InputFile& file) : file_(file) {
     info_.icc.assign(icc, icc + iccLength);
     std::free(icc);
   }
-}
-
-JpegDecoder::~JpegDecoder() {
-  if (created_) jpeg_destroy_decompress(&d_);
 }
 
 void JpegDecoder::fail() const {
