@@ -16,7 +16,8 @@ namespace ptgx {
 namespace {
 
 // The window heights count the title bar and the frame; Qt sizes the client area.
-constexpr int kTitleAndFrameTwips = 405;
+// This allowance leaves the same margin under the buttons as left of the boxes.
+constexpr int kTitleAndFrameTwips = 355;
 // Width of the dialog when no main window tells it otherwise.
 constexpr int kDefaultWidthTwips = 5675;
 
