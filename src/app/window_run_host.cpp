@@ -2,17 +2,50 @@
 
 #include "frmMain.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
-
-#include <memory>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace ptgx {
+
+MessageAnswer QuietPrompts::message(const QString&, const QString&, MessageIcon, MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
+
+TargetExistsResult QuietPrompts::askTargetFileExists(const TargetExistsRequest&)
+{
+    return {true, true, QString()};
+}
+
+ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()>& work)
+{
+    QFuture<ConversionOutcome> future = QtConcurrent::run([work] { return work(); });
+    QFutureWatcher<ConversionOutcome> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    // The loop also ends when the application exits; the call in hand is still
+    // finished, so its output is either complete or not there at all.
+    future.waitForFinished();
+    return future.result();
+}
+
+WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
 
 void WindowRunHost::appendReport(const QString& text)
 {
@@ -41,17 +74,19 @@ void WindowRunHost::hideConvertingFile()
 
 void WindowRunHost::yield()
 {
+    window_.txbReport->moveCursor(QTextCursor::End);
+    window_.txbReport->ensureCursorVisible();
     QCoreApplication::processEvents();
 }
 
 Prompts& WindowRunHost::prompts()
 {
-    return window_.prompts();
+    return quitRequested_ ? static_cast<Prompts&>(quietPrompts_) : window_.prompts();
 }
 
 Launcher& WindowRunHost::launcher()
 {
-    return window_.launcher();
+    return quitRequested_ ? static_cast<Launcher&>(noLauncher_) : window_.launcher();
 }
 
 void WindowRunHost::runStateChanged()
@@ -59,54 +94,65 @@ void WindowRunHost::runStateChanged()
     window_.loadStateIntoControls();
 }
 
-void WindowRunHost::runActivityChanged(RunActivity activity)
-{
-    const bool idle = activity == RunActivity::Idle;
-    const bool converting = activity == RunActivity::Batch || activity == RunActivity::SingleFile;
-
-    window_.cmdStop->setVisible(!idle);
-    window_.lblOnlineDocumentation->setVisible(idle);
-    if (idle || converting) {
-        window_.cmdConvertSingleFile->setVisible(idle);
-        window_.lblTopLine->setVisible(idle);
-    }
-    // Nothing that would start another walk, or change the folders and formats of the
-    // one in hand, can be used while it works.
-    QList<QWidget*> locked{window_.cmdConvertFiles, window_.cmdConvertSingleFile, window_.cmdList[0],
-                           window_.cmdList[1], window_.cmdSaveState[0], window_.cmdSaveState[1]};
-    for (int i = 0; i < 2; ++i)
-        locked << window_.cmdFolderForImages[i] << window_.txbFolderForImages[i]
-               << window_.cmdClearFolderForImages[i] << window_.cboFileFormat[i];
-    for (QWidget* control : locked) {
-        if (control)
-            control->setEnabled(idle);
-    }
-    if (idle) {
-        window_.setProgress(0, -1);
-    } else {
-        window_.cmdStop->setEnabled(true);
-        window_.cmdStop->setFocus(Qt::OtherFocusReason);
-    }
-    window_.update();
-}
-
 void WindowRunHost::progress(int done, int total)
 {
     window_.setProgress(done, total);
 }
 
+void WindowRunHost::runActivityChanged(RunActivity activity)
+{
+    const RunActivity previous = activity_;
+    activity_ = activity;
+    const bool running = activity != RunActivity::Idle;
+    window_.cmdStop->setVisible(running);
+    window_.lblOnlineDocumentation->setVisible(!running);
+    if (activity == RunActivity::Batch || activity == RunActivity::SingleFile) {
+        window_.cmdConvertSingleFile->hide();
+        window_.lblTopLine->hide();
+    } else if (!running && previous != RunActivity::Listing) {
+        window_.cmdConvertSingleFile->show();
+        window_.lblTopLine->setVisible(window_.cmdConvertSingleFile->isVisible());
+    }
+    lockControls(running);
+    if (running) {
+        window_.cmdStop->setEnabled(true);
+        window_.cmdStop->setFocus(Qt::OtherFocusReason);
+    } else {
+        window_.setProgress(0, -1);
+    }
+    window_.update();
+}
+
+void WindowRunHost::lockControls(bool locked)
+{
+    // What would start another walk or change the folders, formats or quality of the
+    // run in hand waits until the run is over. Stop, the report and the options stay.
+    for (QWidget* control : {static_cast<QWidget*>(window_.cmdConvertFiles),
+                             static_cast<QWidget*>(window_.cmdConvertSingleFile),
+                             static_cast<QWidget*>(window_.txbQuality)})
+        control->setEnabled(!locked);
+    for (int side = 0; side < 2; ++side) {
+        window_.cmdList[side]->setEnabled(!locked);
+        window_.cmdFolderForImages[side]->setEnabled(!locked);
+        window_.txbFolderForImages[side]->setEnabled(!locked);
+        window_.cmdClearFolderForImages[side]->setEnabled(!locked);
+        window_.cboFileFormat[side]->setEnabled(!locked);
+        window_.cmdSaveState[side]->setEnabled(!locked);
+    }
+}
+
 ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)
 {
-    ConversionOutcome outcome;
-    QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&outcome, &work] { outcome = work(); }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
-    // Input is handled meanwhile, but no new run can start: the window locks those controls.
-    if (!worker->isFinished())
-        loop.exec();
-    worker->wait();
+    conversionInHand_ = true;
+    ConversionOutcome outcome = RunWhileHandlingEvents(work);
+    conversionInHand_ = false;
     return outcome;
+}
+
+void WindowRunHost::requestQuit()
+{
+    quitRequested_ = true;
+    window_.state().stopRequested = true;
 }
 
 } // namespace ptgx
