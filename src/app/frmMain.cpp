@@ -1,5 +1,7 @@
 #include "frmMain.h"
+#include "window_run_host.h"
 
+#include "convert/conversion_run.h"
 #include "help/frmHelp.h"
 #include "support/file_formats.h"
 #include "support/launcher.h"
@@ -59,6 +61,8 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
 
     createControls();
     connectHandlers();
+    runHost_ = std::make_unique<ptgx::WindowRunHost>(*this);
+    run_ = std::make_unique<ptgx::ConversionRun>(state_, *runHost_);
 
     // One scale for the whole window, so the widest caption fits in the system font.
     const double dpi = ptgx::ScreenDotsPerInch();
@@ -146,7 +150,7 @@ void frmMain::createControls()
     cmdHelp = button("cmdHelp", QStringLiteral("Help"));
     cmdQuit = button("cmdQuit", QStringLiteral("Quit"));
     lblCopyrightNotice = label("lblCopyrightNotice", QStringLiteral("\u00A9 Pantoglyph authors"), Qt::AlignHCenter);
-    lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph web site"), Qt::AlignHCenter);
+    lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph project"), Qt::AlignHCenter);
     lblOnlineDocumentation = label("lblOnlineDocumentation", QStringLiteral("Online documentation"), Qt::AlignHCenter);
     cmdClearFolderForImages[2] = button("cmdClearFolderForImages", QStringLiteral("Clear report window"));
     cmdCopyToClipboard = button("cmdCopyToClipboard", QStringLiteral("Copy to clipboard"));
@@ -498,8 +502,11 @@ void frmMain::cmdQuit_Click()
 void frmMain::closeEvent(QCloseEvent* event)
 {
     // Closing the window ends the program: a run in hand stops after its file, and the
-    // help window goes with it.
+    // help window goes with it. The engine call in hand is waited for; after it nothing
+    // more is asked or launched.
     state_.stopRequested = true;
+    if (runHost_ && runHost_->activity() != ptgx::RunActivity::Idle)
+        runHost_->requestQuit();
     if (help_)
         help_->close();
     event->accept();

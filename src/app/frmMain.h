@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -24,8 +25,10 @@ class QProgressBar;
 class QPushButton;
 
 namespace ptgx {
+class ConversionRun;
 class Launcher;
 class Prompts;
+class WindowRunHost;
 } // namespace ptgx
 
 class frmMain : public QWidget {
@@ -63,6 +66,10 @@ public:
     ptgx::RunState& state() { return state_; }
     void loadStateIntoControls();
     void storeControlsIntoState();
+
+    // The run logic on this window's state, with the window as its front end.
+    ptgx::ConversionRun& conversionRun() { return *run_; }
+    ptgx::WindowRunHost& runHost() { return *runHost_; }
 
     ptgx::Prompts& prompts() { return prompts_; }
     ptgx::Launcher& launcher() { return launcher_; }
@@ -144,4 +151,6 @@ private:
     int windowHeightTwips_ = intSmallWindowHeight;
     QString reportText_;
     QPointer<ptgx::frmHelp> help_;
+    std::unique_ptr<ptgx::WindowRunHost> runHost_;
+    std::unique_ptr<ptgx::ConversionRun> run_;
 };

@@ -1,8 +1,8 @@
 // Pantoglyph: loads the program text, then opens the main window.
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
+#include "app/startup.h"
 #include "support/desktop_launcher.h"
-#include "text/program_text.h"
 
 #include <QApplication>
 
@@ -14,13 +14,9 @@ int main(int argc, char** argv)
 
     ptgx::QtPrompts prompts;
     ptgx::DesktopLauncher launcher;
-    ptgx::SetStartupCompleted(false);
-    // Without its text the program does not start: the message is shown before any window.
-    if (!ptgx::LoadProgramText(prompts, QString::fromLatin1(ptgx::kProgramTextFileName)))
+    const std::unique_ptr<frmMain> window = ptgx::StartPantoglyph(prompts, launcher);
+    if (!window)
         return 1;
-
-    frmMain window(prompts, launcher);
-    prompts.setParentWidget(&window);
-    window.startUp();
+    prompts.setParentWidget(window.get());
     return QApplication::exec();
 }

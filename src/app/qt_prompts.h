@@ -9,6 +9,8 @@
 
 namespace ptgx {
 
+class frmConvertSingleFile;
+
 class QtPrompts : public Prompts {
 public:
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
@@ -26,6 +28,7 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    QPointer<frmConvertSingleFile> singleFileDialog_;   // made at its first showing, then kept
 };
 
 // "Description|*.a;*.b" (pairs, bar-separated) in Qt's form "Description (*.a *.b)".

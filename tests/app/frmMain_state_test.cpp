@@ -90,12 +90,14 @@ TEST_F(StateWindowTest, SaveWritesTheControlsThroughTheSaveDialog)
     EXPECT_TRUE(prompts.messages.empty());
 }
 
-TEST_F(StateWindowTest, NameWithoutExtensionGetsNone)
+TEST_F(StateWindowTest, NameIsUsedAsGiven)
 {
-    path = dir.filePath("plainname");
-    save();
-    EXPECT_TRUE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(path + ".sta"));
+    // No extension is added, and a path without a drive letter keeps its case.
+    for (const char* name : {"plainname", "Mixed Case.STA"}) {
+        path = dir.filePath(name);
+        save();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(name, Qt::CaseInsensitive), QStringList{name});
+    }
 }
 
 TEST_F(StateWindowTest, OverwriteQuestionOnlyYesReplaces)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 
 namespace ptgx {
@@ -190,6 +191,32 @@ TEST(StateFileRestore, ImageFileRestoresNoMoreThanItsFieldsAllow)
                 || (restored.inputFormatPosition >= 0 && restored.inputFormatPosition <= 4));
     EXPECT_TRUE(restored.outputFormatPosition == -7
                 || (restored.outputFormatPosition >= 0 && restored.outputFormatPosition <= 3));
+}
+
+TEST(StateFileRestore, RandomBytesKeepPositionsInTheirLists)
+{
+    // Damaged files of every shape: quotes, commas, line ends and high bytes mixed at random.
+    std::mt19937 random(20070426);
+    const QByteArray alphabet("\"\"\",,\r\n\n  01234-+.aZ\x80\xe4\xc3\xff\0", 25);
+    for (int round = 0; round < 500; ++round) {
+        QByteArray content;
+        const int length = static_cast<int>(random() % 200);
+        for (int i = 0; i < length; ++i)
+            content.append(alphabet[static_cast<qsizetype>(random() % alphabet.size())]);
+        RecordingApplier applier;
+        const int applied = RestoreStateFromBytes(content, applier);
+        ASSERT_EQ(applied, applier.calls.size());
+        for (const QString& call : applier.calls) {
+            if (call.startsWith("from=")) {
+                ASSERT_TRUE(call == "from=0" || call == "from=1" || call == "from=2" || call == "from=3"
+                            || call == "from=4") << call.toStdString();
+            }
+            if (call.startsWith("to=")) {
+                ASSERT_TRUE(call == "to=0" || call == "to=1" || call == "to=2" || call == "to=3")
+                    << call.toStdString();
+            }
+        }
+    }
 }
 
 // Lowers the largest file this process may write, so that a write past it fails for

@@ -245,6 +245,28 @@ TEST_F(SingleFileCommandTest, FileInTheRootFolderThatVanishedIsAReadFailure)
     EXPECT_EQ(host.activities.back(), RunActivity::Idle);
 }
 
+TEST_F(SingleFileCommandTest, FailedWriteIsReportedAndTheNextFormatStillRuns)
+{
+    // A .jpeg name: no input format in the list, output names up to the last point.
+    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpeg"));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("photo.bmp")));   // stands where the BMP must go
+    ConvertSingleFileChoice choice;
+    choice.proceed = true;
+    choice.bmp = true;
+    choice.png = true;
+
+    const SingleFileOutcome outcome = command.convert(input, choice);
+
+    EXPECT_EQ(state.inputFormat, QStringLiteral("JPEG"));
+    EXPECT_EQ(state.inputFormatPosition, 0);
+    EXPECT_TRUE(host.report.startsWith(QStringLiteral("photo.jpeg (%1)\r\n*** Write error: ").arg(Size(input))))
+        << host.report.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("photo.bmp")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("photo.png")));
+    EXPECT_EQ(outcome.done, 1);
+    EXPECT_EQ(outcome.planned, 2);
+}
+
 TEST_F(SingleFileCommandTest, StopTakesEffectAfterTheConversionInHand)
 {
     const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
