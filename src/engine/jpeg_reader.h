@@ -47,6 +47,7 @@ class JpegDecoder {
   bool cmyk_ = false;
   ImageInfo info_;
   std::vector<uint8_t> cmykRow_;
+  std::vector<JSAMPROW> rowPointers_;
   uint32_t nextRow_ = 0;
 };
 

@@ -56,7 +56,9 @@ class PngSource final : public RowSource {
 };
 
 PngSource::PngSource(InputFile& file) {
-  owner_.reset(spng_ctx_new(0));
+  // The chunk CRCs already guard the compressed data; the Adler-32 of the zlib
+  // stream would only check it twice.
+  owner_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   ctx_ = owner_.get();
   if (!ctx_) failRead(messages::kOutOfMemory);
   file.seek(0);
