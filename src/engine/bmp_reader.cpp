@@ -34,6 +34,7 @@ struct MaskChannel {
     max = m >> shift;
   }
   uint8_t value(uint32_t pixel) const {
+    if (max == 0) return 0;  // channel absent
     uint32_t v = (pixel & mask) >> shift;
     if (max == 255) return uint8_t(v);
     // Masks need not be contiguous; clamp so a strange mask cannot exceed 255.
@@ -63,7 +64,7 @@ class BmpSource final : public RowSource {
   uint32_t paletteSize_ = 0;
   MaskChannel red_, green_, blue_, alpha_;
   bool plainBgrx_ = false;  // 32 bits in B, G, R, unused order
-  std::vector<uint8_t> rle_;  // whole decoded image (indices) for RLE
+  std::vector<uint8_t> rle_;  // whole decoded image (indices, top row first) for RLE
   std::vector<uint8_t> strip_;
   uint32_t nextRow_ = 0;
 };
@@ -159,6 +160,8 @@ void BmpSource::readHeaders() {
       for (size_t i = 0; i < n / 4; ++i) masks[i] = load32le(m + 4 * i);
       afterHeader += n;
     }
+    // Masks that run into the pixels mean the header lies about its layout.
+    if (offBits != 0 && afterHeader > offBits) notBmp();
   } else if (bitCount_ == 16) {
     masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   } else if (bitCount_ == 32) {
@@ -331,7 +334,7 @@ void BmpSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
   if (!rle_.empty()) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t y = nextRow_ + i;
-      const uint8_t* row = rle_.data() + size_t{topDown_ ? y : info_.height - 1 - y} * w;
+      const uint8_t* row = rle_.data() + size_t{y} * w;  // stored top-down
       std::memcpy(dst + i * stride, row, w);
     }
     nextRow_ += count;

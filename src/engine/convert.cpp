@@ -69,11 +69,23 @@ std::unique_ptr<RowSink> makeWriter(Format format, int quality) {
   }
 }
 
-void pump(RowSource& source, RowSink& sink, FILE* out) {
+// An ICC profile describes one colour model; a profile that does not match the
+// output's (an RGB profile on a grey JPEG, the CMYK profile of a JPEG we turned into
+// RGB) would be wrong there, so it is left out.
+bool profileFits(const std::vector<uint8_t>& icc, bool grayOutput) {
+  if (icc.size() < 20) return false;
+  const char* space = reinterpret_cast<const char*>(icc.data() + 16);
+  return std::memcmp(space, grayOutput ? "GRAY" : "RGB ", 4) == 0;
+}
+
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
   const ImageInfo& in = source.info();
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
   if (target.layout != PixelLayout::Palette8) target.palette.clear();
+  // BMP keeps grey as a palette of RGB colours.
+  const bool grayOutput = isGray(target.layout) && output != Format::Bmp;
+  if (!profileFits(target.icc, grayOutput)) target.icc.clear();
   RowConverter converter(in, target.layout);
   sink.begin(target, out);
   const size_t inRow = in.rowBytes(), outRow = target.rowBytes();
@@ -125,7 +137,7 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   source = makeUpright(std::move(source));
   std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality);
   AtomicOutput out(outputPath);
-  pump(*source, *sink, out.stream());
+  pump(*source, *sink, output, out.stream());
   out.commit();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,20 @@ int readFromFile(GifFileType* gif, GifByteType* dst, int length) {
 class GifSource final : public RowSource {
  public:
   explicit GifSource(InputFile& file);
-  ~GifSource() override {
-    int error = 0;
-    if (gif_) DGifCloseFile(gif_, &error);
-  }
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
 
  private:
   void readFrameLine(uint8_t* line);
 
+  struct GifCloser {
+    void operator()(GifFileType* gif) const {
+      int error = 0;
+      DGifCloseFile(gif, &error);
+    }
+  };
+  // Owned here so that it is closed when the constructor fails half-way too.
+  std::unique_ptr<GifFileType, GifCloser> owner_;
   GifFileType* gif_ = nullptr;
   ImageInfo info_;
   // The first frame's place on the screen, clipped to it.
@@ -66,7 +71,8 @@ class GifSource final : public RowSource {
 GifSource::GifSource(InputFile& file) {
   file.seek(0);
   int error = 0;
-  gif_ = DGifOpen(&file, readFromFile, &error);
+  owner_.reset(DGifOpen(&file, readFromFile, &error));
+  gif_ = owner_.get();
   if (!gif_) failGif(error);
   checkImageSize(static_cast<uint64_t>(std::max(gif_->SWidth, 0)),
                  static_cast<uint64_t>(std::max(gif_->SHeight, 0)));

@@ -16,9 +16,8 @@
 namespace pixmorph {
 
 JpegDecoder::JpegDecoder(InputFile& file) : file_(file) {
-  std::memset(&d_, 0, sizeof d_);
   if (!jpegCreateDecompress(&d_, &errors_)) fail();
-  created_ = true;
+  state_.created = true;
   file.seek(0);
   if (!jpegReadHeader(&d_, &errors_, file.stream())) fail();
   if (errors_.prematureEnd) failRead(messages::kTruncated);
@@ -40,10 +39,6 @@ JpegDecoder::JpegDecoder(InputFile& file) : file_(file) {
     info_.icc.assign(icc, icc + iccLength);
     std::free(icc);
   }
-}
-
-JpegDecoder::~JpegDecoder() {
-  if (created_) jpeg_destroy_decompress(&d_);
 }
 
 void JpegDecoder::fail() const {
@@ -100,13 +95,18 @@ void JpegDecoder::startRaw() {
 
 void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
   count = std::min(count, info_.height - nextRow_);
+  if (!cmyk_) rowPointers_.resize(count);
   for (uint32_t i = 0; i < count;) {
-    uint8_t* row = cmyk_ ? cmykRow_.data() : dst + i * stride;
-    JSAMPROW rows[1] = {row};
     JDIMENSION got = 0;
-    if (!jpegReadScanlines(&d_, &errors_, rows, 1, &got)) fail();
-    if (errors_.prematureEnd) failRead(messages::kTruncated);
-    if (got == 0) failRead(messages::kTruncated);
+    if (cmyk_) {
+      JSAMPROW row = cmykRow_.data();
+      if (!jpegReadScanlines(&d_, &errors_, &row, 1, &got)) fail();
+    } else {
+      // As many rows as libjpeg will give in one call.
+      for (uint32_t k = i; k < count; ++k) rowPointers_[k] = dst + k * stride;
+      if (!jpegReadScanlines(&d_, &errors_, rowPointers_.data() + i, count - i, &got)) fail();
+    }
+    if (errors_.prematureEnd || got == 0) failRead(messages::kTruncated);
     if (cmyk_) {
       // Adobe writes CMYK inverted: the stored values are 255 - ink, so the
       // colour is value x black / 255.
@@ -119,7 +119,7 @@ void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
         out[2] = uint8_t(in[2] * k / 255);
       }
     }
-    ++i;
+    i += got;
   }
   nextRow_ += count;
 }

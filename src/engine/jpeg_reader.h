@@ -13,7 +13,6 @@ namespace pixmorph {
 class JpegDecoder {
  public:
   explicit JpegDecoder(InputFile& file);  // reads the header and metadata
-  ~JpegDecoder();
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
@@ -30,13 +29,25 @@ class JpegDecoder {
  private:
   [[noreturn]] void fail() const;
 
+  // libjpeg's state, destroyed by its own destructor so that a constructor that
+  // fails half-way releases it too.
+  struct State {
+    jpeg_decompress_struct d;
+    JpegErrorManager errors;
+    bool created = false;
+    ~State() {
+      if (created) jpeg_destroy_decompress(&d);
+    }
+  };
+
   InputFile& file_;
-  jpeg_decompress_struct d_;
-  JpegErrorManager errors_;
-  bool created_ = false;
+  State state_{};
+  jpeg_decompress_struct& d_ = state_.d;
+  JpegErrorManager& errors_ = state_.errors;
   bool cmyk_ = false;
   ImageInfo info_;
   std::vector<uint8_t> cmykRow_;
+  std::vector<JSAMPROW> rowPointers_;
   uint32_t nextRow_ = 0;
 };
 

@@ -26,13 +26,14 @@ void JpegEncoder::fail() const {
   failWrite(std::string("Cannot write JPG file: ") + errors_.message);
 }
 
-void JpegEncoder::setup(const ImageInfo& image, FILE* out, bool gray) {
+void JpegEncoder::setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input) {
+  const bool gray = input == JCS_GRAYSCALE;
   if (!jpegCreateCompress(&c_, &errors_)) fail();
   created_ = true;
   c_.image_width = image.width;
   c_.image_height = image.height;
   c_.input_components = gray ? 1 : 3;
-  c_.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  c_.in_color_space = input;
   if (!jpegSetDefaults(&c_, &errors_, out, quality_)) fail();
   if (!gray) {
     const int factor = quality_ < 90 ? 2 : 1;
@@ -85,7 +86,7 @@ class JpegWriter final : public RowSink {
     return PixelLayout::Rgb8;
   }
   void begin(const ImageInfo& image, FILE* out) override {
-    encoder_.setup(image, out, image.layout == PixelLayout::Gray8);
+    encoder_.setup(image, out, image.layout == PixelLayout::Gray8 ? JCS_GRAYSCALE : JCS_RGB);
     encoder_.start(image, false);
   }
   void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override {

@@ -22,8 +22,9 @@ class JpegEncoder {
 
   int quality() const { return quality_; }
   jpeg_compress_struct& cinfo() { return c_; }
-  // Sets the image, quality, chroma sampling and Huffman choice.
-  void setup(const ImageInfo& image, FILE* out, bool gray);
+  // Sets the image, quality, chroma sampling and Huffman choice. `input` is the
+  // colour space of the rows or planes to come: JCS_GRAYSCALE, JCS_RGB or JCS_YCbCr.
+  void setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input);
   // Starts the image and writes its EXIF (orientation set upright) and ICC profile.
   void start(const ImageInfo& image, bool rawData);
   void writeScanlines(const uint8_t* rows, size_t stride, uint32_t count);

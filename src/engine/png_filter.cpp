@@ -1,59 +1,59 @@
 #include "png_filter.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace pixmorph {
 namespace {
 
-inline uint32_t cost(const uint8_t* data, size_t n) {
-  uint32_t sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    int v = static_cast<int8_t>(data[i]);
-    sum += static_cast<uint32_t>(v < 0 ? -v : v);
-  }
-  return sum;
-}
-
-inline uint8_t paeth(uint8_t a, uint8_t b, uint8_t c) {
-  int p = a + b - c;
-  int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+// Branch-free Paeth predictor, so the loops below vectorise.
+inline int paeth(int a, int b, int c) {
+  int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  int ab = pb < pa ? b : a;
+  int pab = pb < pa ? pb : pa;
+  return pc < pab ? c : ab;
 }
 
 }  // namespace
 
-void PngFilter::reserve(size_t rowBytes) { candidates_.resize(rowBytes * 4); }
+void PngFilter::reserve(size_t rowBytes) {
+  candidates_.resize(rowBytes * 5);
+  weight_.resize(rowBytes + 1);
+  for (size_t c = 1; c <= rowBytes; ++c) weight_[c] = float(double(c) * std::log2(double(c)));
+}
 
 void PngFilter::filter(const uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp,
                        uint8_t* out) {
-  uint8_t* sub = candidates_.data();
-  uint8_t* up = sub + n;
-  uint8_t* avg = up + n;
-  uint8_t* pth = avg + n;
   const size_t lead = bpp < n ? bpp : n;
+  uint8_t* f[5];
+  for (int t = 0; t < 5; ++t) f[t] = candidates_.data() + n * size_t(t);
+  std::memcpy(f[0], row, n);
   for (size_t i = 0; i < lead; ++i) {
-    sub[i] = row[i];
-    up[i] = uint8_t(row[i] - prev[i]);
-    avg[i] = uint8_t(row[i] - (prev[i] >> 1));
-    pth[i] = uint8_t(row[i] - prev[i]);  // Paeth with a = c = 0 predicts b
+    f[1][i] = row[i];
+    f[2][i] = uint8_t(row[i] - prev[i]);
+    f[3][i] = uint8_t(row[i] - (prev[i] >> 1));
+    f[4][i] = uint8_t(row[i] - prev[i]);
   }
   for (size_t i = lead; i < n; ++i) {
-    sub[i] = uint8_t(row[i] - row[i - bpp]);
-    up[i] = uint8_t(row[i] - prev[i]);
-    avg[i] = uint8_t(row[i] - ((row[i - bpp] + prev[i]) >> 1));
-    pth[i] = uint8_t(row[i] - paeth(row[i - bpp], prev[i], prev[i - bpp]));
+    int x = row[i], a = row[i - bpp], b = prev[i], c = prev[i - bpp];
+    f[1][i] = uint8_t(x - a);
+    f[2][i] = uint8_t(x - b);
+    f[3][i] = uint8_t(x - ((a + b) >> 1));
+    f[4][i] = uint8_t(x - paeth(a, b, c));
   }
-  const uint8_t* choices[5] = {row, sub, up, avg, pth};
-  uint32_t best = cost(row, n);
-  int bestType = 0;
-  for (int t = 1; t < 5; ++t) {
-    uint32_t c = cost(choices[t], n);
-    if (c < best) best = c, bestType = t;
+  // The filter whose bytes have the lowest entropy: the most of sum c log c.
+  int type = 0;
+  float best = -1;
+  for (int t = 0; t < 5; ++t) {
+    uint32_t histogram[256] = {};
+    for (size_t i = 0; i < n; ++i) ++histogram[f[t][i]];
+    float score = 0;
+    for (unsigned v = 0; v < 256; ++v) score += weight_[histogram[v]];
+    if (score > best) best = score, type = t;
   }
-  out[0] = uint8_t(bestType);
-  std::memcpy(out + 1, choices[bestType], n);
+  out[0] = uint8_t(type);
+  std::memcpy(out + 1, f[type], n);
 }
 
 }  // namespace pixmorph

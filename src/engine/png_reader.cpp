@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,14 @@ enum PngColorType { kGray = 0, kRgb = 2, kPalette = 3, kGrayAlpha = 4, kRgba = 6
 class PngSource final : public RowSource {
  public:
   explicit PngSource(InputFile& file);
-  ~PngSource() override { spng_ctx_free(ctx_); }
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
 
  private:
   void widenRow(const uint8_t* raw, uint8_t* dst) const;
 
+  // Owned here so that it is freed when the constructor fails half-way too.
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> owner_{nullptr, &spng_ctx_free};
   spng_ctx* ctx_ = nullptr;
   ImageInfo info_;
   spng_ihdr ihdr_{};
@@ -54,7 +56,10 @@ class PngSource final : public RowSource {
 };
 
 PngSource::PngSource(InputFile& file) {
-  ctx_ = spng_ctx_new(0);
+  // The chunk CRCs already guard the compressed data; the Adler-32 of the zlib
+  // stream would only check it twice.
+  owner_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+  ctx_ = owner_.get();
   if (!ctx_) failRead(messages::kOutOfMemory);
   file.seek(0);
   spng_set_png_file(ctx_, file.stream());
