@@ -8,6 +8,7 @@
 
 #include "atomic_output.h"
 #include "error.h"
+#include "icc_profile.h"
 #include "input_file.h"
 #include "jpeg_recompress.h"
 #include "size_limits.h"
@@ -67,15 +68,6 @@ std::unique_ptr<RowSink> makeWriter(Format format, int quality) {
     case Format::Png: return makePngWriter();
     default: return makeJpegWriter(quality);
   }
-}
-
-// An ICC profile describes one colour model; a profile that does not match the
-// output's (an RGB profile on a grey JPEG, the CMYK profile of a JPEG we turned into
-// RGB) would be wrong there, so it is left out.
-bool profileFits(const std::vector<uint8_t>& icc, bool grayOutput) {
-  if (icc.size() < 20) return false;
-  const char* space = reinterpret_cast<const char*>(icc.data() + 16);
-  return std::memcmp(space, grayOutput ? "GRAY" : "RGB ", 4) == 0;
 }
 
 void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
