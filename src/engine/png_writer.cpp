@@ -40,7 +40,9 @@ class PngWriter final : public RowSink {
   ~PngWriter() override {
     if (zlibActive_) deflateEnd(&zs_);
   }
-  PixelLayout targetLayout(const ImageInfo& source) const override { return source.layout; }
+  PixelLayout targetLayout(const ImageInfo& source) const override {
+    return source.layout == PixelLayout::Bgr8 ? PixelLayout::Rgb8 : source.layout;
+  }
   void begin(const ImageInfo& image, FILE* out) override;
   void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override;
   void finish() override;
@@ -89,7 +91,7 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
   switch (layout_) {
     case PixelLayout::Gray8: case PixelLayout::Gray16: colorType = 0; channels = 1; break;
     case PixelLayout::GrayAlpha8: case PixelLayout::GrayAlpha16: colorType = 4; channels = 2; break;
-    case PixelLayout::Rgb8: case PixelLayout::Rgb16: colorType = 2; channels = 3; break;
+    case PixelLayout::Rgb8: case PixelLayout::Rgb16: case PixelLayout::Bgr8: colorType = 2; channels = 3; break;
     case PixelLayout::Rgba8: case PixelLayout::Rgba16: colorType = 6; channels = 4; break;
     case PixelLayout::Palette8: colorType = 3; channels = 1; break;
   }
