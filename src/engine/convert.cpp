@@ -123,7 +123,7 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   switch (input) {
     case Format::Bmp: source = openBmp(file); break;
     case Format::Png: source = openPng(file); break;
-    case Format::Jpeg: source = openJpeg(file); break;
+    case Format::Jpeg: source = openJpeg(file, output == Format::Bmp); break;
     default: source = openGif(file); break;
   }
   source = makeUpright(std::move(source));
