@@ -75,6 +75,7 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
   if (target.layout != PixelLayout::Palette8) target.palette.clear();
+  if (target.layout != in.layout) target.grayBitDepth = 8;  // converted levels need all 8 bits
   // BMP keeps grey as a palette of RGB colours.
   const bool grayOutput = isGray(target.layout) && output != Format::Bmp;
   if (!profileFits(target.icc, grayOutput)) target.icc.clear();
