@@ -25,9 +25,7 @@ echo "== engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTGX_SANITIZE=ON \
   -DPTGX_BUILD_GUI=ON -DPTGX_BUILD_TESTS=ON >/dev/null
 cmake --build build-asan --parallel "$jobs" --target engine_tests
-# Qt's plugin loader keeps some allocations until exit; only those are excused.
-LSAN_OPTIONS=suppressions=$PWD/tests/engine/lsan-qt.supp \
-  build-asan/tests/engine/engine_tests --gtest_brief=1
+build-asan/tests/engine/engine_tests --gtest_brief=1
 
 echo "== fuzzing the engine, ${fuzz_seconds} s per input format"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -46,9 +44,11 @@ for format in png jpg gif; do
     cp "$file" "$seeds/$format/${relative//\//_}"
   done < <(find "$testdata" -type f -iname "*.$format" -print0)
 done
-for format in bmp png jpg gif; do
-  find tests/engine/regressions -type f -iname "*.$format" -exec cp {} "$seeds/$format/" \;
-done
+if [ -d tests/engine/regressions ]; then
+  for format in bmp png jpg gif; do
+    find tests/engine/regressions -type f -iname "*.$format" -exec cp {} "$seeds/$format/" \;
+  done
+fi
 
 failed=0
 for format in bmp png jpg gif; do

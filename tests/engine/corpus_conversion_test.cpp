@@ -1,6 +1,8 @@
 // Every test image listed in expect.tsv, converted to each output format. Good files must
 // convert, and the lossless outputs must hold exactly the pixels Qt's own readers see in the
-// input (EXIF orientation applied); bad files must be refused cleanly.
+// input (EXIF orientation applied); bad files must be refused cleanly. The files in
+// regressions/ (inputs that once broke the engine, named after the fault) may convert or
+// be refused, cleanly either way.
 
 #include "engine_call.h"
 #include "file_probe.h"
@@ -25,8 +27,13 @@ constexpr double kJpegMeanDifferenceLimit = 2.0;
 constexpr double kJpegFromJpegMeanDifferenceLimit = 6.0;
 
 struct CorpusEntry {
-    std::string path;   // relative to the test data folder
+    std::string path;   // relative to the test data folder, or to the regressions folder
     std::string klass;  // ok, bad or either
+    bool regression = false;
+    std::filesystem::path file() const
+    {
+        return regression ? std::filesystem::path(PTGX_REGRESSIONS_DIR) / path : testdata_path(path);
+    }
 };
 
 void PrintTo(const CorpusEntry& entry, std::ostream* out) { *out << entry.path; }
@@ -42,6 +49,8 @@ std::vector<CorpusEntry> read_expectations()
         if (std::getline(fields, entry.path, '\t') && std::getline(fields, entry.klass) && !entry.path.empty())
             entries.push_back(entry);
     }
+    for (const auto& file : std::filesystem::directory_iterator(PTGX_REGRESSIONS_DIR))
+        entries.push_back({file.path().filename().string(), "either", true});
     return entries;
 }
 
@@ -92,7 +101,7 @@ class CorpusConversion : public ::testing::TestWithParam<CorpusEntry> {};
 TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
 {
     const CorpusEntry& entry = GetParam();
-    const std::filesystem::path input = testdata_path(entry.path);
+    const std::filesystem::path input = entry.file();
     ASSERT_TRUE(std::filesystem::exists(input)) << input;
     const QImage reference = entry.klass == "ok" ? reference_pixels(input) : QImage();
     const bool jpeg_input = probe_jpeg(read_bytes(input)).has_value();
@@ -134,6 +143,8 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(TestImages, CorpusConversion, ::testing::ValuesIn(read_expectations()),
-                         [](const auto& param_info) { return test_name(param_info.param.path); });
+                         [](const auto& param_info) {
+                             return (param_info.param.regression ? "regression_" : "") + test_name(param_info.param.path);
+                         });
 
 }  // namespace
