@@ -5,6 +5,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
+#include "cli/state_option.h"
 #include "convert/conversion_run.h"
 #include "convert/run_state.h"
 
@@ -41,13 +42,24 @@ int RunBatchCommand(const QStringList& args, const CliIo& io)
 int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer)
 {
     const ParsedArgs parsed = ParseArgs(
-        args, {"input", "output", "from", "to", "quality", "overwrite", "jobs"}, {"view"});
+        args, {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state"},
+        {"view", "no-view"});
     if (!parsed.error.isEmpty())
         return UsageError(io, parsed.error);
     if (!parsed.positional.isEmpty())
         return UsageError(io, QStringLiteral("unexpected argument %1").arg(parsed.positional.front()));
 
+    if (parsed.flag("view") && parsed.flag("no-view"))
+        return UsageError(io, QStringLiteral("--view and --no-view exclude each other"));
+
     RunState state;
+    // A state file comes first, by the window's restore rules; the options override it.
+    StateFileSettings fromState;
+    if (const auto stateFile = parsed.value("state")) {
+        fromState = RestoreStateIntoRunState(*stateFile, state);
+        if (!fromState.opened)
+            return UsageError(io, QStringLiteral("cannot open the state file %1").arg(*stateFile));
+    }
     // A missing option is a control left empty: the input checks report it.
     if (const auto from = parsed.value("from")) {
         state.inputFormatPosition = InputFormatPosition(*from);
@@ -59,7 +71,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
         if (state.outputFormatPosition == 0)
             return UsageError(io, QStringLiteral("--to must be BMP, PNG or JPG"));
     }
-    OverwritePolicy policy = io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip;
+    OverwritePolicy policy =
+        PolicyFromState(fromState, io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip);
     if (const auto overwrite = parsed.value("overwrite")) {
         const auto p = ParsePolicy(*overwrite);
         if (!p)
@@ -76,7 +89,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     if (const auto quality = parsed.value("quality"))
         state.qualityText = *quality;
     state.warnOnOverwriteChecked = policy != OverwritePolicy::Yes;
-    state.viewMultipleInBrowserChecked = parsed.flag("view");
+    state.viewMultipleInBrowserChecked =
+        parsed.flag("view") || (fromState.view.value_or(false) && !parsed.flag("no-view"));
 
     CliHost host(io, policy, state);
     Prompts& prompts = host.prompts();

@@ -9,9 +9,18 @@ namespace {
 constexpr std::array kCommands{
     CliCommand{"batch",
                "batch --input DIR --output DIR --from BMP|PNG|JPG|GIF --to BMP|PNG|JPG\n"
-               "                     [--quality N] [--view] [--overwrite ask|yes|skip] [--jobs N]",
+               "                     [--quality N] [--view|--no-view] [--overwrite ask|yes|skip] [--jobs N]\n"
+               "                     [--state FILE]",
                RunBatchCommand},
     CliCommand{"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
+    CliCommand{"single",
+               "single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view]\n"
+               "                     [--overwrite ask|yes|skip]",
+               RunSingleCommand},
+    CliCommand{"save-state",
+               "save-state FILE [--input DIR] [--output DIR] [--from BMP|PNG|JPG|GIF]\n"
+               "                     [--to BMP|PNG|JPG] [--overwrite ask|yes|skip] [--view] [--replace]",
+               RunSaveStateCommand},
 };
 
 } // namespace

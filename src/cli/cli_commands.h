@@ -28,13 +28,22 @@ int UsageError(const CliIo& io, const QString& why);
 // Writes text as UTF-8 to a stream and flushes it.
 void WriteText(std::FILE* stream, const QString& text);
 
-// batch --input DIR --output DIR --from F --to F [--quality N] [--view]
-//       [--overwrite ask|yes|skip] [--jobs N]
+// batch --input DIR --output DIR --from F --to F [--quality N] [--view|--no-view]
+//       [--overwrite ask|yes|skip] [--jobs N] [--state FILE]
+// A state file is restored first; the options given override it.
 int RunBatchCommand(const QStringList& args, const CliIo& io);
 // The same with an observer of every engine call (tests).
 int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer);
 
 // list DIR [--format F]
 int RunListCommand(const QStringList& args, const CliIo& io);
+
+// single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view] [--overwrite ask|yes|skip]
+int RunSingleCommand(const QStringList& args, const CliIo& io);
+
+// save-state FILE [--input DIR] [--output DIR] [--from F] [--to F]
+//            [--overwrite ask|yes|skip] [--view] [--replace]
+// An existing FILE is replaced only with --replace or a Yes on a terminal.
+int RunSaveStateCommand(const QStringList& args, const CliIo& io);
 
 } // namespace ptgx::cli

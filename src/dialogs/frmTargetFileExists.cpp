@@ -1,12 +1,13 @@
 #include "dialogs/frmTargetFileExists.h"
 
+#include "support/normal_fonts.h"
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace ptgx {
 
@@ -24,8 +25,8 @@ QColor ColorOf(std::uint32_t value)
 
 } // namespace
 
-frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent)
-    : QDialog(parent), prompts_(prompts)
+frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent, const TwipsScale& scale)
+    : QDialog(parent), prompts_(prompts), scale_(scale)
 {
     setWindowTitle(QStringLiteral("File exists"));
     setModal(true);
@@ -74,13 +75,7 @@ frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent)
     connect(optCancelOperationAllFiles, &QRadioButton::toggled, this,
             [this](bool on) { if (on) optionSelected(TargetChoice::CancelAllFiles); });
     connect(cmdContinue, &QPushButton::clicked, this, &frmTargetFileExists::cmdContinue_Click);
-}
-
-int frmTargetFileExists::twips(int value) const
-{
-    const QScreen* shown = screen();
-    const double dpi = shown ? shown->logicalDotsPerInchY() : 96.0;
-    return qRound(value * dpi / 1440.0);
+    UseNormalFonts(this);
 }
 
 void frmTargetFileExists::place(QWidget* widget, int left, int top, int width, int height)

@@ -4,6 +4,7 @@
 // hidden in a single-file run). The decisions live in TargetFileExistsLogic.
 
 #include "dialogs/target_file_exists_logic.h"
+#include "support/twips.h"
 
 #include <QDialog>
 #include <QRect>
@@ -23,7 +24,10 @@ public:
     static constexpr int kHeightBatchTwips = 3420;
     static constexpr int kWidthTwips = 5190;
 
-    frmTargetFileExists(Prompts& prompts, QWidget* parent = nullptr);
+    // Geometry in twips goes through scale, the main window's when it has one, so both
+    // windows share one factor.
+    frmTargetFileExists(Prompts& prompts, QWidget* parent = nullptr,
+                        const TwipsScale& scale = TwipsScale(ScreenDotsPerInch()));
 
     // Shows the window modally for one existing output file, placed at the bottom
     // right of the main window, and hands back the choice. Closed without Continue:
@@ -36,8 +40,8 @@ public:
     const TargetExistsResult& result() const { return logic_.result(); }
     int heightTwips() const { return heightTwips_; }
 
-    // Twips to pixels on this window's screen.
-    int twips(int value) const;
+    // Twips to pixels.
+    int twips(int value) const { return scale_.px(value); }
 
     QLineEdit* txbFilepath = nullptr;
     QLabel* lblFileExists = nullptr;
@@ -55,6 +59,7 @@ private:
     TargetChoice selectedChoice() const;
 
     Prompts& prompts_;
+    TwipsScale scale_;
     TargetFileExistsLogic logic_;
     int heightTwips_ = kHeightBatchTwips;
 };

@@ -6,33 +6,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace ptgx {
 
 namespace {
 
-int Tw(int twips)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
-}
-
 // The window heights count the title bar and the frame; Qt sizes the client area.
-constexpr int kTitleAndFrameTwips = 405;
+// This allowance leaves the same margin under the buttons as left of the boxes.
+constexpr int kTitleAndFrameTwips = 355;
 // Width of the dialog when no main window tells it otherwise.
 constexpr int kDefaultWidthTwips = 5675;
-
-void Place(QWidget* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(Tw(left), Tw(top), Tw(width), Tw(height));
-}
 
 QCheckBox* CheckBoxWithBoxOnTheRight(const QString& caption, QWidget* parent)
 {
@@ -43,9 +30,12 @@ QCheckBox* CheckBoxWithBoxOnTheRight(const QString& caption, QWidget* parent)
 
 } // namespace
 
-frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, QWidget* parent)
-    : QDialog(parent), prompts_(prompts)
+frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& scale, QWidget* parent)
+    : QDialog(parent), prompts_(prompts), scale_(scale)
 {
+    const auto Place = [this](QWidget* widget, int left, int top, int width, int height) {
+        widget->setGeometry(scale_.rect(left, top, width, height));
+    };
     setWindowTitle(QStringLiteral("Convert single file"));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -125,7 +115,7 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, QWidget* parent)
     connect(cmdDoIt, &QPushButton::clicked, this, &frmConvertSingleFile::cmdDoIt_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmConvertSingleFile::cmdCancel_Click);
 
-    setFixedSize(Tw(kDefaultWidthTwips), Tw(kShortHeightTwips - kTitleAndFrameTwips));
+    setFixedSize(scale_.px(kDefaultWidthTwips), scale_.px(kShortHeightTwips - kTitleAndFrameTwips));
     UseNormalFonts(this);
 }
 
@@ -168,20 +158,20 @@ void frmConvertSingleFile::showEvent(QShowEvent* event)
 void frmConvertSingleFile::Form_Activate()
 {
     // Over the main window's input-folder box, just below its hint line.
-    int width = Tw(kDefaultWidthTwips);
+    int width = scale_.px(kDefaultWidthTwips);
     if (placement_.inputFolderBox.width() > 0) {
         width = placement_.inputFolderBox.width();
-        move(placement_.mainWindow.left() + placement_.inputFolderBox.left() + Tw(10),
-             placement_.mainWindow.top() + placement_.topLineTop + Tw(300));
+        move(placement_.mainWindow.left() + placement_.inputFolderBox.left() + scale_.px(10),
+             placement_.mainWindow.top() + placement_.topLineTop + scale_.px(300));
     }
     setFixedWidth(width);
 
-    txbFile->resize(width - txbFile->x() - Tw(200), txbFile->height());
-    cmdDoIt->move(width - cmdDoIt->width() - Tw(200), cmdDoIt->y());
+    txbFile->resize(width - txbFile->x() - scale_.px(200), txbFile->height());
+    cmdDoIt->move(width - cmdDoIt->width() - scale_.px(200), cmdDoIt->y());
     cmdCancel->move(cmdDoIt->x(), cmdCancel->y());
     const int fileRight = txbFile->x() + txbFile->width();
     chkWarnOnOverwrite->move(fileRight - chkWarnOnOverwrite->width(), lblToBeConvertedTo[0]->y());
-    chkViewInBrowser->move(chkWarnOnOverwrite->x(), chkWarnOnOverwrite->y() + Tw(330));
+    chkViewInBrowser->move(chkWarnOnOverwrite->x(), chkWarnOnOverwrite->y() + scale_.px(330));
 
     txbFile->setCursorPosition(txbFile->text().size());
 
@@ -191,11 +181,10 @@ void frmConvertSingleFile::Form_Activate()
     }
     chkJPG_Toggled(false);
 
-    // Only the last three characters count: a .jpeg file leaves every box enabled.
-    const QString ending = strFilepath.right(3).toUpper();
-    if (ending == QLatin1String("BMP"))
+    const QString ownFormat = OwnFormatOfPath(strFilepath);
+    if (ownFormat == QLatin1String("BMP"))
         chkBMP->setEnabled(false);
-    else if (ending == QLatin1String("PNG"))
+    else if (ownFormat == QLatin1String("PNG"))
         chkPNG->setEnabled(false);
 
     setWindowHeightTwips(kShortHeightTwips);
@@ -211,8 +200,8 @@ void frmConvertSingleFile::chkJPG_Toggled(bool checked)
 {
     fraQuality->setVisible(checked);
     setWindowHeightTwips(checked ? kTallHeightTwips : kShortHeightTwips);
-    cmdDoIt->move(cmdDoIt->x(), Tw(checked ? 1760 : 1260));
-    cmdCancel->move(cmdCancel->x(), Tw(checked ? 2180 : 1680));
+    cmdDoIt->move(cmdDoIt->x(), scale_.px(checked ? 1760 : 1260));
+    cmdCancel->move(cmdCancel->x(), scale_.px(checked ? 2180 : 1680));
     update();
     focusDoItWhileVisible();
 }
@@ -225,7 +214,7 @@ void frmConvertSingleFile::focusDoItWhileVisible()
 
 void frmConvertSingleFile::setWindowHeightTwips(int twips)
 {
-    setFixedHeight(Tw(twips - kTitleAndFrameTwips));
+    setFixedHeight(scale_.px(twips - kTitleAndFrameTwips));
 }
 
 void frmConvertSingleFile::cmdDoIt_Click()

@@ -5,6 +5,7 @@
 // showing clears the format boxes and checks "Warn on overwrite".
 
 #include "support/prompts.h"
+#include "support/twips.h"
 
 #include <QDialog>
 #include <QRect>
@@ -30,8 +31,10 @@ struct SingleFileDialogPlacement {
 class frmConvertSingleFile : public QDialog {
     Q_OBJECT
 public:
-    // Messages of the checks go through `prompts`.
-    explicit frmConvertSingleFile(Prompts& prompts, QWidget* parent = nullptr);
+    // Messages of the checks go through `prompts`; the geometry follows `scale`, the
+    // main window's, so both windows grow alike with a wide system font.
+    explicit frmConvertSingleFile(Prompts& prompts, const TwipsScale& scale = TwipsScale(ScreenDotsPerInch()),
+                                  QWidget* parent = nullptr);
 
     // Shows the dialog modally for one file and returns what the user chose.
     ConvertSingleFileChoice ask(const ConvertSingleFileRequest& request,
@@ -63,6 +66,8 @@ public:
     QPushButton* cmdDoIt;
     QPushButton* cmdCancel;
 
+    const TwipsScale& scale() const { return scale_; }
+
     // Window heights in twips, without and with the quality row.
     static constexpr int kShortHeightTwips = 2500;
     static constexpr int kTallHeightTwips = 3000;
@@ -81,6 +86,7 @@ private:
     void setWindowHeightTwips(int twips);
 
     Prompts& prompts_;
+    TwipsScale scale_;
     SingleFileDialogPlacement placement_;
     int qualityFrom_ = 0, qualityTo_ = 0, qualityStep_ = 0;   // the range of the last "Convert file"
 };

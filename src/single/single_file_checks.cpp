@@ -27,6 +27,14 @@ int QualityValue(const QString& cleaned)
 
 } // namespace
 
+QString OwnFormatOfPath(const QString& path)
+{
+    const QString ending = path.right(3).toUpper();
+    if (ending == QLatin1String("BMP") || ending == QLatin1String("PNG"))
+        return ending;
+    return {};
+}
+
 QString QualityRangeMessage(int minQuality, int maxQuality)
 {
     return QStringLiteral("For conversion to JPG the quality must be in the range %1 through %2.")

@@ -27,6 +27,11 @@ struct SingleFileCheckResult {
     int qualityFrom = 0, qualityTo = 0, qualityStep = 0;
 };
 
+// The output format a file cannot be converted to because it already is one: "BMP" or
+// "PNG" by the last three characters of its path, in any case; "" otherwise. JPG to JPG
+// at other qualities is allowed, and a name ending in .jpeg leaves every format open.
+QString OwnFormatOfPath(const QString& path);
+
 // The range message used by every place that takes a JPG quality.
 QString QualityRangeMessage(int minQuality, int maxQuality);
 

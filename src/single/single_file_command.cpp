@@ -122,7 +122,7 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
 
     if (state.viewInBrowser && state.viewerFileOpen)
         run_.CloseViewerPage();
-    if (state.viewerHasImages)
+    if (state.viewerHasImages && opensViewerPage_)
         OpenDocument(host.launcher(), host.prompts(), state.viewerFilepath);
     host.runStateChanged();
     return outcome;

@@ -37,12 +37,17 @@ public:
     // enters here). `filePath` is absolute and names an existing file.
     SingleFileOutcome convert(const QString& filePath, const ConvertSingleFileChoice& choice);
 
+    // Whether a viewer page with images is opened in the browser at the end (the
+    // command line only writes it and names it in the report).
+    void setOpensViewerPage(bool opens) { opensViewerPage_ = opens; }
+
 private:
     // One conversion; false when the run must not go on (Stop).
     bool convertOnce(const QString& fileName, const QString& outputFormat,
                      const QString& qualitySuffix, int& result, SingleFileOutcome& outcome);
 
     ConversionRun& run_;
+    bool opensViewerPage_ = true;
 };
 
 } // namespace ptgx

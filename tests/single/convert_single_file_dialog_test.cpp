@@ -6,11 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -21,15 +19,13 @@ namespace {
 
 using testing::ScriptedPrompts;
 
-int Tw(int twips)
-{
-    return static_cast<int>(twips * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 1440.0 + 0.5);
-}
-
 class ConvertSingleFileDialog : public ::testing::Test {
 protected:
     ScriptedPrompts prompts;
-    frmConvertSingleFile dialog{prompts};
+    // A scale factor above 1, as with a wide system font.
+    frmConvertSingleFile dialog{prompts, TwipsScale(ScreenDotsPerInch(), 1.25)};
+
+    int Tw(int twips) const { return dialog.scale().px(twips); }
 
     // Shows the dialog modally for `path`, runs `actions` inside its event loop, and
     // closes it with Cancel if the actions left it open.
@@ -85,7 +81,7 @@ TEST_F(ConvertSingleFileDialog, JpgShowsTheQualityRowAndTheTallerWindow)
 
         dialog.chkJPG->click();
         EXPECT_TRUE(dialog.fraQuality->isVisible());
-        EXPECT_EQ(dialog.height() - shortHeight, Tw(3000) - Tw(2500));
+        EXPECT_NEAR(dialog.height() - shortHeight, Tw(500), 1);   // 3000 against 2500 twips
         EXPECT_EQ(dialog.cmdDoIt->y(), Tw(1760));
         EXPECT_EQ(dialog.cmdCancel->y(), Tw(2180));
         EXPECT_TRUE(dialog.cmdDoIt->hasFocus());

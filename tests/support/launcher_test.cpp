@@ -1,3 +1,4 @@
+#include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 #include "support/window_routines.h"
@@ -6,21 +7,8 @@
 
 namespace {
 
+using ptgx::testing::RecordingLauncher;
 using ptgx::testing::ScriptedPrompts;
-
-class RecordingLauncher : public ptgx::Launcher {
-public:
-    explicit RecordingLauncher(bool succeed) : succeed_(succeed) {}
-    bool open(const QString& target) override
-    {
-        opened << target;
-        return succeed_;
-    }
-    QStringList opened;
-
-private:
-    bool succeed_;
-};
 
 TEST(Launching, SuccessShowsNothing)
 {

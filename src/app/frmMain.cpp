@@ -1,0 +1,575 @@
+#include "frmMain.h"
+#include "window_run_host.h"
+
+#include "convert/conversion_run.h"
+#include "help/frmHelp.h"
+#include "support/file_formats.h"
+#include "support/launcher.h"
+#include "support/normal_fonts.h"
+#include "support/paths.h"
+#include "support/prompts.h"
+#include "support/window_routines.h"
+#include "text/program_text.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include <cmath>
+
+namespace {
+
+const QColor kWindowColour(192, 192, 255);
+const QColor kLinkColour(0, 0, 128);
+const QColor kConvertingColour(192, 0, 0);
+
+// The build stamp; a double-click on the copyright notice shows its last five characters.
+const QString kBuildDate = QStringLiteral("20070426");
+
+void SetTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* parent)
+    : QWidget(parent), prompts_(prompts), launcher_(launcher)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kWindowColour);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    createControls();
+    connectHandlers();
+    runHost_ = std::make_unique<ptgx::WindowRunHost>(*this);
+    run_ = std::make_unique<ptgx::ConversionRun>(state_, *runHost_);
+
+    // One scale for the whole window, so the widest caption fits in the system font.
+    const double dpi = ptgx::ScreenDotsPerInch();
+    std::vector<ptgx::CaptionFit> captions{
+        {cmdConvertSingleFile, 2430, 360}, {lblTopLine, 6630, 300}, {cmdStop, 645, 285},
+        {cmdFolderForImages[0], 2430, 360}, {cmdFolderForImages[1], 2430, 360},
+        {cmdClearFolderForImages[0], 645, 285}, {lblFileFormat[0], 1695, 225},
+        {cboFileFormat[0], 960, 315}, {cmdList[0], 645, 285}, {lblFileFormat[1], 1905, 225},
+        {cboFileFormat[1], 1065, 315}, {lblQuality, 855, 330}, {txbQuality, 645, 315},
+        {chkWarnOnOverwrite, 3480, 330}, {chkViewMultipleInBrowser, 2115, 330},
+        {chkLargeWindow, 1395, 330}, {cmdConvertFiles, 1905, 360}, {cmdSaveState[0], 1905, 360},
+        {cmdSaveState[1], 1905, 360}, {cmdHelp, 855, 360}, {cmdQuit, 855, 360},
+        {lblCopyrightNotice, 1905, 285}, {lblOrrindale, 1905, 285}, {lblOnlineDocumentation, 2745, 285},
+        {cmdClearFolderForImages[2], 2000, 285}, {cmdCopyToClipboard, 2000, 285}};
+    scale_ = ptgx::TwipsScale(dpi, ptgx::ChooseScaleFactor(captions, dpi));
+    placeControls();
+    setWindowHeightTwips(intSmallWindowHeight);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createControls()
+{
+    const auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    const auto label = [this](const char* name, const QString& caption, Qt::Alignment alignment) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(alignment | Qt::AlignVCenter);
+        return l;
+    };
+    const auto check = [this](const char* name, const QString& caption) {
+        auto* c = new QCheckBox(caption, this);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+
+    // Created in layout order, which is also the tab order.
+    cmdConvertSingleFile = button("cmdConvertSingleFile", QStringLiteral("Convert single file"));
+    lblTopLine = label("lblTopLine",
+                       QStringLiteral("To convert multiple files (batch operation) specify input images folder, etc."),
+                       Qt::AlignLeft);
+    cmdStop = button("cmdStop", QStringLiteral("Stop"));
+    const std::array<QString, 2> folderCaptions{QStringLiteral("Input images folder"),
+                                                QStringLiteral("Output images folder")};
+    for (int i = 0; i < 2; ++i) {
+        cmdFolderForImages[i] = button("cmdFolderForImages", folderCaptions[i]);
+        txbFolderForImages[i] = new QLineEdit(this);
+        txbFolderForImages[i]->setObjectName(QStringLiteral("txbFolderForImages"));
+        cmdClearFolderForImages[i] = button("cmdClearFolderForImages", QStringLiteral("Clear"));
+    }
+    const std::array<QString, 2> formatCaptions{QStringLiteral("Input file format:"),
+                                                QStringLiteral("Output file format:")};
+    for (int i = 0; i < 2; ++i) {
+        lblFileFormat[i] = label("lblFileFormat", formatCaptions[i], Qt::AlignRight);
+        cboFileFormat[i] = new QComboBox(this);
+        cboFileFormat[i]->setObjectName(QStringLiteral("cboFileFormat"));
+        cmdList[i] = button("cmdList", QStringLiteral("List"));
+    }
+    lblQuality = label("lblQuality", QStringLiteral("Quality:"), Qt::AlignRight);
+    txbQuality = new QLineEdit(this);
+    txbQuality->setObjectName(QStringLiteral("txbQuality"));
+    txbQuality->setMaxLength(3);
+    chkWarnOnOverwrite = check("chkWarnOnOverwrite", QStringLiteral("Warn if about to overwrite existing file"));
+    chkViewMultipleInBrowser = check("chkViewMultipleInBrowser", QStringLiteral("View in browser"));
+    chkLargeWindow = check("chkLargeWindow", QStringLiteral("Large window"));
+    cmdConvertFiles = button("cmdConvertFiles", QStringLiteral("Convert files"));
+    txbReport = new QPlainTextEdit(this);
+    txbReport->setObjectName(QStringLiteral("txbReport"));
+    txbReport->setReadOnly(true);
+    txbReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txbReport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txbReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txbReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(9);
+    txbReport->setFont(fixed);
+    txbReport->setUndoRedoEnabled(false);
+    cmdSaveState[0] = button("cmdSaveState", QStringLiteral("Save state"));
+    cmdSaveState[1] = button("cmdSaveState", QStringLiteral("Restore state"));
+    cmdHelp = button("cmdHelp", QStringLiteral("Help"));
+    cmdQuit = button("cmdQuit", QStringLiteral("Quit"));
+    lblCopyrightNotice = label("lblCopyrightNotice", QStringLiteral("\u00A9 Pantoglyph authors"), Qt::AlignHCenter);
+    lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph project"), Qt::AlignHCenter);
+    lblOnlineDocumentation = label("lblOnlineDocumentation", QStringLiteral("Online documentation"), Qt::AlignHCenter);
+    cmdClearFolderForImages[2] = button("cmdClearFolderForImages", QStringLiteral("Clear report window"));
+    cmdCopyToClipboard = button("cmdCopyToClipboard", QStringLiteral("Copy to clipboard"));
+
+    // The progress line covers the top row while a conversion runs.
+    lblConvertingFile = label("lblConvertingFile", QStringLiteral("Converting file ..."), Qt::AlignHCenter);
+    lblConvertingFile->setAutoFillBackground(true);
+    prgConverting = new QProgressBar(this);
+    prgConverting->setObjectName(QStringLiteral("prgConverting"));
+    prgConverting->setTextVisible(true);
+
+    for (QLabel* l : {lblCopyrightNotice, lblOrrindale, lblOnlineDocumentation})
+        SetTextColour(l, kLinkColour);
+    for (QLabel* l : {lblOrrindale, lblOnlineDocumentation}) {
+        QFont font = l->font();
+        font.setUnderline(true);
+        l->setFont(font);
+        l->setCursor(Qt::PointingHandCursor);
+    }
+    SetTextColour(lblConvertingFile, kConvertingColour);
+    QPalette convertingPalette = lblConvertingFile->palette();
+    convertingPalette.setColor(QPalette::Window, kWindowColour);
+    lblConvertingFile->setPalette(convertingPalette);
+
+    for (QObject* watched : {static_cast<QObject*>(lblCopyrightNotice), static_cast<QObject*>(lblOrrindale),
+                             static_cast<QObject*>(lblOnlineDocumentation)})
+        watched->installEventFilter(this);
+    // A folder box is checked when the focus leaves it inside the window.
+    for (QLineEdit* box : txbFolderForImages)
+        box->installEventFilter(this);
+    // F1 opens help from these buttons only.
+    for (QPushButton* b : {cmdConvertSingleFile, cmdConvertFiles, cmdHelp, cmdList[0], cmdList[1]})
+        b->installEventFilter(this);
+}
+
+void frmMain::connectHandlers()
+{
+    connect(cmdConvertSingleFile, &QPushButton::clicked, this, [this] { cmdConvertSingleFile_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    connect(cmdConvertFiles, &QPushButton::clicked, this, [this] { cmdConvertFiles_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        connect(cmdFolderForImages[i], &QPushButton::clicked, this, [this, i] { cmdFolderForImages_Click(i); });
+        connect(cboFileFormat[i], &QComboBox::currentIndexChanged, this, [this, i] { cboFileFormat_Click(i); });
+        connect(cmdList[i], &QPushButton::clicked, this, [this, i] { cmdList_Click(i); });
+        connect(cmdSaveState[i], &QPushButton::clicked, this, [this, i] { cmdSaveState_Click(i); });
+    }
+    for (int i = 0; i < 3; ++i)
+        connect(cmdClearFolderForImages[i], &QPushButton::clicked, this, [this, i] { cmdClearFolderForImages_Click(i); });
+    connect(chkLargeWindow, &QCheckBox::toggled, this, [this] { chkLargeWindow_Click(); });
+    connect(chkWarnOnOverwrite, &QCheckBox::clicked, this, [this] { chkOption_Click(); });
+    connect(chkViewMultipleInBrowser, &QCheckBox::clicked, this, [this] { chkOption_Click(); });
+    connect(cmdCopyToClipboard, &QPushButton::clicked, this, [this] { cmdCopyToClipboard_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { openHelp(); });
+    connect(cmdQuit, &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
+}
+
+void frmMain::placeControls()
+{
+    const auto place = [this](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(scale_.rect(left, top, width, height));
+    };
+    place(cmdConvertSingleFile, 105, 105, 2430, 360);
+    place(lblTopLine, 2625, 160, 6630, 300);
+    place(cmdStop, 8715, 105, 645, 285);
+    place(cmdFolderForImages[0], 105, 525, 2430, 360);
+    place(txbFolderForImages[0], 2625, 525, 6000, 360);
+    place(cmdClearFolderForImages[0], 8715, 555, 645, 285);
+    place(cmdFolderForImages[1], 105, 945, 2430, 360);
+    place(txbFolderForImages[1], 2625, 945, 6000, 360);
+    place(cmdClearFolderForImages[1], 8715, 975, 645, 285);
+    place(lblFileFormat[0], 105, 1470, 1695, 225);
+    place(cboFileFormat[0], 1890, 1440, 960, 315);
+    place(cmdList[0], 2940, 1440, 645, 285);
+    place(lblFileFormat[1], 3780, 1470, 1905, 225);
+    place(cboFileFormat[1], 5775, 1440, 1065, 315);
+    place(cmdList[1], 6930, 1440, 645, 285);
+    place(lblQuality, 7800, 1470, 855, 330);
+    place(txbQuality, 8700, 1440, 645, 315);
+    place(chkWarnOnOverwrite, 105, 1785, 3480, 330);
+    place(chkViewMultipleInBrowser, 4830, 1785, 2115, 330);
+    place(chkLargeWindow, 7930, 1785, 1395, 330);
+    place(cmdConvertFiles, 105, 2100, 1905, 360);
+    place(txbReport, 2100, 2110, 7260, 1800);
+    place(cmdSaveState[0], 105, 2520, 1905, 360);
+    place(cmdSaveState[1], 105, 2940, 1905, 360);
+    place(cmdHelp, 105, 3360, 855, 360);
+    place(cmdQuit, 1155, 3360, 855, 360);
+    place(lblCopyrightNotice, 105, 3885, 1905, 285);
+    place(lblOrrindale, 105, 4095, 1905, 285);
+    place(lblOnlineDocumentation, 3780, 4095, 2745, 285);
+    place(cmdClearFolderForImages[2], 2100, 4050, 2000, 285);
+    place(cmdCopyToClipboard, 7350, 4050, 2000, 285);
+    placeConvertingFile();
+}
+
+void frmMain::placeConvertingFile()
+{
+    // From the left of the top row up to the Stop button; the progress bar takes the
+    // right third while it is shown.
+    const int width = kClientWidth - 645 - 300;
+    const bool withBar = !prgConverting->isHidden();
+    const int labelWidth = withBar ? width * 2 / 3 : width;
+    lblConvertingFile->setGeometry(scale_.rect(105, 105, labelWidth, 360));
+    prgConverting->setGeometry(scale_.rect(105 + width * 2 / 3, 140, width - width * 2 / 3, 290));
+    lblConvertingFile->raise();
+    prgConverting->raise();
+}
+
+void frmMain::startUp()
+{
+    ptgx::SetStartupCompleted(false);
+    setWindowTitle(ptgx::MainWindowCaption(ptgx::GetProgramText(ptgx::kTextProductName)));
+    SetInitialState();
+    ptgx::UseNormalFonts(this);
+    layOutWindow();
+    show();
+    SetFocusToNextStep();
+    const QString drive = ptgx::FindFirstFixedDrive();
+    QDir::setCurrent(drive.isEmpty() ? QDir::rootPath() : QDir(drive).absolutePath());
+    ptgx::SetStartupCompleted(true);
+}
+
+void frmMain::SetInitialState()
+{
+    clearReport();
+    state_ = ptgx::RunState{};
+    const QStringList& names = ptgx::FormatNames();
+    const std::array<int, 2> counts{ptgx::kInputFormatCount, ptgx::kOutputFormatCount};
+    for (int i = 0; i < 2; ++i) {
+        const QSignalBlocker block(cboFileFormat[i]);
+        cboFileFormat[i]->clear();
+        cboFileFormat[i]->addItem(ptgx::kSelectEntry);
+        for (int k = 0; k < counts[i]; ++k)
+            cboFileFormat[i]->addItem(names[k]);
+    }
+    cmdStop->hide();
+    lblConvertingFile->hide();
+    prgConverting->hide();
+    placeConvertingFile();
+    loadStateIntoControls();
+
+    // Centred horizontally on the screen; the layout sets the height and the top.
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.left() + (available.width() - frameGeometry().width()) / 2, y());
+    }
+}
+
+void frmMain::loadStateIntoControls()
+{
+    for (int i = 0; i < 2; ++i)
+        txbFolderForImages[i]->setText(i == 0 ? state_.inputFolder : state_.outputFolder);
+    txbQuality->setText(state_.qualityText);
+    chkWarnOnOverwrite->setChecked(state_.warnOnOverwriteChecked);
+    chkViewMultipleInBrowser->setChecked(state_.viewMultipleInBrowserChecked);
+    const std::array<int, 2> positions{state_.inputFormatPosition, state_.outputFormatPosition};
+    for (int i = 0; i < 2; ++i) {
+        const int position = positions[i] >= 0 && positions[i] < cboFileFormat[i]->count() ? positions[i] : 0;
+        if (cboFileFormat[i]->currentIndex() == position)
+            cboFileFormat_Click(i);  // the list's handler runs even when the position stays
+        else
+            cboFileFormat[i]->setCurrentIndex(position);
+    }
+    if (chkLargeWindow->isChecked() != state_.largeWindowChecked)
+        chkLargeWindow->setChecked(state_.largeWindowChecked);  // lays the window out again
+}
+
+void frmMain::storeControlsIntoState()
+{
+    state_.inputFolder = txbFolderForImages[0]->text();
+    state_.outputFolder = txbFolderForImages[1]->text();
+    state_.inputFormatPosition = cboFileFormat[0]->currentIndex();
+    state_.outputFormatPosition = cboFileFormat[1]->currentIndex();
+    state_.qualityText = txbQuality->text();
+    state_.warnOnOverwriteChecked = chkWarnOnOverwrite->isChecked();
+    state_.viewMultipleInBrowserChecked = chkViewMultipleInBrowser->isChecked();
+    state_.largeWindowChecked = chkLargeWindow->isChecked();
+}
+
+int frmMain::screenHeightTwips() const
+{
+    const QScreen* screen = this->screen();
+    const int pixels = screen ? screen->availableGeometry().height() : 768;
+    return static_cast<int>(std::lround(scale_.twips(pixels)));
+}
+
+void frmMain::setWindowHeightTwips(int heightTwips)
+{
+    windowHeightTwips_ = heightTwips;
+    setFixedSize(scale_.px(kClientWidth), scale_.px(heightTwips - kFrameHeight));
+}
+
+void frmMain::layOutWindow()
+{
+    const QScreen* screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (!chkLargeWindow->isChecked()) {
+        setWindowHeightTwips(intSmallWindowHeight);
+        move(x(), available.top() + (available.height() - scale_.px(windowHeightTwips_)) / 2);
+    } else {
+        setWindowHeightTwips(std::max(intSmallWindowHeight,
+                                      static_cast<int>(std::lround(0.9 * screenHeightTwips()))));
+        move(x(), available.top() + scale_.px(300));
+    }
+
+    const int h = windowHeightTwips_;
+    const int y = h - 760;
+    const auto placeAt = [this](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(scale_.rect(left, top, width, height));
+    };
+    placeAt(cmdClearFolderForImages[2], 2100, y, 2000, 285);
+    placeAt(cmdCopyToClipboard, 7350, y, 2000, 285);
+    placeAt(txbReport, 2100, 2110, 7260, h - 3000);
+    // The documentation link is centred in the gap between the two bottom buttons.
+    const int clearRight = 2100 + 2000;
+    const int gap = 7350 - clearRight;
+    const int labelWidth = 2745;
+    const int left = clearRight + static_cast<int>(std::lround((gap - labelWidth) / 2.0));
+    placeAt(lblOnlineDocumentation, left, y + 30, labelWidth, 285);
+    SetFocusToNextStep();
+}
+
+void frmMain::SetFocusToNextStep()
+{
+    if (!isVisible())
+        return;
+    QWidget* next = nullptr;
+    if (txbFolderForImages[0]->text().isEmpty())
+        next = cmdConvertSingleFile;
+    else if (txbFolderForImages[1]->text().isEmpty())
+        next = cmdFolderForImages[1];
+    else if (cboFileFormat[0]->currentIndex() == 0)
+        next = cmdFolderForImages[0];
+    else if (cboFileFormat[1]->currentIndex() == 0)
+        next = cmdFolderForImages[1];
+    else if (cmdConvertFiles->isEnabled())
+        next = cmdConvertFiles;
+    else
+        next = cmdConvertSingleFile;
+    next->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::appendReport(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    reportText_ += text;
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor end(txbReport->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
+    // Keep the end of the report in view.
+    txbReport->moveCursor(QTextCursor::End);
+    txbReport->ensureCursorVisible();
+}
+
+void frmMain::clearReport()
+{
+    reportText_.clear();
+    txbReport->clear();
+}
+
+void frmMain::setConvertingFile(const QString& caption, bool visible)
+{
+    lblConvertingFile->setText(caption);
+    lblConvertingFile->setVisible(visible);
+    if (!visible)
+        prgConverting->hide();
+    placeConvertingFile();
+}
+
+void frmMain::setProgress(int value, int maximum)
+{
+    if (maximum < 0) {
+        prgConverting->hide();
+    } else {
+        prgConverting->setRange(0, maximum);
+        prgConverting->setValue(value);
+        prgConverting->show();
+    }
+    placeConvertingFile();
+}
+
+void frmMain::cboFileFormat_Click(int index)
+{
+    if (index == 1) {
+        const int jpgPosition = ptgx::FindInList(ptgx::FormatNames(), ptgx::kOutputFormatCount, QStringLiteral("JPG")) + 1;
+        const bool jpg = cboFileFormat[1]->currentIndex() == jpgPosition;
+        lblQuality->setVisible(jpg);
+        txbQuality->setVisible(jpg);
+    }
+    if (isVisible() && cmdConvertFiles->isEnabled())
+        cmdConvertFiles->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::chkOption_Click()
+{
+    if (isVisible() && cmdConvertFiles->isEnabled())
+        cmdConvertFiles->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::chkLargeWindow_Click()
+{
+    layOutWindow();
+}
+
+void frmMain::cmdClearFolderForImages_Click(int index)
+{
+    if (index <= 1)
+        txbFolderForImages[index]->clear();
+    else
+        clearReport();
+    SetFocusToNextStep();
+}
+
+void frmMain::cmdCopyToClipboard_Click()
+{
+    if (!reportIsEmpty()) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(reportText_);
+    }
+    SetFocusToNextStep();
+}
+
+void frmMain::lblCopyrightNotice_DblClick()
+{
+    ptgx::ShowPlainMessage(prompts_, kBuildDate.right(5));
+}
+
+void frmMain::lblOrrindale_Click()
+{
+    ptgx::LaunchWebBrowser(launcher_, prompts_, ptgx::GetProgramText(ptgx::kTextMakerSiteAddress));
+    SetFocusToNextStep();
+}
+
+void frmMain::lblOnlineDocumentation_Click()
+{
+    ptgx::LaunchWebBrowser(launcher_, prompts_, ptgx::GetProgramText(ptgx::kTextOnlineDocumentationAddress));
+    SetFocusToNextStep();
+}
+
+void frmMain::cmdQuit_Click()
+{
+    close();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends the program: a run in hand stops after its file, and the
+    // help window goes with it. The engine call in hand is waited for; after it nothing
+    // more is asked or launched.
+    state_.stopRequested = true;
+    if (runHost_ && runHost_->activity() != ptgx::RunActivity::Idle)
+        runHost_->requestQuit();
+    if (help_)
+        help_->close();
+    event->accept();
+}
+
+void frmMain::openHelp()
+{
+    if (help_ && help_->isMinimized()) {
+        help_->showNormal();
+        return;
+    }
+    if (!help_)
+        help_ = new ptgx::frmHelp(frameGeometry(), scale_, ptgx::GetProgramText(ptgx::kTextOnlineManualAddress), this);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;  // another window took the focus; the box keeps it within this one
+        for (int i = 0; i < 2; ++i) {
+            if (watched == txbFolderForImages[i])
+                txbFolderForImages_LostFocus(i);
+        }
+        break;
+    }
+    case QEvent::KeyRelease:
+        if (qobject_cast<QLineEdit*>(watched))
+            break;
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
+            && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            openHelp();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == lblCopyrightNotice) {
+            lblCopyrightNotice_DblClick();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* label = qobject_cast<QWidget*>(watched);
+        if (mouse->button() != Qt::LeftButton || !label || !label->rect().contains(mouse->position().toPoint()))
+            break;
+        if (watched == lblOrrindale) {
+            lblOrrindale_Click();
+            return true;
+        }
+        if (watched == lblOnlineDocumentation) {
+            lblOnlineDocumentation_Click();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The main window: the controls of a run, the report window, the small handlers, the
+// focus rule and the two window sizes. The window shows a RunState, which the run
+// logic works on; handlers of the larger features live in their own files
+// (frmMain_batch.cpp, frmMain_folders.cpp, frmMain_list.cpp, frmMain_single.cpp,
+// frmMain_state.cpp).
+
+#include "convert/run_state.h"
+#include "help/frmHelp.h"
+#include "support/twips.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace ptgx {
+class ConversionRun;
+class Launcher;
+class Prompts;
+class WindowRunHost;
+} // namespace ptgx
+
+class frmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // Heights of the window, in scaled twips, and its fixed client width.
+    static constexpr int kClientWidth = 9465;
+    static constexpr int intSmallWindowHeight = 4975;
+    // The window height counts the frame; the client area is this much lower.
+    static constexpr int kFrameHeight = 405;
+
+    frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence after the program text is loaded: caption, initial state,
+    // plain fonts, layout, show, focus, current folder, start-up completed.
+    void startUp();
+
+    // The report window. The text keeps its CR LF line ends; the widget shows lines.
+    void appendReport(const QString& text);
+    void clearReport();
+    QString reportText() const { return reportText_; }
+    bool reportIsEmpty() const { return reportText_.isEmpty(); }
+
+    // The progress line over the top row during a conversion.
+    void setConvertingFile(const QString& caption, bool visible);
+    // The progress bar in the right third of the progress line; hidden by maximum < 0.
+    void setProgress(int value, int maximum);
+
+    // Moves the focus to the control the user most likely needs next.
+    void SetFocusToNextStep();
+
+    // The run state the controls show.
+    ptgx::RunState& state() { return state_; }
+    void loadStateIntoControls();
+    void storeControlsIntoState();
+
+    // The run logic on this window's state, with the window as its front end.
+    ptgx::ConversionRun& conversionRun() { return *run_; }
+    ptgx::WindowRunHost& runHost() { return *runHost_; }
+
+    ptgx::Prompts& prompts() { return prompts_; }
+    ptgx::Launcher& launcher() { return launcher_; }
+    const ptgx::TwipsScale& scale() const { return scale_; }
+
+    // The window height in scaled twips (the small height or 90% of the screen).
+    int windowHeightTwips() const { return windowHeightTwips_; }
+    // Lays the window out for chkLargeWindow.
+    void layOutWindow();
+
+    // Opens the help window (restores it when minimised).
+    void openHelp();
+    ptgx::frmHelp* helpWindow() const { return help_; }
+
+    // Handlers.
+    void cboFileFormat_Click(int index);
+    void cmdClearFolderForImages_Click(int index);
+    void cmdCopyToClipboard_Click();
+    void cmdQuit_Click();
+    void lblCopyrightNotice_DblClick();
+    void lblOrrindale_Click();
+    void lblOnlineDocumentation_Click();
+    void chkLargeWindow_Click();
+    void chkOption_Click();  // chkWarnOnOverwrite and chkViewMultipleInBrowser
+
+    // Handlers of the larger features, each in its own file.
+    void cmdConvertFiles_Click();                  // frmMain_batch.cpp
+    void cmdStop_Click();                          // frmMain_batch.cpp
+    void cmdFolderForImages_Click(int index);      // frmMain_folders.cpp
+    void txbFolderForImages_LostFocus(int index);  // frmMain_folders.cpp
+    void cmdList_Click(int index);                 // frmMain_list.cpp
+    void cmdConvertSingleFile_Click();             // frmMain_single.cpp
+    void cmdSaveState_Click(int index);            // frmMain_state.cpp
+
+    // The controls (index 0 the input side, 1 the output side).
+    QPushButton* cmdConvertSingleFile = nullptr;
+    QLabel* lblTopLine = nullptr;
+    QPushButton* cmdStop = nullptr;
+    std::array<QPushButton*, 2> cmdFolderForImages{};
+    std::array<QLineEdit*, 2> txbFolderForImages{};
+    std::array<QPushButton*, 3> cmdClearFolderForImages{};  // 2 is "Clear report window"
+    std::array<QLabel*, 2> lblFileFormat{};
+    std::array<QComboBox*, 2> cboFileFormat{};
+    std::array<QPushButton*, 2> cmdList{};
+    QLabel* lblQuality = nullptr;
+    QLineEdit* txbQuality = nullptr;
+    QCheckBox* chkWarnOnOverwrite = nullptr;
+    QCheckBox* chkViewMultipleInBrowser = nullptr;
+    QCheckBox* chkLargeWindow = nullptr;
+    QPushButton* cmdConvertFiles = nullptr;
+    QPlainTextEdit* txbReport = nullptr;
+    std::array<QPushButton*, 2> cmdSaveState{};
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdQuit = nullptr;
+    QLabel* lblCopyrightNotice = nullptr;
+    QLabel* lblOrrindale = nullptr;
+    QLabel* lblOnlineDocumentation = nullptr;
+    QPushButton* cmdCopyToClipboard = nullptr;
+    QLabel* lblConvertingFile = nullptr;
+    QProgressBar* prgConverting = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void placeControls();
+    void SetInitialState();
+    void setWindowHeightTwips(int heightTwips);
+    void placeConvertingFile();
+    int screenHeightTwips() const;
+
+    ptgx::Prompts& prompts_;
+    ptgx::Launcher& launcher_;
+    ptgx::RunState state_;
+    ptgx::TwipsScale scale_;
+    int windowHeightTwips_ = intSmallWindowHeight;
+    QString reportText_;
+    QPointer<ptgx::frmHelp> help_;
+    std::unique_ptr<ptgx::WindowRunHost> runHost_;
+    std::unique_ptr<ptgx::ConversionRun> run_;
+};

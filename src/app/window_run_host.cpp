@@ -1,0 +1,158 @@
+#include "window_run_host.h"
+
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace ptgx {
+
+MessageAnswer QuietPrompts::message(const QString&, const QString&, MessageIcon, MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
+
+TargetExistsResult QuietPrompts::askTargetFileExists(const TargetExistsRequest&)
+{
+    return {true, true, QString()};
+}
+
+ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()>& work)
+{
+    QFuture<ConversionOutcome> future = QtConcurrent::run([work] { return work(); });
+    QFutureWatcher<ConversionOutcome> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    // The loop also ends when the application exits; the call in hand is still
+    // finished, so its output is either complete or not there at all.
+    future.waitForFinished();
+    return future.result();
+}
+
+WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
+
+void WindowRunHost::appendReport(const QString& text)
+{
+    window_.appendReport(text);
+}
+
+void WindowRunHost::clearReport()
+{
+    window_.clearReport();
+}
+
+bool WindowRunHost::reportIsEmpty() const
+{
+    return window_.reportIsEmpty();
+}
+
+void WindowRunHost::showConvertingFile(const QString& caption)
+{
+    window_.setConvertingFile(caption, true);
+}
+
+void WindowRunHost::hideConvertingFile()
+{
+    window_.setConvertingFile(QString(), false);
+}
+
+void WindowRunHost::yield()
+{
+    window_.txbReport->moveCursor(QTextCursor::End);
+    window_.txbReport->ensureCursorVisible();
+    QCoreApplication::processEvents();
+}
+
+Prompts& WindowRunHost::prompts()
+{
+    return quitRequested_ ? static_cast<Prompts&>(quietPrompts_) : window_.prompts();
+}
+
+Launcher& WindowRunHost::launcher()
+{
+    return quitRequested_ ? static_cast<Launcher&>(noLauncher_) : window_.launcher();
+}
+
+void WindowRunHost::runStateChanged()
+{
+    window_.loadStateIntoControls();
+}
+
+void WindowRunHost::progress(int done, int total)
+{
+    window_.setProgress(done, total);
+}
+
+void WindowRunHost::runActivityChanged(RunActivity activity)
+{
+    const RunActivity previous = activity_;
+    activity_ = activity;
+    const bool running = activity != RunActivity::Idle;
+    window_.cmdStop->setVisible(running);
+    window_.lblOnlineDocumentation->setVisible(!running);
+    if (activity == RunActivity::Batch || activity == RunActivity::SingleFile) {
+        window_.cmdConvertSingleFile->hide();
+        window_.lblTopLine->hide();
+    } else if (!running && previous != RunActivity::Listing) {
+        window_.cmdConvertSingleFile->show();
+        window_.lblTopLine->setVisible(window_.cmdConvertSingleFile->isVisible());
+    }
+    lockControls(running);
+    if (running) {
+        window_.cmdStop->setEnabled(true);
+        window_.cmdStop->setFocus(Qt::OtherFocusReason);
+    } else {
+        window_.setProgress(0, -1);
+    }
+    window_.update();
+}
+
+void WindowRunHost::lockControls(bool locked)
+{
+    // What would start another walk or change the folders, formats or quality of the
+    // run in hand waits until the run is over. Stop, the report and the options stay.
+    for (QWidget* control : {static_cast<QWidget*>(window_.cmdConvertFiles),
+                             static_cast<QWidget*>(window_.cmdConvertSingleFile),
+                             static_cast<QWidget*>(window_.txbQuality)})
+        control->setEnabled(!locked);
+    for (int side = 0; side < 2; ++side) {
+        window_.cmdList[side]->setEnabled(!locked);
+        window_.cmdFolderForImages[side]->setEnabled(!locked);
+        window_.txbFolderForImages[side]->setEnabled(!locked);
+        window_.cmdClearFolderForImages[side]->setEnabled(!locked);
+        window_.cboFileFormat[side]->setEnabled(!locked);
+        window_.cmdSaveState[side]->setEnabled(!locked);
+    }
+}
+
+ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)
+{
+    conversionInHand_ = true;
+    ConversionOutcome outcome = RunWhileHandlingEvents(work);
+    conversionInHand_ = false;
+    return outcome;
+}
+
+void WindowRunHost::requestQuit()
+{
+    quitRequested_ = true;
+    window_.state().stopRequested = true;
+}
+
+} // namespace ptgx

@@ -1,0 +1,76 @@
+#pragma once
+// The main window as the front end of a run: the report, the "Converting ..." line,
+// the controls that a walk hides or locks, and the engine call on a worker thread while
+// the window keeps handling events (it repaints, and Stop can be clicked).
+//
+// Closing the window during a run: the window asks for the quit (requestQuit), the run
+// stops after the file in hand, the engine call in hand is waited for (a failed call
+// leaves no temporary file behind), and nothing more is shown or launched.
+
+#include "convert/run_host.h"
+#include "support/launcher.h"
+#include "support/prompts.h"
+
+class frmMain;
+
+namespace ptgx {
+
+// Answers every request without showing anything, the way a run that is being quit
+// needs: no to questions, skip and cancel the rest to an existing file, cancel dialogs.
+class QuietPrompts : public Prompts {
+public:
+    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
+                          MessageButtons buttons) override;
+    QString openFile(const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&) override { return {}; }
+    QString browseForFolder(const QString&) override { return {}; }
+    TargetExistsResult askTargetFileExists(const TargetExistsRequest&) override;
+    ConvertSingleFileChoice askConvertSingleFile(const ConvertSingleFileRequest&) override { return {}; }
+};
+
+class NoLauncher : public Launcher {
+public:
+    bool open(const QString&) override { return true; }
+};
+
+class WindowRunHost : public RunHost {
+public:
+    explicit WindowRunHost(frmMain& window);
+
+    void appendReport(const QString& text) override;
+    void clearReport() override;
+    bool reportIsEmpty() const override;
+    void showConvertingFile(const QString& caption) override;
+    void hideConvertingFile() override;
+    void yield() override;
+    Prompts& prompts() override;
+    Launcher& launcher() override;
+    void runStateChanged() override;
+    void runActivityChanged(RunActivity activity) override;
+    void progress(int done, int total) override;
+    ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
+
+    RunActivity activity() const { return activity_; }
+    bool conversionInHand() const { return conversionInHand_; }
+
+    // The program is ending: the run stops after the file in hand, and from now on
+    // nothing is asked, shown or launched.
+    void requestQuit();
+    bool quitRequested() const { return quitRequested_; }
+
+private:
+    void lockControls(bool locked);
+
+    frmMain& window_;
+    RunActivity activity_ = RunActivity::Idle;
+    bool conversionInHand_ = false;
+    bool quitRequested_ = false;
+    QuietPrompts quietPrompts_;
+    NoLauncher noLauncher_;
+};
+
+// Runs work on a worker thread; until it is done this thread handles its events. When
+// the application is told to exit meanwhile, this still waits for work to finish.
+ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()>& work);
+
+} // namespace ptgx

@@ -1,0 +1,139 @@
+// pantoglyph-cli single: the single-file command without a window. The options take
+// the place of the convert-single-file dialog and go through the same checks.
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_host.h"
+#include "convert/conversion_run.h"
+#include "convert/run_state.h"
+#include "single/single_file_checks.h"
+#include "single/single_file_command.h"
+
+#include <QFileInfo>
+
+namespace ptgx::cli {
+namespace {
+
+std::optional<OverwritePolicy> ParseOverwrite(const QString& text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("ask"))
+        return OverwritePolicy::Ask;
+    if (t == QLatin1String("yes"))
+        return OverwritePolicy::Yes;
+    if (t == QLatin1String("skip"))
+        return OverwritePolicy::Skip;
+    return std::nullopt;
+}
+
+// --to BMP,JPG: any order, any case; the conversions still run BMP, PNG, JPG.
+QString ParseFormats(const QString& list, ConvertSingleFileChoice& choice)
+{
+    for (const QString& item : list.split(u',')) {
+        const QString name = item.trimmed().toUpper();
+        if (name == QLatin1String("BMP"))
+            choice.bmp = true;
+        else if (name == QLatin1String("PNG"))
+            choice.png = true;
+        else if (name == QLatin1String("JPG"))
+            choice.jpg = true;
+        else
+            return QStringLiteral("--to takes BMP, PNG and JPG, separated by commas");
+    }
+    return {};
+}
+
+// --quality FROM[:TO[:STEP]] into the dialog's entries; "" when the form is fine.
+QString ParseQuality(const QString& text, SingleFileEntries& entries)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() > 3)
+        return QStringLiteral("--quality takes FROM[:TO[:STEP]]");
+    entries.qualityFromText = parts[0];
+    entries.qualityToText = parts.size() > 1 ? parts[1] : QString();
+    if (parts.size() > 2) {
+        // The direction gives the step its sign; a sign typed with it is ignored.
+        QString step = parts[2].trimmed();
+        if (step.startsWith(u'-') || step.startsWith(u'+'))
+            step.remove(0, 1);
+        if (step != QLatin1String("5") && step != QLatin1String("10") && step != QLatin1String("20")
+            && step != QLatin1String("30"))
+            return QStringLiteral("the quality step must be 5, 10, 20 or 30");
+        entries.step = step.toInt();
+    }
+    return {};
+}
+
+} // namespace
+
+int RunSingleCommand(const QStringList& args, const CliIo& io)
+{
+    const ParsedArgs parsed = ParseArgs(args, {"to", "quality", "overwrite"}, {"view"});
+    if (!parsed.error.isEmpty())
+        return UsageError(io, parsed.error);
+    if (parsed.positional.isEmpty())
+        return UsageError(io, QStringLiteral("single needs the FILE to convert"));
+    if (parsed.positional.size() > 1)
+        return UsageError(io, QStringLiteral("unexpected argument %1").arg(parsed.positional[1]));
+
+    // Absolute, so the outputs and the viewer page go next to the file.
+    const QFileInfo file(parsed.positional.front());
+    const QString filePath = file.absoluteFilePath();
+    if (!file.isFile()) {
+        WriteText(io.err, QStringLiteral("pantoglyph-cli: no such file: %1\n").arg(filePath));
+        return kExitUsage;
+    }
+
+    ConvertSingleFileChoice choice;
+    const auto formats = parsed.value("to");
+    if (!formats)
+        return UsageError(io, QStringLiteral("single needs --to with one or more of BMP, PNG, JPG"));
+    if (const QString why = ParseFormats(*formats, choice); !why.isEmpty())
+        return UsageError(io, why);
+    const QString ownFormat = OwnFormatOfPath(filePath);
+    if ((ownFormat == QLatin1String("BMP") && choice.bmp) || (ownFormat == QLatin1String("PNG") && choice.png))
+        return UsageError(io, QStringLiteral("%1 is a %2 file already; choose another output format")
+                                  .arg(filePath, ownFormat));
+
+    SingleFileEntries entries;
+    entries.bmp = choice.bmp;
+    entries.png = choice.png;
+    entries.jpg = choice.jpg;
+    entries.qualityFromText = QStringLiteral("90");
+    if (const auto quality = parsed.value("quality")) {
+        if (const QString why = ParseQuality(*quality, entries); !why.isEmpty())
+            return UsageError(io, why);
+    }
+
+    OverwritePolicy policy = io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip;
+    if (const auto overwrite = parsed.value("overwrite")) {
+        const auto given = ParseOverwrite(*overwrite);
+        if (!given)
+            return UsageError(io, QStringLiteral("--overwrite must be ask, yes or skip"));
+        policy = *given;
+    }
+
+    RunState state;
+    state.warnOnOverwriteChecked = policy != OverwritePolicy::Yes;
+    CliHost host(io, policy, state);
+
+    const SingleFileCheckResult checked = CheckSingleFileEntries(entries, state.minQuality, state.maxQuality);
+    if (!checked.passed) {
+        host.prompts().message(checked.title, checked.text, checked.icon, MessageButtons::Ok);
+        return kExitUsage;
+    }
+    choice.proceed = true;
+    choice.warnOnOverwrite = policy != OverwritePolicy::Yes;
+    choice.viewInBrowser = parsed.flag("view");
+    choice.qualityFrom = checked.qualityFrom;
+    choice.qualityTo = checked.qualityTo;
+    choice.qualityStep = checked.qualityStep;
+
+    ConversionRun run(state, host);
+    SingleFileCommand command(run);
+    command.setOpensViewerPage(false);
+    const SingleFileOutcome outcome = command.convert(filePath, choice);
+    return outcome.allDone() ? kExitAllDone : kExitNotAllDone;
+}
+
+} // namespace ptgx::cli

@@ -1,0 +1,144 @@
+#include "convert.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "atomic_output.h"
+#include "error.h"
+#include "input_file.h"
+#include "jpeg_recompress.h"
+#include "size_limits.h"
+#include "messages.h"
+#include "orientation.h"
+#include "pixel_convert.h"
+#include "readers.h"
+#include "writers.h"
+
+namespace pixmorph {
+namespace {
+
+enum class Format { None, Bmp, Png, Jpeg, Gif };
+
+std::string lowerExtension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+Format outputFormat(const std::string& ext) {
+  if (ext == "bmp") return Format::Bmp;
+  if (ext == "png") return Format::Png;
+  if (ext == "jpg" || ext == "jpeg") return Format::Jpeg;
+  return Format::None;
+}
+
+// The format an input's extension promises, for the message about content that is none.
+Format formatOfInputExtension(const std::string& ext) {
+  if (ext == "bmp" || ext == "dib") return Format::Bmp;
+  if (ext == "png") return Format::Png;
+  if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") return Format::Jpeg;
+  if (ext == "gif") return Format::Gif;
+  return Format::None;
+}
+
+Format sniff(InputFile& file) {
+  std::array<uint8_t, 8> head{};
+  file.seek(0);
+  const size_t n = file.readSome(head.data(), head.size());
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n >= 8 && std::memcmp(head.data(), kPng, 8) == 0) return Format::Png;
+  if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::Jpeg;
+  if (n >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0))
+    return Format::Gif;
+  if (n >= 2 && head[0] == 'B' && head[1] == 'M') return Format::Bmp;
+  return Format::None;
+}
+
+std::unique_ptr<RowSink> makeWriter(Format format, int quality) {
+  switch (format) {
+    case Format::Bmp: return makeBmpWriter();
+    case Format::Png: return makePngWriter();
+    default: return makeJpegWriter(quality);
+  }
+}
+
+// An ICC profile describes one colour model; a profile that does not match the
+// output's (an RGB profile on a grey JPEG, the CMYK profile of a JPEG we turned into
+// RGB) would be wrong there, so it is left out.
+bool profileFits(const std::vector<uint8_t>& icc, bool grayOutput) {
+  if (icc.size() < 20) return false;
+  const char* space = reinterpret_cast<const char*>(icc.data() + 16);
+  return std::memcmp(space, grayOutput ? "GRAY" : "RGB ", 4) == 0;
+}
+
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
+  const ImageInfo& in = source.info();
+  ImageInfo target = in;
+  target.layout = sink.targetLayout(in);
+  if (target.layout != PixelLayout::Palette8) target.palette.clear();
+  // BMP keeps grey as a palette of RGB colours.
+  const bool grayOutput = isGray(target.layout) && output != Format::Bmp;
+  if (!profileFits(target.icc, grayOutput)) target.icc.clear();
+  RowConverter converter(in, target.layout);
+  sink.begin(target, out);
+  const size_t inRow = in.rowBytes(), outRow = target.rowBytes();
+  const uint32_t strip = static_cast<uint32_t>(
+      std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
+  std::vector<uint8_t> rows(inRow * strip);
+  std::vector<uint8_t> converted(converter.identity() ? 0 : outRow * strip);
+  for (uint32_t y = 0; y < in.height; y += strip) {
+    const uint32_t count = std::min(strip, in.height - y);
+    source.readRows(rows.data(), inRow, count);
+    if (converter.identity()) {
+      sink.writeRows(rows.data(), inRow, count);
+    } else {
+      for (uint32_t i = 0; i < count; ++i)
+        converter.convert(rows.data() + i * inRow, converted.data() + i * outRow, in.width);
+      sink.writeRows(converted.data(), outRow, count);
+    }
+  }
+  sink.finish();
+}
+
+}  // namespace
+
+void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality) {
+  const Format output = outputFormat(lowerExtension(outputPath));
+  if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
+
+  InputFile file(inputPath);
+  const Format input = sniff(file);
+  if (input == Format::None) {
+    const Format promised = formatOfInputExtension(lowerExtension(inputPath));
+    if (promised == Format::None) failRead(messages::kInputFormatNotSupported);
+    if (file.size() == 0) failRead("File is empty");
+    static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPG", "GIF"};
+    failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
+  }
+
+  if (input == Format::Jpeg && output == Format::Jpeg) {
+    if (recompressJpeg(file, outputPath, jpgQuality)) return;
+  }
+
+  std::unique_ptr<RowSource> source;
+  switch (input) {
+    case Format::Bmp: source = openBmp(file); break;
+    case Format::Png: source = openPng(file); break;
+    case Format::Jpeg: source = openJpeg(file); break;
+    default: source = openGif(file); break;
+  }
+  source = makeUpright(std::move(source));
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality);
+  AtomicOutput out(outputPath);
+  pump(*source, *sink, output, out.stream());
+  out.commit();
+}
+
+}  // namespace pixmorph

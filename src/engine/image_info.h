@@ -1,0 +1,81 @@
+// Pixel layouts that flow between decoders and encoders, and what travels with them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pixmorph {
+
+// Samples are 8 bits, or 16 bits in host byte order. Palette8 holds one index per
+// byte into ImageInfo::palette.
+enum class PixelLayout {
+  Gray8,
+  GrayAlpha8,
+  Rgb8,
+  Rgba8,
+  Palette8,
+  Gray16,
+  GrayAlpha16,
+  Rgb16,
+  Rgba16,
+};
+
+struct PaletteEntry {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+constexpr unsigned bytesPerPixel(PixelLayout layout) {
+  switch (layout) {
+    case PixelLayout::Gray8: return 1;
+    case PixelLayout::GrayAlpha8: return 2;
+    case PixelLayout::Rgb8: return 3;
+    case PixelLayout::Rgba8: return 4;
+    case PixelLayout::Palette8: return 1;
+    case PixelLayout::Gray16: return 2;
+    case PixelLayout::GrayAlpha16: return 4;
+    case PixelLayout::Rgb16: return 6;
+    case PixelLayout::Rgba16: return 8;
+  }
+  return 1;
+}
+
+constexpr bool hasAlpha(PixelLayout layout) {
+  return layout == PixelLayout::GrayAlpha8 || layout == PixelLayout::Rgba8 ||
+         layout == PixelLayout::GrayAlpha16 || layout == PixelLayout::Rgba16;
+}
+
+constexpr bool isGray(PixelLayout layout) {
+  return layout == PixelLayout::Gray8 || layout == PixelLayout::GrayAlpha8 ||
+         layout == PixelLayout::Gray16 || layout == PixelLayout::GrayAlpha16;
+}
+
+constexpr bool is16Bit(PixelLayout layout) {
+  return layout == PixelLayout::Gray16 || layout == PixelLayout::GrayAlpha16 ||
+         layout == PixelLayout::Rgb16 || layout == PixelLayout::Rgba16;
+}
+
+struct ImageInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  PixelLayout layout = PixelLayout::Rgb8;
+  std::vector<PaletteEntry> palette;  // only for Palette8, at most 256 entries
+  std::vector<uint8_t> icc;           // ICC profile, empty when none
+  std::vector<uint8_t> exif;          // TIFF-structured EXIF ("II*\0" or "MM\0*"), empty when none
+  int orientation = 1;                // EXIF orientation 1..8 of the stored pixels
+
+  size_t rowBytes() const { return size_t{width} * bytesPerPixel(layout); }
+  bool paletteHasAlpha() const {
+    for (const auto& e : palette)
+      if (e.a != 255) return true;
+    return false;
+  }
+  bool paletteIsGray() const {
+    for (const auto& e : palette)
+      if (e.r != e.g || e.g != e.b) return false;
+    return true;
+  }
+};
+
+}  // namespace pixmorph

@@ -1,0 +1,61 @@
+#include "input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "error.h"
+#include "messages.h"
+
+namespace pixmorph {
+
+std::string errnoText(int error) { return std::generic_category().message(error); }
+
+InputFile::InputFile(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "rbe");
+  if (!file_) failRead("Cannot open input file: " + errnoText(errno));
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0) {
+    int error = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    failRead("Cannot read input file: " + errnoText(error));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    failRead("Cannot read input file: " + errnoText(EISDIR));
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  posix_fadvise(fileno(file_), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::~InputFile() {
+  if (file_) std::fclose(file_);
+}
+
+void InputFile::readExact(void* dst, size_t n) {
+  if (n == 0) return;
+  if (std::fread(dst, 1, n, file_) != n) {
+    if (std::ferror(file_)) failRead("Cannot read input file: " + errnoText(errno));
+    failRead(messages::kTruncated);
+  }
+}
+
+size_t InputFile::readSome(void* dst, size_t n) {
+  size_t got = std::fread(dst, 1, n, file_);
+  if (got < n && std::ferror(file_)) failRead("Cannot read input file: " + errnoText(errno));
+  return got;
+}
+
+void InputFile::seek(uint64_t offset) {
+  if (offset > size_) failRead(messages::kTruncated);
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+    failRead("Cannot read input file: " + errnoText(errno));
+}
+
+uint64_t InputFile::tell() const { return static_cast<uint64_t>(ftello(file_)); }
+
+}  // namespace pixmorph

@@ -1,0 +1,32 @@
+// The input file: opened once, its length known, read with short reads treated as
+// truncation.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pixmorph {
+
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);  // throws ConvertError (read side)
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  FILE* stream() const { return file_; }
+  uint64_t size() const { return size_; }
+  // Reads exactly n bytes at the current position, or fails with "File is truncated".
+  void readExact(void* dst, size_t n);
+  // Reads up to n bytes; returns how many were read.
+  size_t readSome(void* dst, size_t n);
+  void seek(uint64_t offset);
+  uint64_t tell() const;
+
+ private:
+  FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+}  // namespace pixmorph

@@ -1,0 +1,137 @@
+#include "jpeg_glue.h"
+
+#include <cstring>
+
+namespace pixmorph {
+namespace {
+
+void onError(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, e->message);
+  e->messageCode = cinfo->err->msg_code;
+  longjmp(e->jump, 1);
+}
+
+void onMessage(j_common_ptr cinfo, int level) {
+  // Warnings (level -1) are kept quiet; running out of data is remembered, since
+  // libjpeg would otherwise fill the rest of the image with grey and go on.
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    reinterpret_cast<JpegErrorManager*>(cinfo->err)->prematureEnd = true;
+  if (level < 0) cinfo->err->num_warnings++;
+}
+
+}  // namespace
+
+void installJpegErrors(jpeg_common_struct* cinfo, JpegErrorManager* errors) {
+  cinfo->err = jpeg_std_error(&errors->pub);
+  errors->pub.error_exit = onError;
+  errors->pub.emit_message = onMessage;
+  errors->message[0] = 0;
+  errors->messageCode = 0;
+  errors->prematureEnd = false;
+}
+
+bool jpegCreateDecompress(jpeg_decompress_struct* d, JpegErrorManager* e) {
+  installJpegErrors(reinterpret_cast<j_common_ptr>(d), e);
+  if (setjmp(e->jump)) return false;
+  jpeg_create_decompress(d);
+  return true;
+}
+
+bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, FILE* in) {
+  if (setjmp(e->jump)) return false;
+  jpeg_stdio_src(d, in);
+  jpeg_save_markers(d, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(d, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_save_markers(d, JPEG_APP0 + 14, 0xFFFF);
+  jpeg_read_header(d, TRUE);
+  return true;
+}
+
+bool jpegStartDecompress(jpeg_decompress_struct* d, JpegErrorManager* e) {
+  if (setjmp(e->jump)) return false;
+  jpeg_start_decompress(d);
+  return true;
+}
+
+bool jpegReadScanlines(jpeg_decompress_struct* d, JpegErrorManager* e, JSAMPARRAY rows,
+                       JDIMENSION max, JDIMENSION* got) {
+  if (setjmp(e->jump)) return false;
+  *got = jpeg_read_scanlines(d, rows, max);
+  return true;
+}
+
+bool jpegReadRawData(jpeg_decompress_struct* d, JpegErrorManager* e, JSAMPIMAGE planes,
+                     JDIMENSION max, JDIMENSION* got) {
+  if (setjmp(e->jump)) return false;
+  *got = jpeg_read_raw_data(d, planes, max);
+  return true;
+}
+
+bool jpegReadIcc(jpeg_decompress_struct* d, JpegErrorManager* e, JOCTET** icc, unsigned* len) {
+  if (setjmp(e->jump)) return false;
+  if (!jpeg_read_icc_profile(d, icc, len)) {
+    *icc = nullptr;
+    *len = 0;
+  }
+  return true;
+}
+
+bool jpegCreateCompress(jpeg_compress_struct* c, JpegErrorManager* e) {
+  installJpegErrors(reinterpret_cast<j_common_ptr>(c), e);
+  if (setjmp(e->jump)) return false;
+  jpeg_create_compress(c);
+  return true;
+}
+
+bool jpegSetDefaults(jpeg_compress_struct* c, JpegErrorManager* e, FILE* out, int quality) {
+  if (setjmp(e->jump)) return false;
+  jpeg_stdio_dest(c, out);
+  jpeg_set_defaults(c);
+  jpeg_set_quality(c, quality, TRUE);
+  return true;
+}
+
+bool jpegStartCompress(jpeg_compress_struct* c, JpegErrorManager* e, bool rawData) {
+  if (setjmp(e->jump)) return false;
+  c->raw_data_in = rawData ? TRUE : FALSE;
+  jpeg_start_compress(c, TRUE);
+  return true;
+}
+
+bool jpegWriteMarker(jpeg_compress_struct* c, JpegErrorManager* e, int marker,
+                     const JOCTET* data, unsigned len) {
+  if (setjmp(e->jump)) return false;
+  jpeg_write_marker(c, marker, data, len);
+  return true;
+}
+
+bool jpegWriteIcc(jpeg_compress_struct* c, JpegErrorManager* e, const JOCTET* data,
+                  unsigned len) {
+  if (setjmp(e->jump)) return false;
+  jpeg_write_icc_profile(c, data, len);
+  return true;
+}
+
+bool jpegWriteScanlines(jpeg_compress_struct* c, JpegErrorManager* e, JSAMPARRAY rows,
+                        JDIMENSION count) {
+  if (setjmp(e->jump)) return false;
+  JDIMENSION done = 0;
+  while (done < count) done += jpeg_write_scanlines(c, rows + done, count - done);
+  return true;
+}
+
+bool jpegWriteRawData(jpeg_compress_struct* c, JpegErrorManager* e, JSAMPIMAGE planes,
+                      JDIMENSION count) {
+  if (setjmp(e->jump)) return false;
+  jpeg_write_raw_data(c, planes, count);
+  return true;
+}
+
+bool jpegFinishCompress(jpeg_compress_struct* c, JpegErrorManager* e) {
+  if (setjmp(e->jump)) return false;
+  jpeg_finish_compress(c);
+  return true;
+}
+
+}  // namespace pixmorph

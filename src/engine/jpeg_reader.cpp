@@ -1,0 +1,153 @@
+// JPEG decoder over libjpeg(-turbo): scanlines in RGB or grey, CMYK and YCCK (Adobe,
+// inverted) turned into RGB, ICC profiles gathered from their APP2 markers, EXIF kept.
+#include "jpeg_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "checked.h"
+#include "error.h"
+#include "exif.h"
+#include "messages.h"
+#include "readers.h"
+
+namespace pixmorph {
+
+JpegDecoder::JpegDecoder(InputFile& file) : file_(file) {
+  if (!jpegCreateDecompress(&d_, &errors_)) fail();
+  state_.created = true;
+  file.seek(0);
+  if (!jpegReadHeader(&d_, &errors_, file.stream())) fail();
+  if (errors_.prematureEnd) failRead(messages::kTruncated);
+  checkImageSize(d_.image_width, d_.image_height);
+  info_.width = d_.image_width;
+  info_.height = d_.image_height;
+
+  for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
+        info_.exif.empty()) {
+      info_.exif.assign(m->data + 6, m->data + m->data_length);
+      info_.orientation = exifOrientation(info_.exif);
+    }
+  }
+  JOCTET* icc = nullptr;
+  unsigned iccLength = 0;
+  if (!jpegReadIcc(&d_, &errors_, &icc, &iccLength)) fail();
+  if (icc) {
+    info_.icc.assign(icc, icc + iccLength);
+    std::free(icc);
+  }
+}
+
+void JpegDecoder::fail() const {
+  if (errors_.prematureEnd) failRead(messages::kTruncated);
+  switch (errors_.messageCode) {
+    case JERR_NO_SOI:
+      failRead("Not a valid JPG file");
+    case JERR_INPUT_EMPTY:
+      failRead(messages::kTruncated);
+    case JERR_OUT_OF_MEMORY:
+      failRead(messages::kOutOfMemory);
+    case JERR_BAD_PRECISION:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_NO_ARITH_TABLE:
+    case JERR_NOTIMPL:
+      failRead(messages::kUnsupportedOption);
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+      failRead(messages::kTooLarge);
+    case JERR_EMPTY_IMAGE:
+      failRead(messages::kEmptyImage);
+    default:
+      failRead(std::string("Invalid JPG file: ") + errors_.message);
+  }
+}
+
+void JpegDecoder::startScanlines() {
+  switch (d_.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      d_.out_color_space = JCS_GRAYSCALE;
+      info_.layout = PixelLayout::Gray8;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      d_.out_color_space = JCS_CMYK;
+      cmyk_ = true;
+      info_.layout = PixelLayout::Rgb8;
+      break;
+    default:
+      d_.out_color_space = JCS_RGB;
+      info_.layout = PixelLayout::Rgb8;
+      break;
+  }
+  if (!jpegStartDecompress(&d_, &errors_)) fail();
+  if (cmyk_) cmykRow_.resize(size_t{d_.output_width} * 4);
+}
+
+void JpegDecoder::startRaw() {
+  d_.raw_data_out = TRUE;
+  d_.do_fancy_upsampling = FALSE;
+  if (!jpegStartDecompress(&d_, &errors_)) fail();
+}
+
+void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
+  count = std::min(count, info_.height - nextRow_);
+  if (!cmyk_) rowPointers_.resize(count);
+  for (uint32_t i = 0; i < count;) {
+    JDIMENSION got = 0;
+    if (cmyk_) {
+      JSAMPROW row = cmykRow_.data();
+      if (!jpegReadScanlines(&d_, &errors_, &row, 1, &got)) fail();
+    } else {
+      // As many rows as libjpeg will give in one call.
+      for (uint32_t k = i; k < count; ++k) rowPointers_[k] = dst + k * stride;
+      if (!jpegReadScanlines(&d_, &errors_, rowPointers_.data() + i, count - i, &got)) fail();
+    }
+    if (errors_.prematureEnd || got == 0) failRead(messages::kTruncated);
+    if (cmyk_) {
+      // Adobe writes CMYK inverted: the stored values are 255 - ink, so the
+      // colour is value x black / 255.
+      uint8_t* out = dst + i * stride;
+      const uint8_t* in = cmykRow_.data();
+      for (uint32_t x = 0; x < info_.width; ++x, in += 4, out += 3) {
+        unsigned k = in[3];
+        out[0] = uint8_t(in[0] * k / 255);
+        out[1] = uint8_t(in[1] * k / 255);
+        out[2] = uint8_t(in[2] * k / 255);
+      }
+    }
+    i += got;
+  }
+  nextRow_ += count;
+}
+
+JDIMENSION JpegDecoder::readRaw(JSAMPIMAGE planes, JDIMENSION maxRows) {
+  JDIMENSION got = 0;
+  if (!jpegReadRawData(&d_, &errors_, planes, maxRows, &got)) fail();
+  if (errors_.prematureEnd) failRead(messages::kTruncated);
+  if (got == 0) failRead(messages::kTruncated);
+  return got;
+}
+
+namespace {
+
+class JpegSource final : public RowSource {
+ public:
+  explicit JpegSource(InputFile& file) : decoder_(file) { decoder_.startScanlines(); }
+  const ImageInfo& info() const override { return decoder_.info(); }
+  void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
+    decoder_.readRows(dst, stride, count);
+  }
+
+ private:
+  JpegDecoder decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> openJpeg(InputFile& file) { return std::make_unique<JpegSource>(file); }
+
+}  // namespace pixmorph

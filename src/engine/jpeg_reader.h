@@ -1,0 +1,54 @@
+// The JPEG decoder, also used directly by the JPEG-to-JPEG path that hands the
+// decoded YCbCr planes to the encoder without a colour conversion.
+#pragma once
+
+#include <vector>
+
+#include "image_info.h"
+#include "input_file.h"
+#include "jpeg_glue.h"
+
+namespace pixmorph {
+
+class JpegDecoder {
+ public:
+  explicit JpegDecoder(InputFile& file);  // reads the header and metadata
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+  const ImageInfo& info() const { return info_; }
+  jpeg_decompress_struct& cinfo() { return d_; }
+
+  // Either scanlines (RGB or grey) ...
+  void startScanlines();
+  void readRows(uint8_t* dst, size_t stride, uint32_t count);
+  // ... or the raw component planes, as stored.
+  void startRaw();
+  JDIMENSION readRaw(JSAMPIMAGE planes, JDIMENSION maxRows);
+
+ private:
+  [[noreturn]] void fail() const;
+
+  // libjpeg's state, destroyed by its own destructor so that a constructor that
+  // fails half-way releases it too.
+  struct State {
+    jpeg_decompress_struct d;
+    JpegErrorManager errors;
+    bool created = false;
+    ~State() {
+      if (created) jpeg_destroy_decompress(&d);
+    }
+  };
+
+  InputFile& file_;
+  State state_{};
+  jpeg_decompress_struct& d_ = state_.d;
+  JpegErrorManager& errors_ = state_.errors;
+  bool cmyk_ = false;
+  ImageInfo info_;
+  std::vector<uint8_t> cmykRow_;
+  std::vector<JSAMPROW> rowPointers_;
+  uint32_t nextRow_ = 0;
+};
+
+}  // namespace pixmorph

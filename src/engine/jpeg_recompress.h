@@ -1,0 +1,15 @@
+// JPEG to JPEG without a round trip through RGB: the decoded Y, Cb and Cr planes go
+// straight to the encoder when the input is YCbCr with the chroma sampling the
+// output wants and needs no turning.
+#pragma once
+
+#include <string>
+
+#include "input_file.h"
+
+namespace pixmorph {
+
+// Returns false (having written nothing) when the fast path does not apply.
+bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality);
+
+}  // namespace pixmorph

@@ -1,0 +1,236 @@
+// PNG decoder over libspng. Rows arrive as stored (packed low bit depths, 16-bit
+// samples in host order) and are widened here, so palettes stay palettes and 16-bit
+// samples stay 16-bit. Interlaced images are decoded whole; others row by row.
+#include <spng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checked.h"
+#include "error.h"
+#include "exif.h"
+#include "messages.h"
+#include "readers.h"
+
+namespace pixmorph {
+namespace {
+
+enum PngColorType { kGray = 0, kRgb = 2, kPalette = 3, kGrayAlpha = 4, kRgba = 6 };
+
+[[noreturn]] void failPng(int code) {
+  switch (code) {
+    case SPNG_IO_EOF:
+    case SPNG_IO_ERROR: failRead(messages::kTruncated);
+    case SPNG_EUSER_WIDTH:
+    case SPNG_EUSER_HEIGHT:
+    case SPNG_EOVERFLOW: failRead(messages::kTooLarge);
+    case SPNG_EMEM: failRead(messages::kOutOfMemory);
+    case SPNG_ESIGNATURE: failRead("Not a valid PNG file");
+    default: failRead(std::string("Invalid PNG file: ") + spng_strerror(code));
+  }
+}
+
+class PngSource final : public RowSource {
+ public:
+  explicit PngSource(InputFile& file);
+  const ImageInfo& info() const override { return info_; }
+  void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
+
+ private:
+  void widenRow(const uint8_t* raw, uint8_t* dst) const;
+
+  // Owned here so that it is freed when the constructor fails half-way too.
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> owner_{nullptr, &spng_ctx_free};
+  spng_ctx* ctx_ = nullptr;
+  ImageInfo info_;
+  spng_ihdr ihdr_{};
+  bool hasKey_ = false;  // tRNS colour key for grey or RGB
+  spng_trns trns_{};
+  size_t rawRowBytes_ = 0;
+  std::vector<uint8_t> raw_;  // one row, or the whole image when interlaced
+  uint32_t nextRow_ = 0;
+  bool finished_ = false;
+};
+
+PngSource::PngSource(InputFile& file) {
+  // The chunk CRCs already guard the compressed data; the Adler-32 of the zlib
+  // stream would only check it twice.
+  owner_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+  ctx_ = owner_.get();
+  if (!ctx_) failRead(messages::kOutOfMemory);
+  file.seek(0);
+  spng_set_png_file(ctx_, file.stream());
+  spng_set_image_limits(ctx_, kMaxSide, kMaxSide);
+  // Text and other ancillary chunks are limited; a 64 MiB chunk is more than any real image has.
+  spng_set_chunk_limits(ctx_, 64u << 20, 64u << 20);
+  spng_set_crc_action(ctx_, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+
+  if (int r = spng_get_ihdr(ctx_, &ihdr_)) failPng(r);
+  checkImageSize(ihdr_.width, ihdr_.height);
+  info_.width = ihdr_.width;
+  info_.height = ihdr_.height;
+  const bool sixteen = ihdr_.bit_depth == 16;
+
+  // Optional chunks: absent is fine, anything else is a damaged file.
+  auto optional = [](int r) {
+    if (r != 0 && r != SPNG_ECHUNKAVAIL) failPng(r);
+    return r == 0;
+  };
+  spng_trns trns{};
+  const bool hasTrns = optional(spng_get_trns(ctx_, &trns));
+  switch (ihdr_.color_type) {
+    case kGray:
+      hasKey_ = hasTrns;
+      info_.layout = sixteen ? (hasKey_ ? PixelLayout::GrayAlpha16 : PixelLayout::Gray16)
+                             : (hasKey_ ? PixelLayout::GrayAlpha8 : PixelLayout::Gray8);
+      break;
+    case kRgb:
+      hasKey_ = hasTrns;
+      info_.layout = sixteen ? (hasKey_ ? PixelLayout::Rgba16 : PixelLayout::Rgb16)
+                             : (hasKey_ ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
+      break;
+    case kPalette: {
+      spng_plte plte{};
+      if (int r = spng_get_plte(ctx_, &plte)) failPng(r);
+      info_.layout = PixelLayout::Palette8;
+      // Indices beyond the palette are read as entry 0; keep at least one entry.
+      info_.palette.resize(std::max<uint32_t>(plte.n_entries, 1));
+      for (uint32_t i = 0; i < plte.n_entries; ++i)
+        info_.palette[i] = PaletteEntry{plte.entries[i].red, plte.entries[i].green,
+                                        plte.entries[i].blue, 255};
+      if (hasTrns)
+        for (uint32_t i = 0; i < trns.n_type3_entries && i < plte.n_entries; ++i)
+          info_.palette[i].a = trns.type3_alpha[i];
+      break;
+    }
+    case kGrayAlpha:
+      info_.layout = sixteen ? PixelLayout::GrayAlpha16 : PixelLayout::GrayAlpha8;
+      break;
+    case kRgba:
+      info_.layout = sixteen ? PixelLayout::Rgba16 : PixelLayout::Rgba8;
+      break;
+    default: failRead("Invalid PNG file: bad colour type");
+  }
+  trns_ = trns;
+
+  spng_iccp iccp{};
+  if (optional(spng_get_iccp(ctx_, &iccp)) && iccp.profile_len > 0 &&
+      iccp.profile_len <= kMaxMetadataBytes)
+    info_.icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
+  spng_exif exif{};
+  if (optional(spng_get_exif(ctx_, &exif)) && exif.length > 0 && exif.length <= kMaxMetadataBytes)
+  {
+    info_.exif.assign(exif.data, exif.data + exif.length);
+    info_.orientation = exifOrientation(info_.exif);
+  }
+
+  size_t imageBytes = 0;
+  if (int r = spng_decoded_image_size(ctx_, SPNG_FMT_PNG, &imageBytes)) failPng(r);
+  rawRowBytes_ = imageBytes / ihdr_.height;
+  if (int r = spng_decode_image(ctx_, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
+    failPng(r);
+  if (ihdr_.interlace_method != 0) {
+    raw_.resize(imageBytes);
+    for (;;) {
+      spng_row_info row{};
+      int r = spng_get_row_info(ctx_, &row);
+      if (r == SPNG_EOI) break;
+      if (r) failPng(r);
+      r = spng_decode_row(ctx_, raw_.data() + size_t{row.row_num} * rawRowBytes_, rawRowBytes_);
+      if (r == SPNG_EOI) break;
+      if (r) failPng(r);
+    }
+  } else {
+    raw_.resize(rawRowBytes_);
+  }
+}
+
+void PngSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
+  count = std::min(count, info_.height - nextRow_);
+  for (uint32_t i = 0; i < count; ++i, ++nextRow_) {
+    const uint8_t* raw;
+    if (ihdr_.interlace_method != 0) {
+      raw = raw_.data() + size_t{nextRow_} * rawRowBytes_;
+    } else {
+      int r = spng_decode_row(ctx_, raw_.data(), rawRowBytes_);
+      if (r != 0 && !(r == SPNG_EOI && nextRow_ + 1 == info_.height)) failPng(r);
+      raw = raw_.data();
+    }
+    widenRow(raw, dst + i * stride);
+  }
+  if (nextRow_ == info_.height && !finished_) {
+    // Reads what follows the image data, so a damaged checksum or a missing end is noticed.
+    finished_ = true;
+    if (int r = spng_decode_chunks(ctx_); r != 0 && r != SPNG_EOI) failPng(r);
+  }
+}
+
+void PngSource::widenRow(const uint8_t* raw, uint8_t* dst) const {
+  const uint32_t w = info_.width;
+  const unsigned depth = ihdr_.bit_depth;
+  if (depth < 8) {  // grey or palette, packed from the high bits
+    const unsigned perByte = 8 / depth, mask = (1u << depth) - 1;
+    const unsigned scale = ihdr_.color_type == kGray ? 255 / mask : 1;
+    const uint32_t paletteSize = static_cast<uint32_t>(info_.palette.size());
+    for (uint32_t x = 0; x < w; ++x) {
+      unsigned v = (raw[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+      if (ihdr_.color_type == kGray) {
+        *dst++ = uint8_t(v * scale);
+        if (hasKey_) *dst++ = v == trns_.gray ? 0 : 255;
+      } else {
+        *dst++ = uint8_t(v < paletteSize ? v : 0);
+      }
+    }
+    return;
+  }
+  if (ihdr_.color_type == kPalette) {
+    const uint32_t paletteSize = static_cast<uint32_t>(info_.palette.size());
+    for (uint32_t x = 0; x < w; ++x) dst[x] = raw[x] < paletteSize ? raw[x] : 0;
+    return;
+  }
+  if (!hasKey_) {
+    std::memcpy(dst, raw, info_.rowBytes());
+    return;
+  }
+  if (depth == 8) {
+    if (ihdr_.color_type == kGray) {
+      for (uint32_t x = 0; x < w; ++x) {
+        *dst++ = raw[x];
+        *dst++ = raw[x] == trns_.gray ? 0 : 255;
+      }
+    } else {
+      for (uint32_t x = 0; x < w; ++x, raw += 3) {
+        *dst++ = raw[0];
+        *dst++ = raw[1];
+        *dst++ = raw[2];
+        *dst++ = (raw[0] == trns_.red && raw[1] == trns_.green && raw[2] == trns_.blue) ? 0 : 255;
+      }
+    }
+    return;
+  }
+  // 16 bits, host order, with a colour key.
+  const uint16_t* in = reinterpret_cast<const uint16_t*>(raw);
+  uint16_t* out = reinterpret_cast<uint16_t*>(dst);
+  if (ihdr_.color_type == kGray) {
+    for (uint32_t x = 0; x < w; ++x) {
+      *out++ = in[x];
+      *out++ = in[x] == trns_.gray ? 0 : 65535;
+    }
+  } else {
+    for (uint32_t x = 0; x < w; ++x, in += 3) {
+      *out++ = in[0];
+      *out++ = in[1];
+      *out++ = in[2];
+      *out++ = (in[0] == trns_.red && in[1] == trns_.green && in[2] == trns_.blue) ? 0 : 65535;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<RowSource> openPng(InputFile& file) { return std::make_unique<PngSource>(file); }
+
+}  // namespace pixmorph

@@ -1,0 +1,126 @@
+// "Convert single file" in the main window, driven through its handler with scripted
+// dialogs on the offscreen platform.
+#include "app/frmMain.h"
+#include "scripted_prompts.h"
+#include "support/launcher.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingLauncher : public ptgx::Launcher {
+public:
+    bool open(const QString& target) override
+    {
+        opened << target;
+        return true;
+    }
+    QStringList opened;
+};
+
+// Looks at the window while the run asks whether to replace an existing file.
+class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
+public:
+    ptgx::TargetExistsResult askTargetFileExists(const ptgx::TargetExistsRequest& request) override
+    {
+        if (window) {
+            convertFilesEnabled = window->cmdConvertFiles->isEnabled();
+            listEnabled = window->cmdList[0]->isEnabled();
+            folderBoxEnabled = window->txbFolderForImages[0]->isEnabled();
+            formatListEnabled = window->cboFileFormat[1]->isEnabled();
+            singleFileShown = window->cmdConvertSingleFile->isVisibleTo(window);
+            topLineShown = window->lblTopLine->isVisibleTo(window);
+            stopShown = window->cmdStop->isVisibleTo(window);
+        }
+        return ScriptedPrompts::askTargetFileExists(request);
+    }
+
+    frmMain* window = nullptr;
+    bool convertFilesEnabled = true, listEnabled = true, folderBoxEnabled = true, formatListEnabled = true;
+    bool singleFileShown = true, topLineShown = true, stopShown = false;
+};
+
+TEST(MainWindowSingleFile, ConvertsAndShowsTheFileFolderAndFormats)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + u'/';
+    const QString input = folder + QStringLiteral("Photo.PNG");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PTGX_TESTDATA_DIR "/png/pngsuite/f00n2c08.png"), input));
+    QFile existing(folder + QStringLiteral("photo.bmp"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("older");
+    existing.close();
+
+    WatchingPrompts prompts;
+    RecordingLauncher launcher;
+    frmMain window(prompts, launcher);
+    prompts.window = &window;
+    window.startUp();
+    window.appendReport(QStringLiteral("earlier\r\n"));
+
+    prompts.fileAnswers.push_back(input);
+    ptgx::ConvertSingleFileChoice choice;
+    choice.proceed = true;
+    choice.bmp = true;
+    choice.jpg = true;
+    choice.qualityFrom = choice.qualityTo = 80;
+    choice.qualityStep = 10;
+    prompts.singleFileAnswers.push_back(choice);
+    window.cmdConvertSingleFile->click();
+
+    // While it ran, nothing could start another walk.
+    ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
+    EXPECT_FALSE(prompts.convertFilesEnabled);
+    EXPECT_FALSE(prompts.listEnabled);
+    EXPECT_FALSE(prompts.folderBoxEnabled);
+    EXPECT_FALSE(prompts.formatListEnabled);
+    EXPECT_FALSE(prompts.singleFileShown);
+    EXPECT_FALSE(prompts.topLineShown);
+    EXPECT_TRUE(prompts.stopShown);
+
+    EXPECT_EQ(window.txbFolderForImages[0]->text(), folder);
+    EXPECT_EQ(window.txbFolderForImages[1]->text(), folder);
+    EXPECT_EQ(window.cboFileFormat[0]->currentText(), QStringLiteral("PNG"));
+    EXPECT_EQ(window.cboFileFormat[1]->currentText(), QStringLiteral("JPG"));
+    EXPECT_EQ(window.txbQuality->text(), QStringLiteral("80"));
+    EXPECT_TRUE(window.reportText().startsWith(
+        QStringLiteral("photo.png -- Existing BMP file not overwritten.\r\n\r\nphoto.png (")))
+        << window.reportText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("photo.jpg")));
+    EXPECT_EQ(QFileInfo(existing).size(), 5);
+
+    EXPECT_FALSE(window.cmdStop->isVisibleTo(&window));
+    EXPECT_TRUE(window.cmdConvertSingleFile->isVisibleTo(&window));
+    EXPECT_TRUE(window.cmdConvertSingleFile->isEnabled());
+    EXPECT_TRUE(window.cmdConvertFiles->isEnabled());
+    EXPECT_TRUE(window.txbFolderForImages[0]->isEnabled());
+    EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+TEST(MainWindowSingleFile, CancelledFileDialogChangesNothing)
+{
+    ptgx::testing::ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    frmMain window(prompts, launcher);
+    window.startUp();
+    window.txbFolderForImages[0]->setText(QStringLiteral("/"));
+    window.appendReport(QStringLiteral("kept\r\n"));
+
+    window.cmdConvertSingleFile->click();
+
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList{QStringLiteral("Specify file to be converted")});
+    EXPECT_TRUE(prompts.singleFileRequests.empty());
+    EXPECT_EQ(window.reportText(), QStringLiteral("kept\r\n"));
+    EXPECT_EQ(window.txbFolderForImages[0]->text(), QStringLiteral("/"));
+    EXPECT_EQ(window.txbFolderForImages[1]->text(), QString());
+}
+
+} // namespace

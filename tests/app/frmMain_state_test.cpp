@@ -1,0 +1,218 @@
+// "Save state" and "Restore state" in the main window, driven through the button handler
+// with scripted dialogs on the offscreen platform.
+#include "app/frmMain.h"
+#include "scripted_prompts.h"
+#include "support/launcher.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ptgx::MessageAnswer;
+using ptgx::MessageButtons;
+using ptgx::MessageIcon;
+
+class NoLauncher : public ptgx::Launcher {
+public:
+    bool open(const QString&) override { return true; }
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class StateWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        window.startUp();
+        path = dir.filePath("settings.sta");
+    }
+
+    void fillControls()
+    {
+        window.txbFolderForImages[0]->setText("/photos/in/");
+        window.txbFolderForImages[1]->setText("/photos/out/");
+        window.cboFileFormat[0]->setCurrentIndex(1);  // BMP
+        window.cboFileFormat[1]->setCurrentIndex(3);  // JPG
+        window.chkWarnOnOverwrite->setChecked(true);
+        window.chkViewMultipleInBrowser->setChecked(false);
+    }
+
+    void save()
+    {
+        prompts.fileAnswers.push_back(path);
+        window.cmdSaveState_Click(0);
+    }
+    void restore(const QString& file)
+    {
+        prompts.fileAnswers.push_back(file);
+        window.cmdSaveState_Click(1);
+    }
+    bool qualityShown() const { return window.txbQuality->isVisibleTo(&window) && window.lblQuality->isVisibleTo(&window); }
+
+    QTemporaryDir dir;
+    ptgx::testing::ScriptedPrompts prompts;
+    NoLauncher launcher;
+    frmMain window{prompts, launcher};
+    QString path;
+};
+
+const QByteArray kExampleOnLinux =
+    "\"/photos/in/\"\r\n\"/photos/out/\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n";
+
+TEST_F(StateWindowTest, SaveWritesTheControlsThroughTheSaveDialog)
+{
+    fillControls();
+    save();
+    EXPECT_EQ(ReadAll(path), kExampleOnLinux);
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList{"Specify filename for saved state"});
+    EXPECT_EQ(prompts.fileDialogFilters, QStringList{"State files (*.sta)|*.sta"});
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(StateWindowTest, NameIsUsedAsGiven)
+{
+    // No extension is added, and a path without a drive letter keeps its case.
+    for (const char* name : {"plainname", "Mixed Case.STA"}) {
+        path = dir.filePath(name);
+        save();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(name, Qt::CaseInsensitive), QStringList{name});
+    }
+}
+
+TEST_F(StateWindowTest, OverwriteQuestionOnlyYesReplaces)
+{
+    fillControls();
+    struct Case {
+        MessageAnswer answer;
+        bool replaced;
+    };
+    for (const Case c : {Case{MessageAnswer::No, false}, Case{MessageAnswer::Cancel, false},
+                         Case{MessageAnswer::Yes, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        WriteAll(path, "old content");
+        prompts.messages.clear();
+        prompts.messageAnswers.push_back(c.answer);
+        save();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        const ptgx::testing::RecordedMessage& question = prompts.messages.front();
+        EXPECT_EQ(question.title, "Confirm overwrite of file");
+        EXPECT_EQ(question.text,
+                  "The state file " + path + "\r\nalready exists and will be overwritten.  Is this OK?");
+        EXPECT_EQ(question.icon, MessageIcon::None);
+        EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
+        EXPECT_EQ(ReadAll(path), c.replaced ? kExampleOnLinux : QByteArray("old content"));
+    }
+}
+
+TEST_F(StateWindowTest, CancelledDialogDoesNothing)
+{
+    fillControls();
+    window.cmdSaveState_Click(0);  // no planned answer: the dialog is cancelled
+    window.cmdSaveState_Click(1);
+    EXPECT_EQ(prompts.fileDialogTitles,
+              (QStringList{"Specify filename for saved state", "Specify filename for state to restore"}));
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/photos/in/");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+}
+
+TEST_F(StateWindowTest, FailedSaveIsReported)
+{
+    WriteAll(dir.filePath("plain"), "x");  // a file standing where a folder must be
+    path = dir.filePath("plain/settings.sta");
+    save();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, "Save state");
+    EXPECT_TRUE(prompts.messages[0].text.startsWith("Error when attempting to save the state: "));
+    EXPECT_GT(prompts.messages[0].text.size(), QString("Error when attempting to save the state: ").size());
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(ReadAll(dir.filePath("plain")), "x");
+}
+
+TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
+{
+    const int smallHeight = window.windowHeightTwips();
+    ASSERT_EQ(smallHeight, frmMain::intSmallWindowHeight);
+    ASSERT_FALSE(qualityShown());
+
+    WriteAll(path, "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 3\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n");
+    restore(path);
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList{"Specify filename for state to restore"});
+    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/a/");
+    EXPECT_EQ(window.txbFolderForImages[1]->text(), "/b/");
+    EXPECT_EQ(window.cboFileFormat[0]->currentText(), "GIF");
+    EXPECT_EQ(window.cboFileFormat[1]->currentText(), "JPG");
+    EXPECT_TRUE(qualityShown());
+    EXPECT_FALSE(window.chkWarnOnOverwrite->isChecked());
+    EXPECT_TRUE(window.chkViewMultipleInBrowser->isChecked());
+    EXPECT_TRUE(window.chkLargeWindow->isChecked());
+    EXPECT_GT(window.windowHeightTwips(), smallHeight);
+    // The folders do not exist: restoring checks nothing and says nothing.
+    EXPECT_TRUE(prompts.messages.empty());
+    // The window's run state follows its controls.
+    EXPECT_EQ(window.state().inputFolder, "/a/");
+    EXPECT_EQ(window.state().outputFormatPosition, 3);
+
+    WriteAll(path, "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 2\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n");
+    restore(path);
+    EXPECT_FALSE(qualityShown());
+    EXPECT_FALSE(window.chkLargeWindow->isChecked());
+    EXPECT_EQ(window.windowHeightTwips(), smallHeight);
+}
+
+TEST_F(StateWindowTest, SavedLargeWindowRestoresLargeWindow)
+{
+    fillControls();
+    window.chkLargeWindow->setChecked(true);
+    const int largeHeight = window.windowHeightTwips();
+    save();
+    window.chkLargeWindow->setChecked(false);
+    window.cboFileFormat[1]->setCurrentIndex(0);
+    ASSERT_FALSE(qualityShown());
+    restore(path);
+    EXPECT_TRUE(window.chkLargeWindow->isChecked());
+    EXPECT_EQ(window.windowHeightTwips(), largeHeight);
+    EXPECT_TRUE(qualityShown());
+}
+
+TEST_F(StateWindowTest, PartialRestoreKeepsWhatCameBefore)
+{
+    fillControls();
+    window.chkViewMultipleInBrowser->setChecked(true);
+    // Line 4 names a position the output list does not have: the input format is set,
+    // then the restore stops.
+    WriteAll(path, "\"/x/\"\r\n\"/y/\"\r\n\" 2\"\r\n\" 4\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n");
+    restore(path);
+    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/x/");
+    EXPECT_EQ(window.txbFolderForImages[1]->text(), "/y/");
+    EXPECT_EQ(window.cboFileFormat[0]->currentText(), "PNG");
+    EXPECT_EQ(window.cboFileFormat[1]->currentText(), "JPG");
+    EXPECT_TRUE(qualityShown());
+    EXPECT_TRUE(window.chkWarnOnOverwrite->isChecked());
+    EXPECT_TRUE(window.chkViewMultipleInBrowser->isChecked());
+    EXPECT_FALSE(window.chkLargeWindow->isChecked());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,392 @@
+#include "app/frmMain.h"
+#include "app/startup.h"
+#include "recording_launcher.h"
+#include "scripted_prompts.h"
+#include "text/program_text.h"
+#include "ptgx_textstore.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using ptgx::testing::RecordingLauncher;
+using ptgx::testing::ScriptedPrompts;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(ptgx_lt(PTGX_PROGRAM_TEXT_FILE, 0), 0);
+        window = std::make_unique<frmMain>(prompts, launcher);
+        window->startUp();
+    }
+
+    QRect at(int left, int top, int width, int height) const
+    {
+        return window->scale().rect(left, top, width, height);
+    }
+
+    void fill(const QString& input, const QString& output, int inputFormat, int outputFormat)
+    {
+        window->txbFolderForImages[0]->setText(input);
+        window->txbFolderForImages[1]->setText(output);
+        window->cboFileFormat[0]->setCurrentIndex(inputFormat);
+        window->cboFileFormat[1]->setCurrentIndex(outputFormat);
+    }
+
+    ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    std::unique_ptr<frmMain> window;
+};
+
+QStringList Items(const QComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+TEST_F(MainWindowTest, StartsInItsInitialState)
+{
+    EXPECT_EQ(window->windowTitle(), "Pantoglyph 5.97");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ptgx::StartupCompleted());
+    EXPECT_EQ(Items(window->cboFileFormat[0]), QStringList({"Select", "BMP", "PNG", "JPG", "GIF"}));
+    EXPECT_EQ(Items(window->cboFileFormat[1]), QStringList({"Select", "BMP", "PNG", "JPG"}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(window->cboFileFormat[i]->currentIndex(), 0);
+        EXPECT_TRUE(window->txbFolderForImages[i]->text().isEmpty());
+    }
+    EXPECT_TRUE(window->reportIsEmpty());
+    EXPECT_TRUE(window->txbReport->isReadOnly());
+    EXPECT_TRUE(window->txbReport->font().fixedPitch() || QFontInfo(window->txbReport->font()).fixedPitch());
+    EXPECT_TRUE(window->chkWarnOnOverwrite->isChecked());
+    EXPECT_FALSE(window->chkViewMultipleInBrowser->isChecked());
+    EXPECT_FALSE(window->chkLargeWindow->isChecked());
+    EXPECT_EQ(window->txbQuality->text(), "80");
+    EXPECT_EQ(window->txbQuality->maxLength(), 3);
+    EXPECT_FALSE(window->txbQuality->isVisible());
+    EXPECT_FALSE(window->lblQuality->isVisible());
+    EXPECT_FALSE(window->cmdStop->isVisible());
+    EXPECT_FALSE(window->lblConvertingFile->isVisible());
+    EXPECT_FALSE(window->prgConverting->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(window->cmdConvertFiles), static_cast<QWidget*>(window->cmdSaveState[0]),
+                       static_cast<QWidget*>(window->cmdSaveState[1])})
+        EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(window->lblOnlineDocumentation->isVisible());
+    EXPECT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
+    EXPECT_EQ(QDir::currentPath(), "/");
+    EXPECT_EQ(window->cmdSaveState[1]->text(), "Restore state");
+    EXPECT_EQ(window->cmdClearFolderForImages[2]->text(), "Clear report window");
+    EXPECT_EQ(window->state().minQuality, 10);
+    EXPECT_EQ(window->state().maxQuality, 100);
+}
+
+TEST_F(MainWindowTest, ControlsStandAtTheirScaledTwipsPositions)
+{
+    EXPECT_GE(window->scale().factor(), 1.0);
+    EXPECT_EQ(window->width(), window->scale().px(9465));
+    EXPECT_EQ(window->cmdConvertSingleFile->geometry(), at(105, 105, 2430, 360));
+    EXPECT_EQ(window->lblTopLine->geometry(), at(2625, 160, 6630, 300));
+    EXPECT_EQ(window->txbFolderForImages[1]->geometry(), at(2625, 945, 6000, 360));
+    EXPECT_EQ(window->chkWarnOnOverwrite->geometry(), at(105, 1785, 3480, 330));
+    EXPECT_EQ(window->txbQuality->geometry(), at(8700, 1440, 645, 315));
+    EXPECT_EQ(window->cmdQuit->geometry(), at(1155, 3360, 855, 360));
+    // The progress line covers the top row up to the Stop button.
+    EXPECT_EQ(window->lblConvertingFile->geometry(), at(105, 105, 9465 - 645 - 300, 360));
+}
+
+TEST_F(MainWindowTest, EveryCaptionFitsItsControl)
+{
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(w) == window->lblConvertingFile)
+            continue;
+        const int needed = ptgx::NeededWidth(w);
+        EXPECT_LE(needed, w->width()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, FocusRuleTakesTheFirstBranchThatApplies)
+{
+    struct Case {
+        const char* what;
+        QString input, output;
+        int inputFormat, outputFormat;
+        bool convertEnabled;
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {"no input folder", "", "/out/", 1, 1, true, window->cmdConvertSingleFile},
+        {"no output folder", "/in/", "", 1, 1, true, window->cmdFolderForImages[1]},
+        {"no input format", "/in/", "/out/", 0, 1, true, window->cmdFolderForImages[0]},
+        {"no output format", "/in/", "/out/", 1, 0, true, window->cmdFolderForImages[1]},
+        {"all given", "/in/", "/out/", 1, 3, true, window->cmdConvertFiles},
+        {"all given, convert disabled", "/in/", "/out/", 1, 3, false, window->cmdConvertSingleFile},
+    };
+    for (const Case& c : cases) {
+        fill(c.input, c.output, c.inputFormat, c.outputFormat);
+        window->cmdConvertFiles->setEnabled(c.convertEnabled);
+        window->cmdQuit->setFocus();
+        window->SetFocusToNextStep();
+        EXPECT_EQ(window->focusWidget(), c.expected) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, FocusRuleDoesNothingWhileHidden)
+{
+    window->hide();
+    window->cmdQuit->setFocus();
+    window->SetFocusToNextStep();
+    EXPECT_EQ(window->focusWidget(), window->cmdQuit);
+}
+
+TEST_F(MainWindowTest, QualityShownExactlyWhileOutputIsJpg)
+{
+    struct Case {
+        int list, position;
+        bool shown;
+    };
+    for (const Case& c : {Case{1, 3, true}, Case{1, 1, false}, Case{1, 3, true}, Case{1, 2, false}, Case{1, 3, true},
+                          Case{1, 0, false}, Case{0, 3, false}}) {
+        window->cboFileFormat[c.list]->setCurrentIndex(c.position);
+        EXPECT_EQ(window->lblQuality->isVisible(), c.shown) << c.list << " " << c.position;
+        EXPECT_EQ(window->txbQuality->isVisible(), c.shown) << c.list << " " << c.position;
+        EXPECT_EQ(window->txbQuality->text(), "80");
+    }
+}
+
+TEST_F(MainWindowTest, ChoosingAFormatOrOptionFocusesConvertFiles)
+{
+    window->cmdQuit->setFocus();
+    window->cboFileFormat[0]->setCurrentIndex(2);
+    EXPECT_EQ(window->focusWidget(), window->cmdConvertFiles);
+    window->cmdQuit->setFocus();
+    QTest::mouseClick(window->chkViewMultipleInBrowser, Qt::LeftButton);
+    EXPECT_EQ(window->focusWidget(), window->cmdConvertFiles);
+}
+
+TEST_F(MainWindowTest, BothWindowSizesMoveTheBottomRow)
+{
+    const QRect available = window->screen()->availableGeometry();
+    const auto expectBottomRow = [&](int h) {
+        const int y = h - 760;
+        EXPECT_EQ(window->windowHeightTwips(), h);
+        EXPECT_EQ(window->height(), window->scale().px(h - frmMain::kFrameHeight));
+        EXPECT_EQ(window->cmdClearFolderForImages[2]->geometry(), at(2100, y, 2000, 285));
+        EXPECT_EQ(window->cmdCopyToClipboard->geometry(), at(7350, y, 2000, 285));
+        EXPECT_EQ(window->txbReport->geometry(), at(2100, 2110, 7260, h - 3000));
+        // Centred in the gap between the two buttons: 4100 + (3250 - 2745) / 2, rounded.
+        EXPECT_EQ(window->lblOnlineDocumentation->geometry(), at(4353, y + 30, 2745, 285));
+        EXPECT_EQ(window->lblCopyrightNotice->geometry(), at(105, 3885, 1905, 285)) << "does not move";
+        EXPECT_EQ(window->width(), window->scale().px(9465)) << "the width never changes";
+    };
+
+    expectBottomRow(4975);
+    EXPECT_EQ(window->cmdClearFolderForImages[2]->y(), window->scale().px(4215));
+    const int left = window->x();
+
+    window->chkLargeWindow->click();
+    const int large = static_cast<int>(std::lround(0.9 * window->scale().twips(available.height())));
+    expectBottomRow(std::max(4975, large));
+    EXPECT_EQ(window->y(), available.top() + window->scale().px(300));
+    EXPECT_EQ(window->x(), left);
+
+    window->chkLargeWindow->click();
+    expectBottomRow(4975);
+    EXPECT_EQ(window->y(), available.top() + (available.height() - window->scale().px(4975)) / 2);
+    EXPECT_EQ(window->x(), left);
+}
+
+TEST_F(MainWindowTest, ReportKeepsCrLfAndShowsLines)
+{
+    window->appendReport("photo.bmp -> photo.jpg [OK]\r\n");
+    window->appendReport("*** Read error\r\nsecond line\r\n");
+    EXPECT_EQ(window->reportText(), "photo.bmp -> photo.jpg [OK]\r\n*** Read error\r\nsecond line\r\n");
+    EXPECT_EQ(window->txbReport->toPlainText(), "photo.bmp -> photo.jpg [OK]\n*** Read error\nsecond line\n");
+    EXPECT_FALSE(window->reportIsEmpty());
+    window->cmdClearFolderForImages[2]->click();
+    EXPECT_TRUE(window->reportIsEmpty());
+    EXPECT_TRUE(window->txbReport->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClearButtonsEmptyTheirBox)
+{
+    fill("/in/", "/out/", 1, 1);
+    window->appendReport("line\r\n");
+    window->cmdClearFolderForImages[1]->click();
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), "/in/");
+    EXPECT_EQ(window->txbFolderForImages[1]->text(), "");
+    EXPECT_EQ(window->focusWidget(), window->cmdFolderForImages[1]);
+    window->cmdClearFolderForImages[0]->click();
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), "");
+    EXPECT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
+    EXPECT_FALSE(window->reportIsEmpty());
+}
+
+TEST_F(MainWindowTest, CopyToClipboard)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("earlier");
+    window->cmdCopyToClipboard->click();
+    EXPECT_EQ(clipboard->text(), "earlier") << "an empty report leaves the clipboard alone";
+
+    window->appendReport("a.bmp -> a.png [OK]\r\nNumber of BMP files converted: 1 (of 1 input)\r\n");
+    window->cmdCopyToClipboard->click();
+    EXPECT_EQ(clipboard->text(), window->reportText());
+    EXPECT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
+}
+
+TEST_F(MainWindowTest, CopyrightDoubleClickShowsTheBuildStamp)
+{
+    QTest::mouseDClick(window->lblCopyrightNotice, Qt::LeftButton);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "70426");
+    EXPECT_EQ(prompts.messages[0].title, "");
+    EXPECT_EQ(prompts.messages[0].icon, ptgx::MessageIcon::None);
+}
+
+TEST_F(MainWindowTest, LinkLabelsOpenTheirAddresses)
+{
+    QTest::mouseClick(window->lblOrrindale, Qt::LeftButton);
+    QTest::mouseClick(window->lblOnlineDocumentation, Qt::LeftButton);
+    EXPECT_EQ(launcher.opened, QStringList({"https://pantoglyph.example.org/",
+                                            "https://pantoglyph.example.org/ptgx/ptgx.htm"}));
+    EXPECT_TRUE(prompts.messages.empty());
+
+    launcher.succeed = false;
+    fill("/in/", "/out/", 1, 2);
+    QTest::mouseClick(window->lblOnlineDocumentation, Qt::LeftButton);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, "Cannot launch web browser");
+    EXPECT_EQ(prompts.messages[0].icon, ptgx::MessageIcon::Exclamation);
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), "/in/") << "the window keeps its state";
+    EXPECT_EQ(window->focusWidget(), window->cmdConvertFiles);
+}
+
+TEST_F(MainWindowTest, F1OpensHelpOnlyFromTheListedButtons)
+{
+    struct Case {
+        QWidget* widget;
+        Qt::Key key;
+        bool opens;
+    };
+    const Case cases[] = {
+        {window->cmdConvertSingleFile, Qt::Key_F1, true}, {window->cmdConvertFiles, Qt::Key_F1, true},
+        {window->cmdHelp, Qt::Key_F1, true},              {window->cmdList[0], Qt::Key_F1, true},
+        {window->cmdList[1], Qt::Key_F1, true},           {window->cmdHelp, Qt::Key_F2, false},
+        {window->txbFolderForImages[0], Qt::Key_F1, false}, {window->cmdQuit, Qt::Key_F1, false},
+        {window->cmdSaveState[0], Qt::Key_F1, false},     {window->cboFileFormat[1], Qt::Key_F1, false},
+        {window->txbReport, Qt::Key_F1, false},
+    };
+    for (const Case& c : cases) {
+        QTest::keyPress(c.widget, c.key);
+        EXPECT_EQ(window->helpWindow() != nullptr, false) << "a key press alone opens nothing";
+        QTest::keyRelease(c.widget, c.key);
+        EXPECT_EQ(window->helpWindow() != nullptr, c.opens) << c.widget->objectName().toStdString();
+        delete window->helpWindow();
+    }
+}
+
+TEST_F(MainWindowTest, QuitClosesTheWindowAndHelp)
+{
+    window->cmdHelp->click();
+    ASSERT_TRUE(window->helpWindow());
+    ASSERT_TRUE(window->helpWindow()->isVisible());
+    window->cmdQuit->click();
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->helpWindow(), nullptr);
+    EXPECT_TRUE(window->state().stopRequested);
+}
+
+TEST_F(MainWindowTest, RunStateRoundTripsThroughTheControls)
+{
+    ptgx::RunState& state = window->state();
+    state.inputFolder = "/in/";
+    state.outputFolder = "/out/";
+    state.inputFormatPosition = 4;
+    state.outputFormatPosition = 3;
+    state.qualityText = "65";
+    state.warnOnOverwriteChecked = false;
+    state.viewMultipleInBrowserChecked = true;
+    state.largeWindowChecked = true;
+    window->loadStateIntoControls();
+    EXPECT_EQ(window->cboFileFormat[0]->currentText(), "GIF");
+    EXPECT_TRUE(window->txbQuality->isVisible());
+    EXPECT_GT(window->windowHeightTwips(), 4975) << "large window laid out";
+    EXPECT_TRUE(window->chkLargeWindow->isChecked());
+
+    window->txbFolderForImages[1]->setText("/other/");
+    window->chkWarnOnOverwrite->setChecked(true);
+    window->storeControlsIntoState();
+    EXPECT_EQ(state.outputFolder, "/other/");
+    EXPECT_TRUE(state.warnOnOverwriteChecked);
+    EXPECT_TRUE(state.viewMultipleInBrowserChecked);
+    EXPECT_EQ(state.inputFormatPosition, 4);
+    EXPECT_EQ(state.qualityText, "65");
+}
+
+TEST_F(MainWindowTest, ConvertingFileLineAndProgress)
+{
+    window->setConvertingFile("Converting file photo.bmp", true);
+    EXPECT_TRUE(window->lblConvertingFile->isVisible());
+    EXPECT_EQ(window->lblConvertingFile->text(), "Converting file photo.bmp");
+    window->setProgress(3, 10);
+    EXPECT_TRUE(window->prgConverting->isVisible());
+    EXPECT_LT(window->lblConvertingFile->geometry().right(), window->prgConverting->geometry().left());
+    window->setConvertingFile("", false);
+    EXPECT_FALSE(window->lblConvertingFile->isVisible());
+    EXPECT_FALSE(window->prgConverting->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartUp, MissingProgramTextShowsItsMessageAndOpensNoWindow)
+{
+    QTemporaryDir emptyFolder;
+    ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    const auto window = ptgx::StartPantoglyph(prompts, launcher, emptyFolder.path());
+    EXPECT_EQ(window, nullptr);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Cannot open file containing program text.\r\n" + emptyFolder.path()
+                                            + "/ptgx_text.dat");
+    EXPECT_EQ(prompts.messages[0].icon, ptgx::MessageIcon::Stop);
+    EXPECT_EQ(prompts.messages[0].title, "");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmMain*>(w)) << "no main window was made";
+}
+
+TEST(StartUp, ProgramTextBesideTheProgramOpensTheWindow)
+{
+    ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    const auto window = ptgx::StartPantoglyph(prompts, launcher, QFileInfo(PTGX_PROGRAM_TEXT_FILE).absolutePath());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Pantoglyph 5.97");
+}
+
+} // namespace

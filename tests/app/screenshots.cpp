@@ -1,0 +1,75 @@
+// Writes pictures of the windows as the real display draws them, for a person to look
+// at: the main window in both sizes and with JPG chosen, the help window and the
+// program-text failure box. Run it under a display (scripts/screenshot.sh uses Xvfb).
+#include "app/frmMain.h"
+#include "app/qt_prompts.h"
+#include "app/startup.h"
+#include "support/desktop_launcher.h"
+#include "text/program_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+bool Save(QWidget* widget, const QString& path)
+{
+    QCoreApplication::processEvents();
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+
+    ptgx::QtPrompts prompts;
+    ptgx::DesktopLauncher launcher;
+    const auto window = ptgx::StartPantoglyph(prompts, launcher);
+    if (!window)
+        return 1;
+    prompts.setParentWidget(window.get());
+    bool ok = Save(window.get(), out + "/main-small.png");
+
+    window->txbFolderForImages[0]->setText(QDir::homePath() + "/Pictures/holiday/");
+    window->txbFolderForImages[1]->setText(QDir::homePath() + "/Pictures/converted/");
+    window->cboFileFormat[0]->setCurrentIndex(1);
+    window->cboFileFormat[1]->setCurrentIndex(3);
+    window->appendReport("beach.bmp -> beach.jpg [OK]\r\nNumber of BMP files converted: 1 (of 1 input)\r\n");
+    ok &= Save(window.get(), out + "/main-jpg.png");
+
+    window->chkLargeWindow->click();
+    ok &= Save(window.get(), out + "/main-large.png");
+    window->chkLargeWindow->click();
+
+    window->setConvertingFile("Converting file beach.bmp (1 of 7)", true);
+    window->setProgress(1, 7);
+    ok &= Save(window.get(), out + "/main-converting.png");
+    window->setConvertingFile(QString(), false);
+
+    window->openHelp();
+    ok &= Save(window->helpWindow(), out + "/help.png");
+
+    // The load failure box: grabbed and closed once it is up.
+    QTimer::singleShot(500, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ok &= Save(box, out + "/message-load-failure.png");
+            box->close();
+        }
+    });
+    ptgx::LoadProgramText(prompts, "missing_text.dat", "/nonexistent");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,191 @@
+// The main window as the front end of a run: the engine call runs while the window
+// keeps handling events, a walk locks what would disturb it, and closing the window
+// during a conversion waits for the call in hand and then asks and launches nothing.
+#include "app/frmMain.h"
+#include "app/window_run_host.h"
+#include "convert/conversion_run.h"
+#include "scripted_prompts.h"
+#include "support/launcher.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace ptgx {
+namespace {
+
+using testing::ScriptedPrompts;
+
+class RecordingLauncher : public Launcher {
+public:
+    bool open(const QString& target) override
+    {
+        opened << target;
+        return true;
+    }
+    QStringList opened;
+};
+
+// Waits on a worker thread until the flag is set; false if it never was. The bound
+// only keeps a broken build from hanging; the flag is set within milliseconds.
+bool WaitFor(const std::atomic<bool>& flag)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Holds the engine call open until the user-interface thread has done `uiStep`.
+class HeldEngineCall : public EngineCallObserver {
+public:
+    explicit HeldEngineCall(std::function<void()> uiStep) : uiStep_(std::move(uiStep)) {}
+    void beforeEngineCall(const QString&, const QString&) override
+    {
+        // Posted to the user-interface thread: it runs only if that thread handles
+        // events while this call is in hand.
+        QTimer::singleShot(0, qApp, [this] {
+            uiStep_();
+            uiStepDone = true;
+        });
+        sawUiStep = WaitFor(uiStepDone);
+    }
+    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override {}
+
+    std::atomic<bool> uiStepDone{false};
+    bool sawUiStep = false;
+
+private:
+    std::function<void()> uiStep_;
+};
+
+class WindowRunHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + u'/';
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(folder + "photo.bmp", "BMP"));
+        RunState& state = window.state();
+        state.inputFolder = folder;
+        state.outputFolder = folder;
+        state.inputFormat = "BMP";
+        state.outputFormat = "PNG";
+        window.show();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    frmMain window{prompts, launcher};
+};
+
+TEST_F(WindowRunHostTest, TheWindowHandlesEventsWhileTheEngineWorks)
+{
+    bool labelShownDuringCall = false;
+    HeldEngineCall held([&] { labelShownDuringCall = window.lblConvertingFile->isVisible(); });
+    window.conversionRun().setEngineCallObserver(&held);
+    EXPECT_EQ(window.conversionRun().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    EXPECT_TRUE(held.sawUiStep);
+    EXPECT_TRUE(labelShownDuringCall);
+    EXPECT_FALSE(window.lblConvertingFile->isVisible());
+    EXPECT_EQ(window.reportText(), "photo.bmp -> photo.png [OK]\r\n");
+    window.conversionRun().setEngineCallObserver(nullptr);
+}
+
+TEST_F(WindowRunHostTest, AWalkLocksWhatWouldDisturbItAndShowsStop)
+{
+    WindowRunHost& host = window.runHost();
+    host.runActivityChanged(RunActivity::Batch);
+    EXPECT_TRUE(window.cmdStop->isVisible());
+    EXPECT_FALSE(window.cmdConvertSingleFile->isVisible());
+    EXPECT_FALSE(window.lblTopLine->isVisible());
+    EXPECT_FALSE(window.lblOnlineDocumentation->isVisible());
+    for (QWidget* control : {static_cast<QWidget*>(window.cmdConvertFiles),
+                             static_cast<QWidget*>(window.cmdList[0]),
+                             static_cast<QWidget*>(window.cmdFolderForImages[1]),
+                             static_cast<QWidget*>(window.txbFolderForImages[0]),
+                             static_cast<QWidget*>(window.cboFileFormat[1]),
+                             static_cast<QWidget*>(window.txbQuality)})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_TRUE(window.cmdStop->isEnabled());
+
+    host.runActivityChanged(RunActivity::Idle);
+    EXPECT_FALSE(window.cmdStop->isVisible());
+    EXPECT_TRUE(window.cmdConvertSingleFile->isVisible());
+    EXPECT_TRUE(window.lblTopLine->isVisible());
+    EXPECT_TRUE(window.lblOnlineDocumentation->isVisible());
+    EXPECT_TRUE(window.cmdConvertFiles->isEnabled());
+    EXPECT_TRUE(window.cboFileFormat[1]->isEnabled());
+}
+
+TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaunchesNothing)
+{
+    WindowRunHost& host = window.runHost();
+    host.runActivityChanged(RunActivity::Batch);
+    HeldEngineCall held([&] { window.close(); });
+    window.conversionRun().setEngineCallObserver(&held);
+    EXPECT_EQ(window.conversionRun().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    window.conversionRun().setEngineCallObserver(nullptr);
+
+    EXPECT_TRUE(held.sawUiStep);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.state().stopRequested);
+    EXPECT_TRUE(host.quitRequested());
+    // The call in hand was finished: the output is whole.
+    EXPECT_FALSE(QImage(folder + "photo.png").isNull());
+
+    // What the rest of the run would ask or launch goes nowhere.
+    EXPECT_EQ(host.prompts().message("t", "Clear report window first?", MessageIcon::None,
+                                     MessageButtons::YesNo),
+              MessageAnswer::No);
+    const TargetExistsResult skipAll = host.prompts().askTargetFileExists({});
+    EXPECT_TRUE(skipAll.cancelOperationAllFiles);
+    host.launcher().open(folder + "viewer01.htm");
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+TEST(RunWhileHandlingEventsTest, AnExitOfTheApplicationStillWaitsForTheCallInHand)
+{
+    std::atomic<bool> exitCalled{false};
+    std::atomic<bool> workFinished{false};
+    bool finishedWhenReturned = false;
+    QTimer::singleShot(0, qApp, [&] {
+        const ConversionOutcome outcome = RunWhileHandlingEvents([&] {
+            QTimer::singleShot(0, qApp, [&] {
+                QCoreApplication::exit(0);
+                exitCalled = true;
+            });
+            WaitFor(exitCalled);
+            workFinished = true;
+            return ConversionOutcome{kNoErrorMessage, 0};
+        });
+        finishedWhenReturned = workFinished.load() && outcome.succeeded();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(exitCalled.load());
+    EXPECT_TRUE(finishedWhenReturned);
+}
+
+} // namespace
+} // namespace ptgx

@@ -1,0 +1,336 @@
+// One file of a run through ConversionRun with real files and the real engine: the
+// report text of every case, the output names, the overwrite step, the label and the
+// result codes.
+#include "convert/conversion_run.h"
+#include "recording_host.h"
+#include "test_images.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ptgx {
+namespace {
+
+using testing::FileSizeOf;
+using testing::PlannedOutcome;
+using testing::RecordingHost;
+using testing::WriteImage;
+using testing::WriteJunk;
+
+class LastOutcome : public EngineCallObserver {
+public:
+    void beforeEngineCall(const QString&, const QString&) override {}
+    void afterEngineCall(const QString&, const QString&, const ConversionOutcome& outcome) override
+    {
+        const std::lock_guard lock(mutex);
+        last = outcome;
+        ++calls;
+    }
+    std::mutex mutex;
+    ConversionOutcome last;
+    int calls = 0;
+};
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + u'/';
+        state.inputFolder = folder;
+        state.outputFolder = folder;
+        state.inputFormat = QStringLiteral("BMP");
+        state.outputFormat = QStringLiteral("JPG");
+        state.quality = 80;
+        state.warnOnOverwrite = true;
+        state.warnOnOverwriteChecked = true;
+        run.setEngineCallObserver(&engine);
+    }
+    QString size(const QString& name) const { return SizeText(FileSizeOf(folder + name)); }
+
+    QTemporaryDir dir;
+    QString folder;
+    RunState state;
+    RecordingHost host;
+    LastOutcome engine;
+    ConversionRun run{state, host};
+};
+
+TEST(SizeTextTest, WholeBytesWithTheUsersDigitGrouping)
+{
+    EXPECT_EQ(SizeText(0), "0 bytes");
+    EXPECT_EQ(SizeText(999), "999 bytes");
+    EXPECT_EQ(SizeText(1234567), "1,234,567 bytes");
+}
+
+TEST_F(ConversionRunTest, ListingReportsTheSizeOfTheInputOrOutputFile)
+{
+    const QString output = dir.path() + QStringLiteral("/out/");
+    QDir().mkpath(output);
+    state.outputFolder = output;
+    WriteImage(folder + "Photo.BMP", 300, 200);
+    WriteImage(output + "Other.PNG");
+
+    EXPECT_EQ(run.ProcessFile(kListInputFolder, "Photo.BMP", false, ""), kFileDone);
+    EXPECT_EQ(run.ProcessFile(kListOutputFolder, "Other.PNG", false, ""), kFileDone);
+    EXPECT_EQ(host.report, "photo.bmp  " + size("Photo.BMP") + "\r\n" + "other.png  "
+                               + SizeText(FileSizeOf(output + "Other.PNG")) + "\r\n");
+    EXPECT_TRUE(host.report.contains(QStringLiteral("180,054 bytes"))); // 300 x 200 x 3 + 54
+    EXPECT_EQ(engine.calls, 0);
+    EXPECT_FALSE(host.events.join(u' ').contains(QStringLiteral("show")));
+}
+
+TEST_F(ConversionRunTest, BatchSuccessIsOneLineWithLowerCasedNames)
+{
+    WriteImage(folder + "Photo.BMP");
+    EXPECT_EQ(run.ProcessFile(kBatchConversion, "Photo.BMP", false, ""), kFileDone);
+    EXPECT_EQ(host.report, "photo.bmp -> photo.jpg [OK]\r\n");
+    EXPECT_TRUE(QFile::exists(folder + "photo.jpg"));
+    // The label keeps the name as it stands.
+    EXPECT_EQ(host.events,
+              QStringList({"show Converting Photo.BMP (" + size("Photo.BMP") + ")", "yield", "engine",
+                           "hide", "yield"}));
+    EXPECT_FALSE(host.labelVisible);
+}
+
+TEST_F(ConversionRunTest, SingleFileSuccessReportsSizesAndQuality)
+{
+    struct Case {
+        QString outputFormat;
+        QString suffix;
+        QString outputName;
+        bool withQuality;
+    };
+    const Case cases[] = {
+        {"JPG", "75", "photo_q75.jpg", true},
+        {"JPG", "", "photo.jpg", true},
+        {"PNG", "75", "photo_q75.png", false}, // the suffix goes in, the quality text does not
+        {"BMP", "", "photo.bmp", false},
+    };
+    WriteImage(folder + "Photo.PNG");
+    state.inputFormat = "PNG";
+    state.quality = 75;
+    for (const Case& c : cases) {
+        host.report.clear();
+        state.qualityText = "80";
+        state.outputFormat = c.outputFormat;
+        EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "Photo.PNG", true, c.suffix), kFileDone);
+        QString expected = "photo.png (" + size("Photo.PNG") + ") converted to\r\n" + c.outputName
+                           + " (" + size(c.outputName) + ")";
+        if (c.withQuality)
+            expected += " with quality 75";
+        expected += ".\r\n\r\n";
+        EXPECT_EQ(host.report, expected) << c.outputName.toStdString();
+        EXPECT_EQ(state.qualityText, c.withQuality ? "75" : "80");
+    }
+}
+
+TEST_F(ConversionRunTest, OutputNamesTakeTheFormatAfterTheLastPoint)
+{
+    struct Case {
+        QString input;
+        QString output;
+    };
+    const Case cases[] = {{"photo.jpeg", "photo.png"}, {"Holiday.2024.JPG", "holiday.2024.png"}};
+    state.inputFormat = "JPG";
+    state.outputFormat = "PNG";
+    for (const Case& c : cases) {
+        WriteImage(folder + c.input);
+        host.report.clear();
+        EXPECT_EQ(run.ProcessFile(kBatchConversion, c.input, false, ""), kFileDone);
+        EXPECT_EQ(host.report, c.input.toLower() + " -> " + c.output + " [OK]\r\n");
+        EXPECT_TRUE(QFile::exists(folder + c.output));
+    }
+}
+
+TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
+{
+    struct Case {
+        const char* label;
+        int operation;
+        QString inputFormat;
+        QString outputFormat;
+        ConversionOutcome planned;
+        QString failureLines;
+        int result;
+    };
+    const QString bmpHint = "      BMP file may be compressed.\r\n";
+    const QString bitsHint =
+        "      Bits per pixel in input image may be too small for saving as JPG file.\r\n";
+    const Case cases[] = {
+        {"bmp hint", kBatchConversion, "BMP", "PNG", {"Unsupported file format option.", 1},
+         "*** Read error: Unsupported file format option.\r\n" + bmpHint, kFileNotDone},
+        {"no bmp hint for png", kBatchConversion, "PNG", "JPG", {"Unsupported file format option.", 1},
+         "*** Read error: Unsupported file format option.\r\n", kFileNotDone},
+        {"bits hint", kBatchConversion, "BMP", "JPG", {"Invalid bits per pixel for this file format.", -1},
+         "*** Write error: Invalid bits per pixel for this file format.\r\n" + bitsHint, kFileNotDone},
+        {"no bits hint for png", kBatchConversion, "BMP", "PNG",
+         {"Invalid bits per pixel for this file format.", -1},
+         "*** Write error: Invalid bits per pixel for this file format.\r\n", kFileNotDone},
+        {"no side", kBatchConversion, "BMP", "PNG", {"Something odd happened.", 0},
+         "***  error: Something odd happened.\r\n", kFileNotDone},
+        {"unsupported input stops", kBatchConversion, "BMP", "PNG", {"Input file format not supported.", 1},
+         "*** Read error: Input file format not supported.\r\n", kStopRun},
+        {"unsupported output stops", kBatchConversion, "BMP", "PNG",
+         {"Output file format not supported.", -1},
+         "*** Write error: Output file format not supported.\r\n", kStopRun},
+        {"single-file read failure stops", kSingleFileConversion, "BMP", "PNG", {"Bad header.", 1},
+         "*** Read error: Bad header.\r\n", kStopRun},
+        {"single-file write failure goes on", kSingleFileConversion, "BMP", "PNG", {"Disk full.", -1},
+         "*** Write error: Disk full.\r\n", kFileNotDone},
+    };
+    WriteImage(folder + "photo.bmp");
+    for (const Case& c : cases) {
+        host.report.clear();
+        state.inputFormat = c.inputFormat;
+        state.outputFormat = c.outputFormat;
+        host.plannedOutcomes = {PlannedOutcome{c.planned}};
+        const bool single = c.operation == kSingleFileConversion;
+        EXPECT_EQ(run.ProcessFile(c.operation, "photo.bmp", single, ""), c.result) << c.label;
+        const QString head = single ? "photo.bmp (" + size("photo.bmp") + ")" : "photo.bmp";
+        EXPECT_EQ(host.report, head + "\r\n" + c.failureLines + "\r\n") << c.label;
+    }
+}
+
+TEST_F(ConversionRunTest, ASingleFileSuccessWithTheReadSideSetStillStopsTheRun)
+{
+    WriteImage(folder + "photo.bmp");
+    state.outputFormat = "PNG";
+    host.plannedOutcomes = {PlannedOutcome{{kNoErrorMessage, 1}, true}};
+    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kStopRun);
+    EXPECT_TRUE(host.report.endsWith("photo.png (" + size("photo.png") + ").\r\n\r\n"));
+}
+
+TEST_F(ConversionRunTest, RealEngineFailuresAreReportedWithTheirMessage)
+{
+    WriteJunk(folder + "broken.bmp");
+    EXPECT_EQ(run.ProcessFile(kBatchConversion, "broken.bmp", false, ""), kFileNotDone);
+    ASSERT_EQ(engine.calls, 1);
+    const QString readMessage = engine.last.message;
+    EXPECT_TRUE(readMessage.endsWith(u'.'));
+    EXPECT_NE(readMessage, kNoErrorMessage);
+    EXPECT_EQ(host.report, "broken.bmp\r\n*** Read error: " + readMessage + "\r\n\r\n");
+
+    // In a single-file run a read failure stops the run.
+    host.report.clear();
+    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "broken.bmp", true, ""), kStopRun);
+    EXPECT_EQ(host.report, "broken.bmp (" + size("broken.bmp") + ")\r\n*** Read error: "
+                               + engine.last.message + "\r\n\r\n");
+
+    // An output folder under a regular file cannot be written.
+    host.report.clear();
+    WriteImage(folder + "photo.bmp");
+    state.outputFolder = folder + "photo.bmp/";
+    EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileNotDone);
+    EXPECT_EQ(engine.last.errorSide, -1);
+    EXPECT_EQ(host.report, "photo.bmp\r\n*** Write error: " + engine.last.message + "\r\n\r\n");
+}
+
+TEST_F(ConversionRunTest, AnExistingOutputIsSkippedOrTheRunCancelledThroughTheDialog)
+{
+    WriteImage(folder + "photo.bmp");
+    WriteImage(folder + "photo.jpg", 5, 5);
+    const qint64 before = FileSizeOf(folder + "photo.jpg");
+    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult{true, false, ""},
+                                                TargetExistsResult{true, true, ""}};
+
+    EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileNotDone);
+    EXPECT_EQ(host.report, "photo.bmp -- Existing JPG file not overwritten.\r\n\r\n");
+    host.report.clear();
+    EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kStopRun);
+    EXPECT_EQ(host.report,
+              "photo.bmp -- Existing JPG file not overwritten.\r\n\r\nOperation cancelled.\r\n\r\n");
+
+    EXPECT_EQ(engine.calls, 0);
+    EXPECT_EQ(FileSizeOf(folder + "photo.jpg"), before);
+    ASSERT_EQ(host.scriptedPrompts.targetExistsRequests.size(), 2u);
+    const TargetExistsRequest& asked = host.scriptedPrompts.targetExistsRequests[0];
+    EXPECT_EQ(asked.entryFilepath, folder + "photo.jpg");
+    EXPECT_EQ(asked.backColor, 0xFFFFC0u);
+    EXPECT_TRUE(asked.sameFileExtensionMandatory);
+    EXPECT_FALSE(asked.singleFileOperation);
+}
+
+TEST_F(ConversionRunTest, ANameChosenInTheDialogIsWrittenAndReported)
+{
+    WriteImage(folder + "photo.bmp");
+    WriteImage(folder + "photo.jpg", 5, 5);
+    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult{false, false, folder + "Renamed.jpg"}};
+    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kFileDone);
+    EXPECT_TRUE(QFile::exists(folder + "Renamed.jpg"));
+    EXPECT_TRUE(host.report.contains("converted to\r\nrenamed.jpg ("));
+    EXPECT_TRUE(host.scriptedPrompts.targetExistsRequests[0].singleFileOperation);
+}
+
+TEST_F(ConversionRunTest, WithEitherWarningOffAnExistingOutputIsReplaced)
+{
+    WriteImage(folder + "photo.bmp");
+    for (const bool callerWarns : {false, true}) {
+        WriteImage(folder + "photo.jpg", 5, 5);
+        const qint64 before = FileSizeOf(folder + "photo.jpg");
+        state.warnOnOverwrite = callerWarns;
+        state.warnOnOverwriteChecked = !callerWarns;
+        EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+        EXPECT_NE(FileSizeOf(folder + "photo.jpg"), before);
+    }
+    EXPECT_TRUE(host.scriptedPrompts.targetExistsRequests.empty());
+}
+
+TEST_F(ConversionRunTest, AFileThatVanishedEndsAWalkButFailsOnlyItsSingleFileConversion)
+{
+    EXPECT_EQ(run.ProcessFile(kListInputFolder, "gone.bmp", false, ""), kFileError);
+    EXPECT_TRUE(run.errorDescription().contains(folder + "gone.bmp"));
+    EXPECT_EQ(run.ProcessFile(kBatchConversion, "gone.bmp", false, ""), kFileError);
+    EXPECT_TRUE(run.errorDescription().contains(folder + "gone.bmp"));
+    EXPECT_EQ(host.report, "gone.bmpgone.bmp");
+
+    host.report.clear();
+    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "gone.bmp", true, ""), kStopRun);
+    EXPECT_EQ(host.report, "gone.bmp\r\n*** Read error: File not found.\r\n\r\n");
+    EXPECT_EQ(engine.calls, 0);
+    EXPECT_FALSE(host.labelVisible);
+}
+
+TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
+{
+    const QStringList names{"a.bmp", "B.bmp", "c.bmp", "d.bmp"};
+    for (const QString& name : names)
+        WriteImage(folder + name, 20 + int(name.front().unicode()) % 7, 10);
+    WriteJunk(folder + "c.bmp");
+    WriteImage(folder + "d.jpg", 3, 3);
+    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult{true, false, ""},
+                                                TargetExistsResult{true, false, ""}};
+
+    for (const QString& name : names)
+        run.ProcessFile(kBatchConversion, name, false, "");
+    const QString sequential = host.report;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        QFile::remove(folder + QLatin1String(name));
+
+    host.report.clear();
+    std::vector<FileJob> jobs;
+    for (const QString& name : names)
+        jobs.push_back(run.prepareFile(kBatchConversion, name, false, "", ReportTiming::Deferred));
+    EXPECT_TRUE(host.report.isEmpty());
+    std::vector<std::thread> workers;
+    for (FileJob& job : jobs)
+        if (job.needsConversion)
+            workers.emplace_back([&] { run.convertFile(job); });
+    for (std::thread& worker : workers)
+        worker.join();
+    std::vector<int> results;
+    for (FileJob& job : jobs)
+        results.push_back(run.finishFile(job));
+
+    EXPECT_EQ(host.report, sequential);
+    EXPECT_EQ(results, (std::vector<int>{kFileDone, kFileDone, kFileNotDone, kFileNotDone}));
+    EXPECT_TRUE(sequential.contains("d.bmp -- Existing JPG file not overwritten."));
+}
+
+} // namespace
+} // namespace ptgx

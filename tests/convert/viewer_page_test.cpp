@@ -1,0 +1,216 @@
+// The viewer page written by real runs: its exact bytes, its numbering, its removal
+// when it holds no image, and the message when it cannot be written.
+#include "convert/conversion_run.h"
+#include "recording_host.h"
+#include "test_images.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ptgx {
+namespace {
+
+using testing::FileSizeOf;
+using testing::ReadAll;
+using testing::RecordingHost;
+using testing::WriteImage;
+using testing::WriteJunk;
+
+class ViewerPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + u'/';
+        output = folder + "out/";
+        QDir().mkpath(output);
+        state.inputFolder = folder;
+        state.outputFolder = output;
+        state.inputFormat = "BMP";
+        state.outputFormat = "PNG";
+    }
+    // A batch run as the walk drives it: flags reset, files, then the page closed.
+    void batch(ConversionRun& run, const QStringList& names)
+    {
+        state.viewInBrowser = true;
+        state.viewerStarted = state.viewerHasImages = state.inputImageShown = false;
+        for (const QString& name : names)
+            run.ProcessFile(kBatchConversion, name, false, "");
+        if (state.viewInBrowser && state.viewerFileOpen)
+            run.CloseViewerPage();
+    }
+    QString size(const QString& path) const { return SizeText(FileSizeOf(path)); }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString output;
+    RunState state;
+    RecordingHost host;
+};
+
+TEST_F(ViewerPageTest, ATwoFileBatchWritesThisPageByteForByte)
+{
+    WriteImage(folder + "First.BMP");
+    WriteImage(folder + "second.bmp", 12, 9);
+    ConversionRun run(state, host);
+    batch(run, {"First.BMP", "second.bmp"});
+
+    const QString page = folder + "viewer01.htm";
+    const QString expected =
+        "<HTML><HEAD><TITLE>" + page + "</TITLE></HEAD>\r\n\r\n"
+        "<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>\r\n\r\n"
+        + folder + "First.BMP, " + size(folder + "First.BMP") + "<BR>\r\n"
+        "<IMG SRC=\"First.BMP\" BORDER=\"1\"><P>\r\n\r\n"
+        + output + "first.png, " + size(output + "first.png") + " (from First.BMP)<BR>\r\n"
+        "<IMG SRC=\"file://localhost" + output + "first.png\" BORDER=\"1\"><P>\r\n\r\n"
+        + folder + "second.bmp, " + size(folder + "second.bmp") + "<BR>\r\n"
+        "<IMG SRC=\"second.bmp\" BORDER=\"1\"><P>\r\n\r\n"
+        + output + "second.png, " + size(output + "second.png") + " (from second.bmp)<BR>\r\n"
+        "<IMG SRC=\"file://localhost" + output + "second.png\" BORDER=\"1\"><P>\r\n\r\n"
+        "</CENTER></BODY></HTML>\r\n\r\n";
+    EXPECT_EQ(ReadAll(page), expected);
+    EXPECT_EQ(state.viewerFilepath, page);
+    EXPECT_TRUE(state.viewerHasImages);
+    EXPECT_FALSE(state.viewerFileOpen);
+    EXPECT_TRUE(host.report.endsWith("Viewer file: " + page + "\r\n"));
+}
+
+TEST_F(ViewerPageTest, ANewRunTakesTheNextFreeNumberAndLeavesOlderPages)
+{
+    WriteImage(folder + "photo.bmp");
+    for (const char* old : {"viewer01.htm", "viewer02.htm"}) {
+        QFile file(folder + old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    ConversionRun run(state, host);
+    batch(run, {"photo.bmp"});
+    EXPECT_EQ(state.viewerFilepath, folder + "viewer03.htm");
+    EXPECT_TRUE(ReadAll(folder + "viewer03.htm").contains("photo.png"));
+    EXPECT_EQ(ReadAll(folder + "viewer01.htm"), "viewer01.htm");
+    EXPECT_EQ(ReadAll(folder + "viewer02.htm"), "viewer02.htm");
+}
+
+TEST_F(ViewerPageTest, APageWithoutImagesIsDeletedAndNotReported)
+{
+    WriteJunk(folder + "a.bmp");
+    WriteJunk(folder + "b.bmp");
+    ConversionRun run(state, host);
+    batch(run, {"a.bmp", "b.bmp"});
+    EXPECT_EQ(state.viewerFilepath, folder + "viewer01.htm");
+    EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
+    EXPECT_FALSE(state.viewerHasImages);
+    EXPECT_FALSE(host.report.contains("Viewer file"));
+    EXPECT_TRUE(host.scriptedPrompts.messages.empty());
+}
+
+TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)
+{
+    WriteImage(folder + "photo.bmp");
+    state.outputFolder = folder;
+    state.viewInBrowser = true;
+    state.quality = 70;
+    ConversionRun run(state, host);
+    for (const char* format : {"BMP", "PNG", "JPG"}) {
+        state.outputFormat = format;
+        ASSERT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true,
+                                  state.outputFormat == "BMP" ? "1" : ""),
+                  kFileDone);
+    }
+    run.CloseViewerPage();
+    const QString page = ReadAll(folder + "viewer01.htm");
+    EXPECT_EQ(page.count("<IMG SRC=\"photo.bmp\""), 1);
+    EXPECT_EQ(page.count("<IMG SRC=\"file://localhost"), 3);
+    EXPECT_TRUE(page.contains(folder + "photo_q1.bmp, "));
+    EXPECT_TRUE(page.contains(folder + "photo.jpg, "));
+    EXPECT_TRUE(page.endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
+}
+
+TEST_F(ViewerPageTest, APageThatCannotBeMadeIsReportedAndTheRunGoesOn)
+{
+    struct Case {
+        const char* label;
+        QString devicePath; // where the page's bytes really go
+        QString reason;
+    };
+    WriteJunk(folder + "plain-file");
+    const Case cases[] = {
+        {"disk full", "/dev/full", "No space left on device"},
+        {"cannot create", folder + "plain-file/viewer01.htm", "Not a directory"},
+    };
+    WriteImage(folder + "photo.bmp");
+    for (const Case& c : cases) {
+        host.report.clear();
+        host.scriptedPrompts.messages.clear();
+        ConversionRun run(state, host, [&c](const QString&) {
+            auto file = std::make_unique<QFile>(c.devicePath);
+            file->open(QIODevice::WriteOnly);
+            return file;
+        });
+        batch(run, {"photo.bmp"});
+        ASSERT_EQ(host.scriptedPrompts.messages.size(), 1u) << c.label;
+        EXPECT_EQ(host.scriptedPrompts.messages[0].title, "Error creating HTML file");
+        EXPECT_TRUE(host.scriptedPrompts.messages[0].text.contains(c.reason))
+            << host.scriptedPrompts.messages[0].text.toStdString();
+        EXPECT_EQ(host.scriptedPrompts.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(state.viewInBrowser);
+        EXPECT_FALSE(state.viewerFileOpen);
+        EXPECT_EQ(host.report, "photo.bmp -> photo.png [OK]\r\n") << c.label;
+        EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
+    }
+}
+
+// Takes the first `capacity` bytes, then fails like a full disk.
+class FillingDevice : public QBuffer {
+public:
+    explicit FillingDevice(qint64 capacity) : capacity_(capacity) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (size() + length > capacity_) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return QBuffer::writeData(data, length);
+    }
+
+private:
+    qint64 capacity_;
+};
+
+TEST_F(ViewerPageTest, APageThatFillsTheDiskMidRunIsDroppedWithAMessage)
+{
+    WriteImage(folder + "a.bmp");
+    WriteImage(folder + "b.bmp");
+    ConversionRun run(state, host, [](const QString&) {
+        auto device = std::make_unique<FillingDevice>(200);
+        device->open(QIODevice::WriteOnly);
+        return device;
+    });
+    batch(run, {"a.bmp", "b.bmp"});
+    ASSERT_EQ(host.scriptedPrompts.messages.size(), 1u);
+    EXPECT_EQ(host.scriptedPrompts.messages[0].title, "Error creating HTML file");
+    EXPECT_EQ(host.report, "a.bmp -> a.png [OK]\r\nb.bmp -> b.png [OK]\r\n");
+    EXPECT_FALSE(state.viewerHasImages);
+    EXPECT_FALSE(state.viewInBrowser);
+}
+
+TEST(ViewerPageTextTest, PathsAreEscapedAndAddressesPercentEncoded)
+{
+    const QString name = QStringLiteral("a<b>&\"c\" #1 50% \u00e9\U0001F600.bmp");
+    EXPECT_EQ(HtmlText(name), "a&lt;b&gt;&amp;&quot;c&quot; #1 50% &#233;&#128512;.bmp");
+    EXPECT_EQ(RelativeUrlOfName(name),
+              "a%3Cb%3E%26%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
+    EXPECT_EQ(FileUrlOfPath("/x y/" + name),
+              "file://localhost/x%20y/a%3Cb%3E&amp;%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
+    EXPECT_EQ(ViewerPage::outputBlockText("/o/&.png", "1 bytes", "<.bmp"),
+              "/o/&amp;.png, 1 bytes (from &lt;.bmp)<BR>\r\n"
+              "<IMG SRC=\"file://localhost/o/&amp;.png\" BORDER=\"1\"><P>\r\n\r\n");
+}
+
+} // namespace
+} // namespace ptgx
