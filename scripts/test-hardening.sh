@@ -4,8 +4,8 @@
 #   2. the fuzz targets built with clang and libFuzzer (build-fuzz), one short run per input
 #      format, seeded with the test images of that format (BMP: the generated samples) and
 #      the regression files.
-# FUZZ_SECONDS sets the run per format (default 60). A fuzzer's findings are left in
-# build-fuzz/findings/FORMAT.
+# FUZZ_SECONDS sets the run per format (default 60); PTGX_TESTDATA_DIR the test images when
+# they are not in ../shared/testdata. A fuzzer's findings are left in build-fuzz/findings/FORMAT.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,21 +16,21 @@ fi
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
-testdata=$(cd .. && pwd)/shared/testdata
+testdata=${PTGX_TESTDATA_DIR:-$(cd .. && pwd)/shared/testdata}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
 echo "== engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTGX_SANITIZE=ON \
-  -DPTGX_BUILD_GUI=ON -DPTGX_BUILD_TESTS=ON >/dev/null
+  -DPTGX_BUILD_GUI=ON -DPTGX_BUILD_TESTS=ON -DPTGX_TESTDATA_DIR="$testdata" >/dev/null
 cmake --build build-asan --parallel "$jobs" --target engine_tests
 build-asan/tests/engine/engine_tests --gtest_brief=1
 
 echo "== fuzzing the engine, ${fuzz_seconds} s per input format"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPTGX_FUZZ=ON -DPTGX_BUILD_GUI=OFF -DPTGX_BUILD_TESTS=ON >/dev/null
+  -DPTGX_FUZZ=ON -DPTGX_BUILD_GUI=OFF -DPTGX_BUILD_TESTS=ON -DPTGX_TESTDATA_DIR="$testdata" >/dev/null
 cmake --build build-fuzz --parallel "$jobs" \
   --target fuzz_convert_bmp fuzz_convert_png fuzz_convert_jpg fuzz_convert_gif bmp-samples
 

@@ -34,6 +34,7 @@ struct MaskChannel {
     max = m >> shift;
   }
   uint8_t value(uint32_t pixel) const {
+    if (max == 0) return 0;  // no such channel (a zero mask): nothing to scale
     uint32_t v = (pixel & mask) >> shift;
     if (max == 255) return uint8_t(v);
     // Masks need not be contiguous; clamp so a strange mask cannot exceed 255.
