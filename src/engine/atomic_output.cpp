@@ -15,6 +15,7 @@ namespace pixmorph {
 namespace {
 
 constexpr size_t kOutputBuffer = 256u << 10;
+constexpr size_t kTemporaryNameStem = 200;  // bytes of the target's name in the temporary name
 
 // The process's file-creation mask, read without changing it (umask() would, and
 // is not safe beside other threads).
@@ -35,15 +36,16 @@ AtomicOutput::AtomicOutput(const std::string& targetPath) : target_(targetPath) 
   const size_t slash = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  if (name.empty()) failCreate(EISDIR);
-  // Hidden, and named after the target, so a leftover from a killed process is recognisable.
-  temporary_ = folder + "." + name + ".XXXXXX.part";
+  struct stat target {};
+  if (name.empty() || (stat(target_.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) failCreate(EISDIR);
+  // Hidden, and named after the target, so a leftover from a killed process is
+  // recognisable; shortened so that a long target name still leaves room for ours.
+  temporary_ = folder + "." + name.substr(0, kTemporaryNameStem) + ".XXXXXX.part";
   int fd = mkostemps(temporary_.data(), 5, O_CLOEXEC);
   if (fd < 0) failCreate(errno);
   // The new file gets the target's permissions, or those a newly created file would get.
-  struct stat st {};
-  mode_t mode = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777)
-                                                                          : (0666 & ~currentUmask());
+  const bool exists = stat(target_.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  const mode_t mode = exists ? (target.st_mode & 07777) : (0666 & ~currentUmask());
   fchmod(fd, mode);
   file_ = fdopen(fd, "wb");
   if (!file_) {

@@ -34,7 +34,7 @@ struct MaskChannel {
     max = m >> shift;
   }
   uint8_t value(uint32_t pixel) const {
-    if (max == 0) return 0;  // no such channel (a zero mask): nothing to scale
+    if (max == 0) return 0;  // channel absent
     uint32_t v = (pixel & mask) >> shift;
     if (max == 255) return uint8_t(v);
     // Masks need not be contiguous; clamp so a strange mask cannot exceed 255.
@@ -194,7 +194,7 @@ void BmpSource::readHeaders() {
     afterHeader += paletteBytes;
     info_.layout = PixelLayout::Palette8;
   } else {
-    info_.layout = alpha_.max != 0 ? PixelLayout::Rgba8 : PixelLayout::Rgb8;
+    info_.layout = alpha_.max != 0 ? PixelLayout::Rgba8 : bitCount_ == 24 ? PixelLayout::Bgr8 : PixelLayout::Rgb8;
   }
 
   // An embedded ICC profile (v5 header); its offset counts from the info header.
@@ -295,11 +295,7 @@ void BmpSource::decodeRow(const uint8_t* src, uint8_t* dst) const {
       }
       break;
     case 24:
-      for (uint32_t x = 0; x < w; ++x, src += 3, dst += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-      }
+      std::memcpy(dst, src, size_t{w} * 3);  // stays in BMP's blue-green-red order
       break;
     case 32:
       if (plainBgrx_) {

@@ -31,6 +31,7 @@ class BmpWriter final : public RowSink {
         return source.paletteHasAlpha() ? PixelLayout::Rgba8 : PixelLayout::Palette8;
       case PixelLayout::Gray8:
       case PixelLayout::Gray16: return PixelLayout::Gray8;
+      case PixelLayout::Bgr8: return PixelLayout::Bgr8;
       case PixelLayout::Rgb8:
       case PixelLayout::Rgb16: return PixelLayout::Rgb8;
       default: return PixelLayout::Rgba8;
@@ -59,7 +60,7 @@ void BmpWriter::begin(const ImageInfo& image, FILE* out) {
   height_ = image.height;
   icc_ = image.icc;
   const bool alpha = layout_ == PixelLayout::Rgba8;
-  const uint32_t bitCount = alpha ? 32 : layout_ == PixelLayout::Rgb8 ? 24 : 8;
+  const uint32_t bitCount = alpha ? 32 : (layout_ == PixelLayout::Rgb8 || layout_ == PixelLayout::Bgr8) ? 24 : 8;
   const uint32_t headerSize = (alpha || !icc_.empty()) ? kV5HeaderSize : kInfoHeaderSize;
   std::vector<PaletteEntry> palette;
   if (layout_ == PixelLayout::Palette8) {
@@ -129,6 +130,7 @@ void BmpWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {
         for (uint32_t x = 0; x < width_; ++x, src += 4, dst += 4)
           dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = src[3];
         break;
+      case PixelLayout::Bgr8: std::memcpy(dst, src, size_t{width_} * 3); break;
       default: std::memcpy(dst, src, width_); break;
     }
   }

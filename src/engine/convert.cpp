@@ -8,6 +8,7 @@
 
 #include "atomic_output.h"
 #include "error.h"
+#include "icc_profile.h"
 #include "input_file.h"
 #include "jpeg_recompress.h"
 #include "size_limits.h"
@@ -69,20 +70,12 @@ std::unique_ptr<RowSink> makeWriter(Format format, int quality) {
   }
 }
 
-// An ICC profile describes one colour model; a profile that does not match the
-// output's (an RGB profile on a grey JPEG, the CMYK profile of a JPEG we turned into
-// RGB) would be wrong there, so it is left out.
-bool profileFits(const std::vector<uint8_t>& icc, bool grayOutput) {
-  if (icc.size() < 20) return false;
-  const char* space = reinterpret_cast<const char*>(icc.data() + 16);
-  return std::memcmp(space, grayOutput ? "GRAY" : "RGB ", 4) == 0;
-}
-
 void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
   const ImageInfo& in = source.info();
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
   if (target.layout != PixelLayout::Palette8) target.palette.clear();
+  if (target.layout != in.layout) target.grayBitDepth = 8;  // converted levels need all 8 bits
   // BMP keeps grey as a palette of RGB colours.
   const bool grayOutput = isGray(target.layout) && output != Format::Bmp;
   if (!profileFits(target.icc, grayOutput)) target.icc.clear();
@@ -131,7 +124,7 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   switch (input) {
     case Format::Bmp: source = openBmp(file); break;
     case Format::Png: source = openPng(file); break;
-    case Format::Jpeg: source = openJpeg(file); break;
+    case Format::Jpeg: source = openJpeg(file, output == Format::Bmp); break;
     default: source = openGif(file); break;
   }
   source = makeUpright(std::move(source));

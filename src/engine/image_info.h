@@ -9,7 +9,8 @@
 namespace pixmorph {
 
 // Samples are 8 bits, or 16 bits in host byte order. Palette8 holds one index per
-// byte into ImageInfo::palette.
+// byte into ImageInfo::palette. Bgr8 is the byte order BMP stores, handed through
+// so that BMP rows reach the JPEG encoder (and BMP writer) without a swap.
 enum class PixelLayout {
   Gray8,
   GrayAlpha8,
@@ -20,6 +21,7 @@ enum class PixelLayout {
   GrayAlpha16,
   Rgb16,
   Rgba16,
+  Bgr8,
 };
 
 struct PaletteEntry {
@@ -37,6 +39,7 @@ constexpr unsigned bytesPerPixel(PixelLayout layout) {
     case PixelLayout::GrayAlpha16: return 4;
     case PixelLayout::Rgb16: return 6;
     case PixelLayout::Rgba16: return 8;
+    case PixelLayout::Bgr8: return 3;
   }
   return 1;
 }
@@ -64,6 +67,9 @@ struct ImageInfo {
   std::vector<uint8_t> icc;           // ICC profile, empty when none
   std::vector<uint8_t> exif;          // TIFF-structured EXIF ("II*\0" or "MM\0*"), empty when none
   int orientation = 1;                // EXIF orientation 1..8 of the stored pixels
+  // Gray8 only: the bit depth the grey levels came in (1, 2, 4 or 8), so that a PNG
+  // written from them can use it again. Each level is a multiple of 255 / (2^depth - 1).
+  unsigned grayBitDepth = 8;
 
   size_t rowBytes() const { return size_t{width} * bytesPerPixel(layout); }
   bool paletteHasAlpha() const {

@@ -66,7 +66,7 @@ void JpegDecoder::fail() const {
   }
 }
 
-void JpegDecoder::startScanlines() {
+void JpegDecoder::startScanlines(bool bgr) {
   switch (d_.jpeg_color_space) {
     case JCS_GRAYSCALE:
       d_.out_color_space = JCS_GRAYSCALE;
@@ -79,8 +79,8 @@ void JpegDecoder::startScanlines() {
       info_.layout = PixelLayout::Rgb8;
       break;
     default:
-      d_.out_color_space = JCS_RGB;
-      info_.layout = PixelLayout::Rgb8;
+      d_.out_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
+      info_.layout = bgr ? PixelLayout::Bgr8 : PixelLayout::Rgb8;
       break;
   }
   if (!jpegStartDecompress(&d_, &errors_)) fail();
@@ -136,7 +136,7 @@ namespace {
 
 class JpegSource final : public RowSource {
  public:
-  explicit JpegSource(InputFile& file) : decoder_(file) { decoder_.startScanlines(); }
+  JpegSource(InputFile& file, bool bgr) : decoder_(file) { decoder_.startScanlines(bgr); }
   const ImageInfo& info() const override { return decoder_.info(); }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
     decoder_.readRows(dst, stride, count);
@@ -148,6 +148,8 @@ class JpegSource final : public RowSource {
 
 }  // namespace
 
-std::unique_ptr<RowSource> openJpeg(InputFile& file) { return std::make_unique<JpegSource>(file); }
+std::unique_ptr<RowSource> openJpeg(InputFile& file, bool bgr) {
+  return std::make_unique<JpegSource>(file, bgr);
+}
 
 }  // namespace pixmorph

@@ -19,8 +19,8 @@ class JpegDecoder {
   const ImageInfo& info() const { return info_; }
   jpeg_decompress_struct& cinfo() { return d_; }
 
-  // Either scanlines (RGB or grey) ...
-  void startScanlines();
+  // Either scanlines (RGB, or BGR when asked, or grey) ...
+  void startScanlines(bool bgr = false);
   void readRows(uint8_t* dst, size_t stride, uint32_t count);
   // ... or the raw component planes, as stored.
   void startRaw();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "atomic_output.h"
+#include "icc_profile.h"
 #include "jpeg_reader.h"
 #include "jpeg_writer.h"
 
@@ -75,9 +76,11 @@ bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality)
   if (!direct && !halve) return false;
 
   decoder.startRaw();
+  ImageInfo image = info;
+  if (!profileFits(image.icc, false)) image.icc.clear();
   AtomicOutput out(outputPath);
-  encoder.setup(info, out.stream(), JCS_YCbCr);
-  encoder.start(info, true);
+  encoder.setup(image, out.stream(), JCS_YCbCr);
+  encoder.start(image, true);
   jpeg_compress_struct& c = encoder.cinfo();
 
   auto widthOf = [](const jpeg_component_info& comp) { return size_t{comp.width_in_blocks} * DCTSIZE; };

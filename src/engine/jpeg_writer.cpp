@@ -83,10 +83,14 @@ class JpegWriter final : public RowSink {
   PixelLayout targetLayout(const ImageInfo& source) const override {
     if (isGray(source.layout)) return PixelLayout::Gray8;
     if (source.layout == PixelLayout::Palette8 && source.paletteIsGray()) return PixelLayout::Gray8;
+    if (source.layout == PixelLayout::Bgr8) return PixelLayout::Bgr8;  // libjpeg reads it as it is
     return PixelLayout::Rgb8;
   }
   void begin(const ImageInfo& image, FILE* out) override {
-    encoder_.setup(image, out, image.layout == PixelLayout::Gray8 ? JCS_GRAYSCALE : JCS_RGB);
+    const J_COLOR_SPACE input = image.layout == PixelLayout::Gray8   ? JCS_GRAYSCALE
+                                : image.layout == PixelLayout::Bgr8 ? JCS_EXT_BGR
+                                                                    : JCS_RGB;
+    encoder_.setup(image, out, input);
     encoder_.start(image, false);
   }
   void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override {

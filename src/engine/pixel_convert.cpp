@@ -35,6 +35,7 @@ inline Pixel load(const uint8_t* row, uint32_t x, const PaletteEntry* palette) {
     case L::GrayAlpha16: { uint32_t v = s16(2 * x); return {v, v, v, s16(2 * x + 1)}; }
     case L::Rgb16: return {s16(3 * x), s16(3 * x + 1), s16(3 * x + 2), Max};
     case L::Rgba16: return {s16(4 * x), s16(4 * x + 1), s16(4 * x + 2), s16(4 * x + 3)};
+    case L::Bgr8: return {row[3 * x + 2] * widen, row[3 * x + 1] * widen, row[3 * x] * widen, Max};
   }
   return {0, 0, 0, Max};
 }
@@ -69,6 +70,7 @@ inline void store(uint8_t* row, uint32_t x, Pixel p) {
     case L::GrayAlpha16: put16(2 * x, p.r), put16(2 * x + 1, p.a); break;
     case L::Rgb16: put16(3 * x, p.r), put16(3 * x + 1, p.g), put16(3 * x + 2, p.b); break;
     case L::Rgba16: put16(4 * x, p.r), put16(4 * x + 1, p.g), put16(4 * x + 2, p.b), put16(4 * x + 3, p.a); break;
+    case L::Bgr8: row[3 * x] = n8(p.b), row[3 * x + 1] = n8(p.g), row[3 * x + 2] = n8(p.r); break;
   }
 }
 
@@ -90,6 +92,7 @@ RowConverter::RowFunction pickTarget(L target) {
     case L::GrayAlpha16: return convertRow<S, L::GrayAlpha16>;
     case L::Rgb16: return convertRow<S, L::Rgb16>;
     case L::Rgba16: return convertRow<S, L::Rgba16>;
+    case L::Bgr8: return convertRow<S, L::Bgr8>;
   }
   return nullptr;
 }
@@ -113,6 +116,7 @@ RowConverter::RowConverter(const ImageInfo& source, PixelLayout target) {
     case L::GrayAlpha16: function_ = pickTarget<L::GrayAlpha16>(target); break;
     case L::Rgb16: function_ = pickTarget<L::Rgb16>(target); break;
     case L::Rgba16: function_ = pickTarget<L::Rgba16>(target); break;
+    case L::Bgr8: function_ = pickTarget<L::Bgr8>(target); break;
   }
 }
 

@@ -86,6 +86,7 @@ PngSource::PngSource(InputFile& file) {
       hasKey_ = hasTrns;
       info_.layout = sixteen ? (hasKey_ ? PixelLayout::GrayAlpha16 : PixelLayout::Gray16)
                              : (hasKey_ ? PixelLayout::GrayAlpha8 : PixelLayout::Gray8);
+      if (!sixteen) info_.grayBitDepth = ihdr_.bit_depth;
       break;
     case kRgb:
       hasKey_ = hasTrns;

@@ -40,7 +40,9 @@ class PngWriter final : public RowSink {
   ~PngWriter() override {
     if (zlibActive_) deflateEnd(&zs_);
   }
-  PixelLayout targetLayout(const ImageInfo& source) const override { return source.layout; }
+  PixelLayout targetLayout(const ImageInfo& source) const override {
+    return source.layout == PixelLayout::Bgr8 ? PixelLayout::Rgb8 : source.layout;
+  }
   void begin(const ImageInfo& image, FILE* out) override;
   void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override;
   void finish() override;
@@ -54,6 +56,7 @@ class PngWriter final : public RowSink {
   PixelLayout layout_ = PixelLayout::Rgb8;
   uint32_t width_ = 0, height_ = 0;
   unsigned bitDepth_ = 8;
+  unsigned grayScale_ = 1;  // grey levels are stored divided by this (low bit depths)
   unsigned filterBytes_ = 3;  // bytes per complete pixel, at least 1
   size_t packedBytes_ = 0;    // bytes of one row as stored
   bool adaptiveFilter_ = true;
@@ -89,7 +92,7 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
   switch (layout_) {
     case PixelLayout::Gray8: case PixelLayout::Gray16: colorType = 0; channels = 1; break;
     case PixelLayout::GrayAlpha8: case PixelLayout::GrayAlpha16: colorType = 4; channels = 2; break;
-    case PixelLayout::Rgb8: case PixelLayout::Rgb16: colorType = 2; channels = 3; break;
+    case PixelLayout::Rgb8: case PixelLayout::Rgb16: case PixelLayout::Bgr8: colorType = 2; channels = 3; break;
     case PixelLayout::Rgba8: case PixelLayout::Rgba16: colorType = 6; channels = 4; break;
     case PixelLayout::Palette8: colorType = 3; channels = 1; break;
   }
@@ -98,10 +101,14 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
     size_t n = image.palette.size();
     bitDepth_ = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
   }
+  if (layout_ == PixelLayout::Gray8 && (image.grayBitDepth == 1 || image.grayBitDepth == 2 || image.grayBitDepth == 4)) {
+    bitDepth_ = image.grayBitDepth;
+    grayScale_ = 255 / ((1u << bitDepth_) - 1);
+  }
   packedBytes_ = (size_t{width_} * channels * bitDepth_ + 7) / 8;
   filterBytes_ = std::max(1u, channels * bitDepth_ / 8);
-  // Palette images compress best unfiltered.
-  adaptiveFilter_ = layout_ != PixelLayout::Palette8;
+  // Palette and low-bit-depth images compress best unfiltered.
+  adaptiveFilter_ = layout_ != PixelLayout::Palette8 && bitDepth_ >= 8;
 
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (std::fwrite(kSignature, 1, 8, out_) != 8) failOutput();
@@ -162,7 +169,7 @@ void PngWriter::packRow(const uint8_t* src, uint8_t* dst) const {
     std::memset(dst, 0, packedBytes_);
     const unsigned perByte = 8 / bitDepth_;
     for (uint32_t x = 0; x < width_; ++x)
-      dst[x / perByte] |= uint8_t(src[x] << (8 - bitDepth_ * (x % perByte + 1)));
+      dst[x / perByte] |= uint8_t((src[x] / grayScale_) << (8 - bitDepth_ * (x % perByte + 1)));
   } else if (bitDepth_ == 16) {
     for (size_t i = 0; i < packedBytes_; i += 2) {
       uint16_t v;

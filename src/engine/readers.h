@@ -11,7 +11,8 @@ namespace pixmorph {
 
 std::unique_ptr<RowSource> openBmp(InputFile& file);
 std::unique_ptr<RowSource> openPng(InputFile& file);
-std::unique_ptr<RowSource> openJpeg(InputFile& file);
+// `bgr`: colour rows in blue-green-red order (what BMP stores) instead of RGB.
+std::unique_ptr<RowSource> openJpeg(InputFile& file, bool bgr = false);
 std::unique_ptr<RowSource> openGif(InputFile& file);
 
 }  // namespace pixmorph
