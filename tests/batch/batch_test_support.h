@@ -3,6 +3,7 @@
 // real image files, and a scratch folder.
 
 #include "convert/run_host.h"
+#include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 
@@ -22,16 +23,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace ptgx::testing {
-
-class RecordingLauncher : public Launcher {
-public:
-    bool open(const QString& target) override
-    {
-        opened.push_back(target);
-        return true;
-    }
-    QStringList opened;
-};
 
 class RecordingHost : public RunHost {
 public:
