@@ -50,12 +50,13 @@ convert_folder() {
   case $tool in
     ours)
       for f in "$src"/*."$in"; do
-        "$convert_tool" "$f" "$out/$(basename "${f%.*}").$out_ext" "$q" >/dev/null
+        "$convert_tool" "$f" "$out/$(basename "${f%.*}").$out_ext" "${q:-80}" >/dev/null
       done ;;
     magick)
       mogrify -path "$out" -format "$out_ext" ${q:+-quality "$q"} "$src"/*."$in" ;;
     gm)
-      gm mogrify -output-directory "$out" -format "$out_ext" ${q:+-quality "$q"} "$src"/*."$in" ;;
+      # GraphicsMagick keeps the input's path below the output folder: give bare names.
+      (cd "$src" && gm mogrify -output-directory "$out" -format "$out_ext" ${q:+-quality "$q"} ./*."$in") ;;
     vips)
       for f in "$src"/*."$in"; do
         vips copy "$f" "$out/$(basename "${f%.*}").$out_ext${q:+[Q=$q]}"

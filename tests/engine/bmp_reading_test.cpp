@@ -103,4 +103,31 @@ TEST_P(MalformedBmp, IsRefusedAsAReadError)
 INSTANTIATE_TEST_SUITE_P(Variants, MalformedBmp, ::testing::ValuesIn(bmp_samples::malformed_samples()),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// RLE data that writes outside the bitmap may be clipped or refused, cleanly either way.
+class OverrunningRle : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(OverrunningRle, IsClippedOrRefusedCleanly)
+{
+    ScratchFolder folder;
+    const std::filesystem::path input = folder / "overrun.bmp";
+    write_bytes(input, GetParam().bytes);
+    for (const std::string extension : {".png", ".bmp", ".jpg"}) {
+        SCOPED_TRACE(std::string("output ") + extension);
+        const std::filesystem::path output = folder / ("out" + extension);
+        const EngineResult result = convert_file(input, output);
+        if (result.succeeded()) {
+            EXPECT_EQ(result.side, 0);
+            EXPECT_EQ(QImage(QString::fromStdString(output.string())).size(), QSize(13, 6));
+            std::filesystem::remove(output);
+        } else {
+            EXPECT_EQ(result.side, 1) << result.message;
+            EXPECT_FALSE(result.message.empty());
+        }
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"overrun.bmp"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, OverrunningRle, ::testing::ValuesIn(bmp_samples::overrunning_rle_samples()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
 }  // namespace
