@@ -10,6 +10,8 @@
 #
 #   bench/batch_bench.sh [RUNS]        (default 5)
 # BENCH_DIR overrides the work folder (build-bench); PTGX_CORPUS names a corpus built before.
+# BENCH_TASKS (e.g. "JPG->PNG BMP->JPG@80") and BENCH_TOOLS (e.g. "ours magick") pick a
+# subset when the machine is busy; "ours" is always measured.
 #
 # Installs the peers with apt-get when they are missing (needs root or sudo).
 set -euo pipefail
@@ -107,6 +109,17 @@ tasks=(
   "JPG->JPG@60 jpg jpg 60"
 )
 tools=(ours magick gm vips pillow)
+if [ -n "${BENCH_TOOLS:-}" ]; then
+  tools=(ours); for t in $BENCH_TOOLS; do [ "$t" = ours ] || tools+=("$t"); done
+fi
+if [ -n "${BENCH_TASKS:-}" ]; then
+  chosen=()
+  for task in "${tasks[@]}"; do
+    read -r label _ <<<"$task"
+    case " $BENCH_TASKS " in *" $label "*) chosen+=("$task") ;; esac
+  done
+  tasks=("${chosen[@]}")
+fi
 cores=$(nproc)
 
 echo "corpus: $(grep -c '^jpg/' "$corpus/MANIFEST.txt") photos per format; $cores cores; median of $runs runs"
