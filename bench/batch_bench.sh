@@ -6,7 +6,9 @@
 #               against our --jobs 1;
 #   defaults:   the peers as they come against our default --jobs (one per core).
 # Prints per task and mode the median wall time of RUNS runs and each peer's time as a
-# ratio to ours (above 1: we are faster), then our default jobs against our --jobs 1.
+# ratio to ours (above 1: we are faster), the median CPU time (user + system, which a busy
+# machine disturbs less than the wall time) and its ratio, then our default jobs against
+# our --jobs 1.
 #
 #   bench/batch_bench.sh [RUNS]        (default 5)
 # BENCH_DIR overrides the work folder (build-bench); PTGX_CORPUS names a corpus built before.
@@ -54,7 +56,7 @@ convert_folder() {
     magick)
       mogrify -path "$out" -format "$out_ext" ${q:+-quality "$q"} "$src"/*."$in" ;;
     gm)
-      gm mogrify -output-directory "$out" -format "$out_ext" ${q:+-quality "$q"} "$src"/*."$in" ;;
+      (cd "$src" && gm mogrify -output-directory "$out" -format "$out_ext" ${q:+-quality "$q"} ./*."$in") ;;
     vips)
       for f in "$src"/*."$in"; do
         vips copy "$f" "$out/$(basename "${f%.*}").$out_ext${q:+[Q=$q]}"
@@ -79,7 +81,7 @@ PY
   esac
 }
 
-# measure MODE TOOL SRC IN OUT_EXT Q -> seconds, or "fail"
+# measure MODE TOOL SRC IN OUT_EXT Q -> "wall_seconds cpu_seconds", or "fail"
 measure() {
   local mode=$1 tool=$2 out=$scratch/$2 jobs=""
   rm -rf "$out"; mkdir -p "$out"
@@ -90,12 +92,12 @@ measure() {
     env_args=(MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 OMP_THREAD_LIMIT=1 VIPS_CONCURRENCY=1)
     jobs=1
   fi
-  if ! env "${env_args[@]}" /usr/bin/time -f "%e" -o "$work/time.txt" \
+  if ! env "${env_args[@]}" /usr/bin/time -f "%e %U %S" -o "$work/time.txt" \
       bash -c 'convert_folder "$@"' _ "$tool" "$jobs" "$3" "$4" "$5" "$6" "$out" >/dev/null 2>"$work/err.txt"; then
     echo fail; return
   fi
   [ "$(find "$out" -type f | wc -l)" -gt 0 ] || { echo fail; return; }
-  cat "$work/time.txt"
+  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/time.txt"
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
@@ -122,23 +124,28 @@ if [ -n "${BENCH_TASKS:-}" ]; then
 fi
 cores=$(nproc)
 
-echo "corpus: $(grep -c '^jpg/' "$corpus/MANIFEST.txt") photos per format; $cores cores; median of $runs runs"
-printf '%-12s %-8s %-7s %9s %10s\n' task mode tool "wall s" "time/ours"
+echo "corpus: $(grep -c '^jpg/' "$corpus/MANIFEST.txt") photos per format; $cores cores; median of $runs runs;" \
+  "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-12s %-8s %-7s %9s %10s %8s %9s\n' task mode tool "wall s" "time/ours" "cpu s" "cpu/ours"
 declare -A ours_one ours_default
 for task in "${tasks[@]}"; do
   read -r label in out_ext q <<<"$task"
   [ "$q" = - ] && q=""
   for mode in one default; do
-    declare -A wall=()
+    declare -A wall=() cpu=()
     for tool in "${tools[@]}"; do
-      times=()
+      times=(); cpus=()
       for ((r = 0; r < runs; r++)); do
-        secs=$(measure "$mode" "$tool" "$corpus/$in" "$in" "$out_ext" "$q")
-        [ "$secs" = fail ] && { times=(); break; }
-        times+=("$secs")
+        result=$(measure "$mode" "$tool" "$corpus/$in" "$in" "$out_ext" "$q")
+        [ "$result" = fail ] && { times=(); break; }
+        read -r secs cpu_secs <<<"$result"
+        times+=("$secs"); cpus+=("$cpu_secs")
       done
       if [ ${#times[@]} -eq 0 ]; then wall[$tool]=fail
-      else wall[$tool]=$(printf '%s\n' "${times[@]}" | median); fi
+      else
+        wall[$tool]=$(printf '%s\n' "${times[@]}" | median)
+        cpu[$tool]=$(printf '%s\n' "${cpus[@]}" | median)
+      fi
     done
     for tool in "${tools[@]}"; do
       if [ "${wall[$tool]}" = fail ] || [ "${wall[ours]}" = fail ]; then
@@ -146,10 +153,11 @@ for task in "${tasks[@]}"; do
         continue
       fi
       awk -v l="$label" -v m="$mode" -v t="$tool" -v w="${wall[$tool]}" -v wo="${wall[ours]}" \
-        'BEGIN { printf "%-12s %-8s %-7s %9.2f %10.2f\n", l, m, t, w, w / wo }'
+          -v c="${cpu[$tool]}" -v co="${cpu[ours]}" \
+        'BEGIN { printf "%-12s %-8s %-7s %9.2f %10.2f %8.2f %9.2f\n", l, m, t, w, w / wo, c, (co > 0 ? c / co : 0) }'
     done
     if [ "$mode" = one ]; then ours_one[$label]=${wall[ours]}; else ours_default[$label]=${wall[ours]}; fi
-    unset wall
+    unset wall cpu
   done
 done
 
