@@ -1,10 +1,33 @@
 // The batch run: "Convert files" and "Stop".
 #include "frmMain.h"
 
+#include "batch/batch_input.h"
+#include "batch/process_files.h"
+#include "convert/conversion_run.h"
+#include "support/launcher.h"
+#include "window_run_host.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
 void frmMain::cmdConvertFiles_Click()
 {
+    storeControlsIntoState();
+    const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(state_);
+    txbQuality->setText(state_.qualityText);   // the typed quality, cleaned
+    if (problem) {
+        ptgx::Show(prompts_, problem->box);
+        if (problem->focusFolderButton >= 0 && cmdFolderForImages[problem->focusFolderButton]->isEnabled())
+            cmdFolderForImages[problem->focusFolderButton]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const ptgx::BatchOutcome outcome = ptgx::RunBatch(*run_);
+    if (!outcome.viewerPage.isEmpty())
+        ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), outcome.viewerPage);
+    SetFocusToNextStep();
 }
 
 void frmMain::cmdStop_Click()
 {
+    state_.stopRequested = true;
 }

@@ -1,10 +1,44 @@
 // Choosing and checking the input and output folders.
 #include "frmMain.h"
 
-void frmMain::cmdFolderForImages_Click(int /*index*/)
+#include "batch/folder_box.h"
+#include "batch/folder_summary.h"
+#include "support/prompts.h"
+#include "text/program_text.h"
+#include "window_run_host.h"
+
+#include <QLineEdit>
+
+void frmMain::cmdFolderForImages_Click(int index)
 {
+    const QString prompt = ptgx::GetProgramText(index == 0 ? ptgx::kTextInputFolderPrompt
+                                                           : ptgx::kTextOutputFolderPrompt);
+    QString chosen = prompts_.browseForFolder(prompt);
+    if (!chosen.isEmpty()) {
+        if (!chosen.endsWith(u'/'))
+            chosen += u'/';
+        txbFolderForImages[index]->setText(chosen);
+        (index == 0 ? state_.inputFolder : state_.outputFolder) = chosen;
+        // A folder that cannot be read shows its "Error" box and no summary.
+        if (const auto counts = ptgx::CountGraphicsFiles(chosen, prompts_)) {
+            const ptgx::FolderSummary summary = ptgx::MakeFolderSummary(index, *counts);
+            prompts_.message(ptgx::GetProgramText(summary.titleTextNumber), summary.text);
+        }
+        txbFolderForImages_LostFocus(1);
+    }
+    SetFocusToNextStep();
 }
 
-void frmMain::txbFolderForImages_LostFocus(int /*index*/)
+void frmMain::txbFolderForImages_LostFocus(int index)
 {
+    // A box locked by a walk keeps what the walk reads.
+    if (runHost_->activity() != ptgx::RunActivity::Idle)
+        return;
+    const ptgx::FolderBoxOutcome outcome =
+        ptgx::CheckFolderBox(index, txbFolderForImages[index]->text());
+    txbFolderForImages[index]->setText(outcome.text);
+    (index == 0 ? state_.inputFolder : state_.outputFolder) = outcome.text;
+    if (outcome.message)
+        ptgx::Show(prompts_, *outcome.message);
+    SetFocusToNextStep();
 }

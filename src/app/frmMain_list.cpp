@@ -1,6 +1,34 @@
 // Listing the files of the input or output folder.
 #include "frmMain.h"
 
-void frmMain::cmdList_Click(int /*index*/)
+#include "batch/batch_input.h"
+#include "batch/process_files.h"
+#include "convert/conversion_run.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+void frmMain::cmdList_Click(int index)
 {
+    storeControlsIntoState();
+    const auto focusFolderButton = [&] {
+        if (cmdFolderForImages[index]->isEnabled())
+            cmdFolderForImages[index]->setFocus(Qt::OtherFocusReason);
+    };
+    if (const auto problem = ptgx::CheckListFolder(index, state_)) {
+        ptgx::Show(prompts_, problem->box);
+        focusFolderButton();
+        return;
+    }
+    if (cboFileFormat[index]->currentIndex() == 0) {
+        const ptgx::BoxMessage question = ptgx::ListAllFilesQuestion(index);
+        if (prompts_.message(question.title, question.text, ptgx::MessageIcon::None,
+                             ptgx::MessageButtons::YesNo)
+            != ptgx::MessageAnswer::Yes) {
+            focusFolderButton();
+            return;
+        }
+    }
+    ptgx::SetListingFormats(state_);
+    ptgx::ProcessFiles(*run_, index);
 }

@@ -1,0 +1,230 @@
+// "Convert files", "Stop", the folder buttons and boxes, and "List" in the main window,
+// driven through their controls with scripted boxes on the offscreen platform.
+#include "app/frmMain.h"
+#include "batch_test_support.h"
+#include "recording_launcher.h"
+#include "scripted_prompts.h"
+#include "text/program_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ptgx::testing::WriteBytes;
+using ptgx::testing::WriteTinyBmp;
+
+// Looks at the window whenever the run asks about an existing file, and can press Stop.
+class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
+public:
+    ptgx::TargetExistsResult askTargetFileExists(const ptgx::TargetExistsRequest& request) override
+    {
+        std::vector<QWidget*> locked{window->cmdConvertFiles, window->cmdConvertSingleFile,
+                                     window->cmdSaveState[1]};
+        for (int i = 0; i < 2; ++i)
+            locked.insert(locked.end(), {window->cmdList[i], window->cmdFolderForImages[i],
+                                         window->txbFolderForImages[i], window->cboFileFormat[i]});
+        anyEnabled = false;
+        for (QWidget* w : locked)
+            anyEnabled = anyEnabled || w->isEnabled();
+        stopShown = window->cmdStop->isVisibleTo(window);
+        progressShown = window->prgConverting->isVisibleTo(window);
+        progress = {window->prgConverting->value(), window->prgConverting->maximum()};
+        if (pressStop)
+            window->cmdStop->click();
+        return ScriptedPrompts::askTargetFileExists(request);
+    }
+
+    frmMain* window = nullptr;
+    bool pressStop = false;
+    bool anyEnabled = true, stopShown = false, progressShown = false;
+    std::pair<int, int> progress;
+};
+
+class WindowBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ptgx::LoadProgramText(prompts, QStringLiteral("ptgx_text.dat"),
+                                          QFileInfo(PTGX_PROGRAM_TEXT_FILE).absolutePath()));
+        in = ptgx::testing::FolderOf(inDir);
+        out = ptgx::testing::FolderOf(outDir);
+        window = std::make_unique<frmMain>(prompts, launcher);
+        prompts.window = window.get();
+        window->startUp();
+    }
+    void fill(int inputFormat, int outputFormat)
+    {
+        window->txbFolderForImages[0]->setText(in);
+        window->txbFolderForImages[1]->setText(out);
+        window->cboFileFormat[0]->setCurrentIndex(inputFormat);
+        window->cboFileFormat[1]->setCurrentIndex(outputFormat);
+    }
+    bool controlsBack() const
+    {
+        return window->cmdConvertFiles->isEnabled() && window->cmdList[0]->isEnabled()
+               && window->txbFolderForImages[1]->isEnabled() && window->cboFileFormat[0]->isEnabled()
+               && window->cmdSaveState[1]->isEnabled() && !window->cmdStop->isVisibleTo(window.get())
+               && window->cmdConvertSingleFile->isVisibleTo(window.get())
+               && !window->prgConverting->isVisibleTo(window.get());
+    }
+
+    QTemporaryDir inDir, outDir;
+    QString in, out;
+    WatchingPrompts prompts;
+    ptgx::testing::RecordingLauncher launcher;
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(WindowBatchTest, ConvertFilesLocksTheControlsWhileItRunsAndShowsThePage)
+{
+    for (int i = 1; i <= 3; ++i)
+        WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
+    WriteBytes(out + "p2.png", "old");
+    fill(1, 2);
+    window->chkViewMultipleInBrowser->setChecked(true);
+    prompts.targetExistsAnswers.push_back({false, false, out + "p2.png"});   // overwrite
+    window->cmdConvertFiles->click();
+
+    ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
+    EXPECT_FALSE(prompts.anyEnabled);
+    EXPECT_TRUE(prompts.stopShown);
+    EXPECT_TRUE(prompts.progressShown);
+    EXPECT_EQ(prompts.progress, (std::pair<int, int>{1, 3}));
+    EXPECT_TRUE(controlsBack());
+    EXPECT_EQ(window->reportText(),
+              "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\np3.bmp -> p3.png [OK]\r\n"
+              "\r\nNumber of BMP files converted: 3 (of 3 input)\r\nViewer file: " + in + "viewer01.htm\r\n");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, QStringLiteral("All files converted."));
+    EXPECT_EQ(launcher.opened, QStringList{in + "viewer01.htm"});
+}
+
+TEST_F(WindowBatchTest, StopButtonEndsTheRunAfterTheFileInHand)
+{
+    for (int i = 1; i <= 5; ++i)
+        WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
+    WriteBytes(out + "p3.png", "old");
+    fill(1, 2);
+    window->chkViewMultipleInBrowser->setChecked(true);
+    prompts.pressStop = true;
+    prompts.targetExistsAnswers.push_back({false, false, out + "p3.png"});
+    window->cmdConvertFiles->click();
+
+    EXPECT_TRUE(window->reportText().contains(
+        "p3.bmp -> p3.png [OK]\r\nOperation stopped.\r\n\r\nNumber of BMP files converted: 3 (of 5 input)\r\n"));
+    EXPECT_EQ(prompts.messages.back().text, QStringLiteral("Not all files converted.  Operation stopped."));
+    EXPECT_FALSE(QFileInfo::exists(out + "p4.png"));
+    // The stopped run's page is finished before it is shown.
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_TRUE(ptgx::testing::ReadBytes(launcher.opened[0]).endsWith("</HTML>\r\n\r\n"));
+    EXPECT_TRUE(controlsBack());
+}
+
+TEST_F(WindowBatchTest, ChecksShowTheirMessageAndAnErrorRestoresTheControls)
+{
+    window->cmdConvertFiles->click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Please specify the folder for the input images."));
+
+    fill(1, 3);
+    window->txbQuality->setText(QStringLiteral("x5"));
+    window->cmdConvertFiles->click();
+    EXPECT_EQ(window->txbQuality->text(), QStringLiteral("5"));
+    EXPECT_EQ(prompts.messages.back().title, QStringLiteral("Input error"));
+
+    // A folder typed but never checked, which does not exist: the walk's "Error" box.
+    window->txbQuality->setText(QStringLiteral("80"));
+    window->txbFolderForImages[0]->setText(in + "gone/");
+    window->cmdConvertFiles->click();
+    EXPECT_EQ(prompts.messages.back().title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.messages.back().icon, ptgx::MessageIcon::Information);
+    EXPECT_TRUE(controlsBack());
+}
+
+TEST_F(WindowBatchTest, FolderButtonShowsTheSummaryAndChecksTheOutputBox)
+{
+    WriteBytes(in + "a.bmp", "x");
+    WriteBytes(in + "b.JPG", "x");
+    WriteBytes(in + "c.jpg", "x");
+    window->txbFolderForImages[1]->setText(out + "missing");
+    prompts.folderAnswers.push_back(inDir.path());
+    window->cmdFolderForImages[0]->click();
+
+    EXPECT_EQ(prompts.folderPrompts, QStringList{ptgx::GetProgramText(3)});
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), in);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].title, ptgx::GetProgramText(6));
+    EXPECT_EQ(prompts.messages[0].text,
+              "The input images folder presently contains 3 graphics files (BMP, PNG, JPG, GIF):\n"
+              "1 BMP file, no PNG files, 2 JPG files and no GIF files.");
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Output images folder not found!"));
+    EXPECT_EQ(window->txbFolderForImages[1]->text(), out + "missing/");
+
+    // An empty output folder: the other title, one line.
+    prompts.messages.clear();
+    prompts.folderAnswers.push_back(out);
+    window->cmdFolderForImages[1]->click();
+    EXPECT_EQ(prompts.folderPrompts.back(), ptgx::GetProgramText(4));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, ptgx::GetProgramText(5));
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("The output images folder presently contains no graphics files (BMP, PNG, JPG, GIF)."));
+
+    // A folder that cannot be read: only its "Error" box.
+    prompts.messages.clear();
+    prompts.folderAnswers.push_back(in + "a.bmp");
+    window->cmdFolderForImages[1]->click();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Output images folder not found!"));
+
+    // Cancelled: nothing changes.
+    prompts.messages.clear();
+    window->cmdFolderForImages[0]->click();
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), in);
+
+    // Leaving a box with blanks only empties it without a message.
+    window->txbFolderForImages[0]->setText(QStringLiteral("   "));
+    window->txbFolderForImages_LostFocus(0);
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), QString());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(WindowBatchTest, ListButtonsAskAndList)
+{
+    WriteBytes(in + "a.png", "xy");
+    WriteBytes(in + "readme", "");
+    window->cmdList[1]->click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Please specify folder for output images."));
+
+    window->txbFolderForImages[0]->setText(in);
+    prompts.messageAnswers = {ptgx::MessageAnswer::No};
+    window->cmdList[0]->click();
+    EXPECT_EQ(prompts.messages.back().text, QStringLiteral("List all files in the input folder?"));
+    EXPECT_EQ(prompts.messages.back().buttons, ptgx::MessageButtons::YesNo);
+    EXPECT_TRUE(window->reportText().isEmpty());
+
+    prompts.messageAnswers = {ptgx::MessageAnswer::Yes};
+    window->cmdList[0]->click();
+    EXPECT_EQ(window->reportText(),
+              "a.png  2 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input folder: 2\r\n");
+
+    const size_t asked = prompts.messages.size();
+    window->cboFileFormat[0]->setCurrentIndex(2);
+    prompts.messageAnswers = {ptgx::MessageAnswer::Yes};   // clear the report first
+    window->cmdList[0]->click();
+    EXPECT_EQ(prompts.messages.size(), asked + 1);   // only "Clear report window first?"
+    EXPECT_EQ(window->reportText(), "a.png  2 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n");
+    EXPECT_TRUE(controlsBack());
+}
+
+} // namespace

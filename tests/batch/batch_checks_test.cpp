@@ -1,0 +1,172 @@
+// The checks of "Convert files" and "List", and the folder-box check, as tables.
+
+#include "batch/batch_input.h"
+#include "batch/folder_box.h"
+#include "convert/run_state.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace ptgx {
+namespace {
+
+struct InputCase {
+    const char* name;
+    QString inputFolder, outputFolder;
+    int inputPosition, outputPosition;   // 1 BMP, 2 PNG, 3 JPG, 4 GIF
+    QString qualityText;
+    // Expected; title empty = the run may start.
+    QString title, text;
+    MessageIcon icon;
+    int focus;
+    QString qualityAfter;
+};
+
+TEST(BatchInputChecks, TableOfChecksInTheirOrder)
+{
+    const QString folder = QStringLiteral("/photos/");
+    const QString need = QStringLiteral("Need more input");
+    const QString inputError = QStringLiteral("Input error");
+    const QString range =
+        QStringLiteral("For conversion to JPG the quality must be in the range 10 through 100.");
+    const QString same =
+        QStringLiteral("The output file format must be different from the input file format.");
+    const std::vector<InputCase> cases = {
+        {"nothing given: only the first message", "", "", 0, 0, "80", need,
+         "Please specify the folder for the input images.", MessageIcon::None, 0, "80"},
+        {"output folder missing", folder, "", 0, 0, "80", need,
+         "Please specify the folder for the output images.", MessageIcon::None, 1, "80"},
+        {"input format missing", folder, folder, 0, 0, "80", need,
+         "Please specify the file format for the input images.", MessageIcon::None, 0, "80"},
+        {"output format missing", folder, folder, 1, 0, "80", need,
+         "Please specify the file format for the output images.", MessageIcon::None, 1, "80"},
+        {"x5 becomes 5, below the range", folder, folder, 1, 3, "x5", inputError, range,
+         MessageIcon::None, -1, "5"},
+        {"above the range", folder, folder, 1, 3, "101", inputError, range, MessageIcon::None, -1,
+         "101"},
+        {"empty quality is 0", folder, folder, 1, 3, "abc", inputError, range, MessageIcon::None,
+         -1, ""},
+        {"a huge number does not wrap into the range", folder, folder, 1, 3,
+         "65616", inputError, range, MessageIcon::None, -1, "65616"},
+        {"blanks removed from a typed quality", folder, folder, 1, 3, " 8 0 ", "", "",
+         MessageIcon::None, -1, "80"},
+        {"quality bounds are allowed", folder, folder, 2, 3, "+10", "", "", MessageIcon::None, -1,
+         "+10"},
+        {"PNG to PNG refused", folder, folder, 2, 2, "80", inputError, same,
+         MessageIcon::Exclamation, -1, "80"},
+        {"JPG to JPG runs", folder, folder, 3, 3, "75", "", "", MessageIcon::None, -1, "75"},
+        {"quality checked before the same-format check", folder, folder, 3, 3, "5", inputError,
+         range, MessageIcon::None, -1, "5"},
+        {"quality left alone for other outputs", folder, folder, 4, 1, "x", "", "",
+         MessageIcon::None, -1, "x"},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState state;
+        state.inputFolder = c.inputFolder;
+        state.outputFolder = c.outputFolder;
+        state.inputFormatPosition = c.inputPosition;
+        state.outputFormatPosition = c.outputPosition;
+        state.qualityText = c.qualityText;
+        const std::optional<InputProblem> problem = CheckBatchInput(state);
+        EXPECT_EQ(state.qualityText, c.qualityAfter);
+        if (c.title.isEmpty()) {
+            EXPECT_FALSE(problem.has_value()) << problem->box.text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->box.title, c.title);
+        EXPECT_EQ(problem->box.text, c.text);
+        EXPECT_EQ(problem->box.icon, c.icon);
+        EXPECT_EQ(problem->focusFolderButton, c.focus);
+    }
+}
+
+TEST(BatchInputChecks, SuccessSetsFormatsAndQuality)
+{
+    RunState state;
+    state.inputFolder = state.outputFolder = QStringLiteral("/x/");
+    state.inputFormatPosition = 4;
+    state.outputFormatPosition = 3;
+    state.qualityText = QStringLiteral("+75");
+    ASSERT_FALSE(CheckBatchInput(state).has_value());
+    EXPECT_EQ(state.inputFormat, QStringLiteral("GIF"));
+    EXPECT_EQ(state.outputFormat, QStringLiteral("JPG"));
+    EXPECT_EQ(state.quality, 75);
+}
+
+TEST(ListChecks, EmptyFolderQuestionAndFormats)
+{
+    RunState state;
+    auto problem = CheckListFolder(1, state);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->box.title, QStringLiteral("Need more input"));
+    EXPECT_EQ(problem->box.text, QStringLiteral("Please specify folder for output images."));
+    EXPECT_EQ(problem->focusFolderButton, 1);
+    EXPECT_EQ(CheckListFolder(0, state)->box.text,
+              QStringLiteral("Please specify folder for input images."));
+    state.inputFolder = QStringLiteral("/in/");
+    EXPECT_FALSE(CheckListFolder(0, state).has_value());
+
+    EXPECT_EQ(ListAllFilesQuestion(0),
+              (BoxMessage{QStringLiteral("List all files?"),
+                          QStringLiteral("List all files in the input folder?"), MessageIcon::None}));
+    EXPECT_EQ(ListAllFilesQuestion(1).text, QStringLiteral("List all files in the output folder?"));
+
+    state.inputFormatPosition = 2;
+    SetListingFormats(state);
+    EXPECT_EQ(state.inputFormat, QStringLiteral("PNG"));
+    EXPECT_EQ(state.outputFormat, QStringLiteral("*"));
+}
+
+TEST(FolderBoxCheck, CompletesPathsWithTheLinuxRules)
+{
+    QTemporaryDir current, home;
+    ASSERT_TRUE(QDir(current.path()).mkpath(QStringLiteral("Photos/2024")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("pics")));
+    const QString cur = current.path() + u'/';
+    const QString hom = home.path() + u'/';
+    const QString inputMissing = QStringLiteral("Input images folder not found!");
+    const QString outputMissing = QStringLiteral("Output images folder not found!");
+
+    struct Case {
+        const char* name;
+        int index;
+        QString typed;
+        QString expected;
+        QString message;   // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"relative from the current folder", 0, "Photos", cur + "Photos/", ""},
+        {"blanks around are removed", 0, "  Photos/2024  ", cur + "Photos/2024/", ""},
+        {"absolute path", 1, cur + "Photos", cur + "Photos/", ""},
+        {"absolute path with separator kept single", 1, cur + "Photos/", cur + "Photos/", ""},
+        {"dot steps resolved", 0, "Photos/../Photos/./2024", cur + "Photos/2024/", ""},
+        {"tilde is the home folder", 0, "~", hom, ""},
+        {"tilde slash is below home", 1, "~/pics", hom + "pics/", ""},
+        {"root stays one separator", 0, "/", "/", ""},
+        {"blanks only: empty, no message", 0, "   ", "", ""},
+        {"case kept on Linux, so a wrong case is missing", 0, "photos", cur + "photos/",
+         inputMissing},
+        {"missing output folder", 1, "nowhere", cur + "nowhere/", outputMissing},
+        {"a colon is an ordinary character", 0, "c:\\pics", cur + "c:\\pics/", inputMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderBoxOutcome outcome = CheckFolderBox(c.index, c.typed, current.path(), home.path());
+        EXPECT_EQ(outcome.text, c.expected);
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(outcome.message.has_value());
+        } else {
+            ASSERT_TRUE(outcome.message.has_value());
+            EXPECT_EQ(*outcome.message,
+                      (BoxMessage{QStringLiteral("Error"), c.message, MessageIcon::Exclamation}));
+        }
+    }
+}
+
+} // namespace
+} // namespace ptgx

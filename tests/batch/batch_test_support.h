@@ -1,0 +1,64 @@
+#pragma once
+// What the batch tests share: a RunHost that records what a front end would show, small
+// real image files, and a scratch folder.
+
+#include "convert/run_host.h"
+#include "recording_launcher.h"
+#include "scripted_prompts.h"
+#include "support/launcher.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace ptgx::testing {
+
+class RecordingHost : public RunHost {
+public:
+    void appendReport(const QString& text) override { report += text; }
+    void clearReport() override { report.clear(); }
+    bool reportIsEmpty() const override { return report.isEmpty(); }
+    void showConvertingFile(const QString& caption) override
+    {
+        captions.push_back(caption);
+        if (onConverting)
+            onConverting(caption);
+    }
+    void hideConvertingFile() override {}
+    void yield() override { ++yields; }
+    Prompts& prompts() override { return scripted; }
+    Launcher& launcher() override { return launcherRecord; }
+    void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
+    void progress(int done, int total) override { progressSteps.emplace_back(done, total); }
+
+    QString report;
+    QStringList captions;
+    int yields = 0;
+    std::vector<RunActivity> activities;
+    std::vector<std::pair<int, int>> progressSteps;
+    std::function<void(const QString& caption)> onConverting;   // e.g. press Stop here
+    ScriptedPrompts scripted;
+    RecordingLauncher launcherRecord;
+};
+
+// A real 24-bit BMP of w x h pixels whose colours depend on seed.
+void WriteTinyBmp(const QString& path, int width = 3, int height = 2, int seed = 0);
+// A file with these bytes.
+void WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+
+// The folder path of a temporary folder ending in a separator.
+QString FolderOf(const QTemporaryDir& dir);
+
+} // namespace ptgx::testing

@@ -1,0 +1,317 @@
+// The folder walk: batch runs with Stop, cancel and errors, listings, and several engine
+// calls at once giving the same report and files as one after the other.
+
+#include "batch/process_files.h"
+#include "batch_test_support.h"
+#include "convert/conversion_run.h"
+#include "convert/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace ptgx {
+namespace {
+
+using testing::ReadBytes;
+using testing::RecordingHost;
+using testing::WriteBytes;
+using testing::WriteTinyBmp;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+class WalkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        in = testing::FolderOf(inDir);
+        out = testing::FolderOf(outDir);
+        state.inputFolder = in;
+        state.outputFolder = out;
+        state.inputFormat = QStringLiteral("BMP");
+        state.outputFormat = QStringLiteral("PNG");
+        state.quality = 80;
+    }
+    void writeFiveBmps()
+    {
+        for (int i = 1; i <= 5; ++i)
+            WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 3, 2, i);
+    }
+    static QString Ok(const QString& name) { return name + ".bmp -> " + name + ".png [OK]\r\n"; }
+
+    QTemporaryDir inDir, outDir;
+    QString in, out;
+    RunState state;
+    RecordingHost host;
+};
+
+struct EndingCase {
+    const char* name;
+    int stopAt;        // press Stop while this file (1-based) converts; 0 never
+    int cancelAllAt;   // "Cancel the operation on all files" at this file; 0 never
+    QString report;
+    QString title;
+    QString text;
+};
+
+TEST_F(WalkTest, StopAndCancelEndTheRunAfterTheFileInHand)
+{
+    const QString summary3 = QStringLiteral("Number of BMP files converted: 3 (of 5 input)");
+    const QString summary5 = QStringLiteral("Number of BMP files converted: 5 (of 5 input)");
+    const QString summary1 = QStringLiteral("Number of BMP files converted: 1 (of 5 input)");
+    const std::vector<EndingCase> cases = {
+        {"Stop during the third of five", 3, 0,
+         Ok("p1") + Ok("p2") + Ok("p3") + "Operation stopped.\r\n\r\n" + summary3 + kCrLf,
+         "Not all files converted.", "Not all files converted.  Operation stopped."},
+        {"Stop during the last of five", 5, 0,
+         Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5") + "Operation stopped.\r\n\r\n"
+             + summary5 + kCrLf,
+         "All files converted.", summary5},
+        {"cancel all files at the second", 0, 2,
+         Ok("p1") + "p2.bmp -- Existing PNG file not overwritten.\r\n\r\nOperation cancelled.\r\n"
+             "\r\n\r\n" + summary1 + kCrLf,
+         "Not all files converted.", summary1},
+    };
+    for (const int jobs : {1, 2}) {
+        for (const EndingCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+            QDir(in).removeRecursively();
+            QDir(out).removeRecursively();
+            QDir().mkpath(in);
+            QDir().mkpath(out);
+            writeFiveBmps();
+            RecordingHost h;
+            if (c.cancelAllAt) {
+                WriteBytes(out + QStringLiteral("p%1.png").arg(c.cancelAllAt), "old");
+                h.scripted.targetExistsAnswers.push_back({true, true, QString()});
+            }
+            h.onConverting = [&, stopAt = c.stopAt](const QString& caption) {
+                if (stopAt && caption.startsWith(QStringLiteral("Converting p%1.bmp").arg(stopAt)))
+                    state.stopRequested = true;
+            };
+            ConversionRun run(state, h);
+            const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = true, .jobs = jobs});
+            EXPECT_EQ(h.report, c.report);
+            ASSERT_EQ(h.scripted.messages.size(), 1u);
+            EXPECT_EQ(h.scripted.messages[0].title, c.title);
+            EXPECT_EQ(h.scripted.messages[0].text, c.text);
+            EXPECT_EQ(h.scripted.messages[0].icon, MessageIcon::None);
+            EXPECT_EQ(h.activities, (std::vector<RunActivity>{RunActivity::Batch, RunActivity::Idle}));
+            EXPECT_EQ(result.allDone(), c.title == QLatin1String("All files converted."));
+            // Nothing after the end was converted.
+            for (int i = 1; i <= 5; ++i) {
+                const bool converted = c.stopAt ? i <= c.stopAt : i < c.cancelAllAt;
+                EXPECT_EQ(QFile::exists(out + QStringLiteral("p%1.png").arg(i)), converted || i == c.cancelAllAt) << i;
+            }
+        }
+    }
+}
+
+TEST_F(WalkTest, UpperAndLowerCaseNamesConvertToLowerCaseOutputs)
+{
+    WriteTinyBmp(in + "A.BMP", 3, 2, 1);
+    WriteTinyBmp(in + "b.bmp", 3, 2, 2);
+    ConversionRun run(state, host);
+    const WalkResult result = ProcessFiles(run, kBatchConversion);
+    EXPECT_TRUE(result.allDone());
+    EXPECT_EQ(host.report, Ok("a") + Ok("b") + "\r\nNumber of BMP files converted: 2 (of 2 input)\r\n");
+    EXPECT_TRUE(QFile::exists(out + "a.png"));
+    EXPECT_TRUE(QFile::exists(out + "b.png"));
+    EXPECT_EQ(host.scripted.messages.at(0).title, QStringLiteral("All files converted."));
+    EXPECT_EQ(host.captions.at(0), QStringLiteral("Converting A.BMP (78 bytes)"));
+}
+
+TEST_F(WalkTest, ASecondFileWantingTheSameOutputIsAskedAboutIt)
+{
+    WriteTinyBmp(in + "A.BMP", 3, 2, 1);
+    WriteTinyBmp(in + "a.bmp", 3, 2, 2);
+    WriteTinyBmp(in + "reference.bmp", 3, 2, 1);
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        RecordingHost h;
+        ConversionRun run(state, h);
+        ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        ASSERT_EQ(h.scripted.targetExistsRequests.size(), 1u);
+        EXPECT_EQ(h.scripted.targetExistsRequests[0].entryFilepath, out + "a.png");
+        EXPECT_TRUE(h.report.startsWith(Ok("a") + "a.bmp -- Existing PNG file not overwritten.\r\n\r\n"));
+        // The first file's output is the one kept.
+        EXPECT_EQ(ReadBytes(out + "a.png"), ReadBytes(out + "reference.png"));
+    }
+}
+
+TEST_F(WalkTest, NoMatchingFileShowsNoFilesAndWritesNothing)
+{
+    WriteBytes(in + "photo.png", "x");
+    host.report = QStringLiteral("earlier\r\n");
+    state.viewMultipleInBrowserChecked = true;
+    ConversionRun run(state, host);
+    const WalkResult result = ProcessFiles(run, kBatchConversion);
+    EXPECT_FALSE(result.walked);
+    EXPECT_FALSE(result.allDone());
+    ASSERT_EQ(host.scripted.messages.size(), 1u);
+    EXPECT_EQ(host.scripted.messages[0].title, QStringLiteral("No files"));
+    EXPECT_EQ(host.scripted.messages[0].text, QStringLiteral("There are no BMP files in the input folder."));
+    EXPECT_EQ(host.scripted.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(host.report, QStringLiteral("earlier\r\n"));
+    EXPECT_FALSE(state.viewInBrowser);
+    EXPECT_TRUE(host.activities.empty());
+}
+
+TEST_F(WalkTest, ClearReportQuestion)
+{
+    WriteTinyBmp(in + "p.bmp");
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        RecordingHost h;
+        h.report = QStringLiteral("earlier\r\n");
+        h.scripted.messageAnswers.push_back(answer);
+        ConversionRun run(state, h);
+        ProcessFiles(run, kListInputFolder);
+        ASSERT_GE(h.scripted.messages.size(), 1u);
+        EXPECT_EQ(h.scripted.messages[0].title, QString());
+        EXPECT_EQ(h.scripted.messages[0].text, QStringLiteral("Clear report window first?"));
+        EXPECT_EQ(h.scripted.messages[0].buttons, MessageButtons::YesNo);
+        const QString listed = QStringLiteral("p.bmp  78 bytes\r\n\r\nNumber of BMP files in the input folder: 1\r\n");
+        EXPECT_EQ(h.report, answer == MessageAnswer::Yes
+                                ? listed
+                                : "earlier\r\n\r\n--------------------\r\n" + listed);
+    }
+}
+
+TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
+{
+    WriteBytes(in + "B.png", QByteArray(1234, 'x'));
+    WriteBytes(in + "a.BMP", "xy");
+    WriteBytes(in + "readme", "");
+    ASSERT_TRUE(QDir(in).mkdir("sub.png"));
+    WriteBytes(out + "c.bmp", "abc");
+
+    struct Case {
+        int operation;
+        QString inputFormat, outputFormat;
+        QString report;
+    };
+    const std::vector<Case> cases = {
+        {kListInputFolder, "*", "*",
+         "a.bmp  2 bytes\r\nb.png  1,234 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input folder: 3\r\n"},
+        {kListInputFolder, "PNG", "*", "b.png  1,234 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n"},
+        {kListOutputFolder, "PNG", "BMP", "c.bmp  3 bytes\r\n\r\nNumber of BMP files in the output folder: 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        RecordingHost h;
+        state.inputFormat = c.inputFormat;
+        state.outputFormat = c.outputFormat;
+        ConversionRun run(state, h);
+        const WalkResult result = ProcessFiles(run, c.operation);
+        EXPECT_TRUE(result.allDone());
+        EXPECT_EQ(h.report, c.report);
+        EXPECT_TRUE(h.scripted.messages.empty());
+        EXPECT_EQ(h.activities, (std::vector<RunActivity>{RunActivity::Listing, RunActivity::Idle}));
+    }
+
+    QTemporaryDir empty;
+    RecordingHost h;
+    state.inputFolder = testing::FolderOf(empty);
+    state.inputFormat = QStringLiteral("*");
+    ConversionRun run(state, h);
+    ProcessFiles(run, kListInputFolder);
+    ASSERT_EQ(h.scripted.messages.size(), 1u);
+    EXPECT_EQ(h.scripted.messages[0].text, QStringLiteral("There are no files in the input folder."));
+    EXPECT_TRUE(h.report.isEmpty());
+}
+
+TEST_F(WalkTest, ProgressCountsFilesHandledOfFilesFound)
+{
+    writeFiveBmps();
+    WriteBytes(in + "other.png", "x");
+    ConversionRun run(state, host);
+    ProcessFiles(run, kBatchConversion);
+    EXPECT_EQ(host.progressSteps, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+}
+
+TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
+{
+    writeFiveBmps();
+    // The third file vanishes while the second converts.
+    host.onConverting = [&](const QString& caption) {
+        if (caption.startsWith("Converting p2.bmp"))
+            QFile::remove(in + "p3.bmp");
+    };
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        RecordingHost h;
+        h.onConverting = host.onConverting;
+        ConversionRun run(state, h);
+        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        EXPECT_TRUE(result.endedByError);
+        EXPECT_FALSE(result.allDone());
+        // The file's name stands in the report; no summary, no closing message.
+        EXPECT_EQ(h.report, Ok("p1") + Ok("p2") + "p3.bmp");
+        ASSERT_EQ(h.scripted.messages.size(), 1u);
+        EXPECT_EQ(h.scripted.messages[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(h.scripted.messages[0].icon, MessageIcon::Information);
+        EXPECT_TRUE(h.scripted.messages[0].text.contains(in + "p3.bmp"));
+        EXPECT_EQ(h.activities, (std::vector<RunActivity>{RunActivity::Batch, RunActivity::Idle}));
+        writeFiveBmps();
+    }
+
+    RecordingHost h;
+    state.inputFolder = in + "missing/";
+    ConversionRun run(state, h);
+    EXPECT_TRUE(ProcessFiles(run, kBatchConversion).endedByError);
+    ASSERT_EQ(h.scripted.messages.size(), 1u);
+    EXPECT_EQ(h.scripted.messages[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(h.report.isEmpty());
+}
+
+TEST_F(WalkTest, AStoppedRunStillFinishesAndClosesItsViewerPage)
+{
+    writeFiveBmps();
+    state.viewMultipleInBrowserChecked = true;
+    host.onConverting = [&](const QString& caption) {
+        if (caption.startsWith("Converting p2.bmp"))
+            state.stopRequested = true;
+    };
+    ConversionRun run(state, host);
+    const BatchOutcome outcome = RunBatch(run);
+    EXPECT_TRUE(outcome.walk.stopped);
+    EXPECT_EQ(outcome.viewerPage, in + "viewer01.htm");
+    EXPECT_FALSE(state.viewerFileOpen);
+    const QByteArray page = ReadBytes(outcome.viewerPage);
+    EXPECT_TRUE(page.endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
+    EXPECT_EQ(page.count("<IMG SRC="), 4);   // two files, an input and an output image each
+    EXPECT_TRUE(host.report.endsWith("Viewer file: " + in + "viewer01.htm\r\n"));
+}
+
+TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
+{
+    for (int i = 0; i < 9; ++i)
+        WriteTinyBmp(in + QStringLiteral("f%1.bmp").arg(i), 40 + i, 30, i);
+    WriteBytes(in + "broken.bmp", "BM this is not a bitmap");
+    WriteBytes(in + "notes.txt", "x");
+    state.outputFormat = QStringLiteral("JPG");
+
+    QString reports[2];
+    QList<QByteArray> outputs[2];
+    for (const int jobs : {1, 3}) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        RecordingHost h;
+        ConversionRun run(state, h);
+        ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        const int k = jobs == 1 ? 0 : 1;
+        reports[k] = h.report;
+        for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
+            outputs[k].push_back(name.toUtf8() + ':' + ReadBytes(out + name));
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0].size(), 9);
+    EXPECT_TRUE(reports[0].contains("broken.bmp\r\n*** Read error: "));
+}
+
+} // namespace
+} // namespace ptgx

@@ -1,0 +1,336 @@
+// pantoglyph-cli end to end: a real folder converted by the real program, the report on
+// standard output, messages on standard error, the exit statuses, answers through a pipe,
+// Ctrl-C, and several conversions really running at once with --jobs.
+
+#include "batch_test_support.h"
+#include "cli/cli_commands.h"
+#include "convert/convert_graphics_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+
+namespace ptgx {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+using testing::WriteTinyBmp;
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliResult RunCli(const QStringList& args, const QString& workingFolder = QString(),
+                 const QByteArray& input = QByteArray(), const QString& program = PTGX_CLI_PATH)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    CliResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = testing::FolderOf(rootDir);
+        in = root + "in/";
+        out = root + "out/";
+        QDir().mkpath(in);
+        QDir().mkpath(out);
+    }
+    void writeBmps(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 20 + i, 10, i);
+    }
+    QStringList batch(const QStringList& more) const
+    {
+        return QStringList{"batch", "--input", "in", "--output", "out"} + more;
+    }
+
+    QTemporaryDir rootDir;
+    QString root, in, out;
+};
+
+TEST_F(CliTest, ConvertsARealFolderFromRelativePaths)
+{
+    writeBmps(3);
+    WriteBytes(in + "notes.txt", "x");
+    const CliResult r = RunCli(batch({"--from", "bmp", "--to", "Png", "--jobs", "1"}), root);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\np3.bmp -> p3.png [OK]\n"
+                     "\nNumber of BMP files converted: 3 (of 3 input)\n");
+    EXPECT_EQ(r.err, "All files converted.: Number of BMP files converted: 3 (of 3 input)\n");
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(ReadBytes(out + QStringLiteral("p%1.png").arg(i)).startsWith("\x89PNG"));
+}
+
+TEST_F(CliTest, MessagesAndExitStatuses)
+{
+    writeBmps(1);
+    WriteBytes(out + "p1.png", "existing");
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString err;        // exact, or the start of it when startsWith is set
+        bool startsWith = false;
+        QString out = QString();
+    };
+    const QString usage = "usage: pantoglyph-cli batch";
+    const std::vector<Case> cases = {
+        {"no options: the first check", {"batch"}, 2,
+         "Need more input: Please specify the folder for the input images.\n"},
+        {"missing output folder option", {"batch", "--input", "in"}, 2,
+         "Need more input: Please specify the folder for the output images.\n"},
+        {"missing input format", {"batch", "--input", "in", "--output", "out", "--to", "png"}, 2,
+         "Need more input: Please specify the file format for the input images.\n"},
+        {"input folder not found", QStringList{"batch", "--input", "nowhere", "--output", "out"}, 2,
+         "Error: Input images folder not found!\n"},
+        {"quality out of range", batch({"--from", "bmp", "--to", "jpg", "--quality", "x5"}), 2,
+         "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+        {"same formats", batch({"--from", "png", "--to", "PNG"}), 2,
+         "Input error: The output file format must be different from the input file format.\n"},
+        {"GIF is never written", batch({"--from", "bmp", "--to", "GIF"}), 2,
+         "pantoglyph-cli: --to must be BMP, PNG or JPG\n" + usage, true},
+        {"unknown input format", batch({"--from", "TIF", "--to", "png"}), 2,
+         "pantoglyph-cli: --from must be BMP, PNG, JPG or GIF\n" + usage, true},
+        {"bad jobs", batch({"--from", "bmp", "--to", "png", "--jobs", "0"}), 2,
+         "pantoglyph-cli: --jobs", true},
+        {"unknown option", batch({"--colour"}), 2, "pantoglyph-cli: unknown option --colour\n", true},
+        {"unknown command", {"convert"}, 2, "pantoglyph-cli: unknown command convert\n", true},
+        {"no files", batch({"--from", "gif", "--to", "png"}), 1,
+         "No files: There are no GIF files in the input folder.\n"},
+        {"existing output skipped without a terminal", batch({"--from", "bmp", "--to", "png"}), 1,
+         "Not all files converted.: Number of BMP files converted: 0 (of 1 input)\n", false,
+         "p1.bmp -- Existing PNG file not overwritten.\n\n\nNumber of BMP files converted: 0 (of 1 input)\n"},
+        {"version", {"--version"}, 0, "", false, "Pantoglyph 5.97\n"},
+        {"list with one format", {"list", "in", "--format", "bmp"}, 0, "", false,
+         "p1.bmp  694 bytes\n\nNumber of BMP files in the input folder: 1\n"},
+        {"list an empty folder", {"list", "out", "--format", "jpg"}, 1,
+         "No files: There are no JPG files in the input folder.\n"},
+        {"list a missing folder", {"list", "nowhere"}, 2, "Error: Input images folder not found!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = RunCli(c.args, root);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.startsWith)
+            EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+        else
+            EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(ReadBytes(out + "p1.png"), "existing");
+
+    const CliResult help = RunCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(usage));
+    EXPECT_TRUE(help.out.contains("pantoglyph-cli list DIR [--format BMP|PNG|JPG|GIF]"));
+}
+
+TEST_F(CliTest, ListWithoutFormatListsEveryFileWithoutAsking)
+{
+    WriteBytes(in + "B.png", QByteArray(1234, 'x'));
+    WriteBytes(in + "readme", "");
+    QDir().mkpath(in + "sub");
+    const CliResult r = RunCli({"list", in});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "b.png  1,234 bytes\nreadme  0 bytes\n\nNumber of files in the input folder: 2\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliTest, AnswersTheFileExistsChoicesThroughAPipe)
+{
+    writeBmps(3);
+    for (int i = 1; i <= 3; ++i)
+        WriteBytes(out + QStringLiteral("p%1.png").arg(i), "old");
+    // Overwrite the first, a new name for the second, then end of input skips the third.
+    const QByteArray answers = "1\n2\n" + (out + "renamed.png").toUtf8() + "\n";
+    const CliResult r = RunCli(batch({"--from", "bmp", "--to", "png", "--overwrite", "ask"}), root, answers);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "p1.bmp -> p1.png [OK]\np2.bmp -> renamed.png [OK]\n"
+                     "p3.bmp -- Existing PNG file not overwritten.\n\n"
+                     "\nNumber of BMP files converted: 2 (of 3 input)\n");
+    EXPECT_TRUE(r.err.contains("File exists: " + out + "p1.png\n  1) Overwrite this file\n"
+                               "  2) Choose a different filename\n"
+                               "  3) Cancel the operation on this file\n"
+                               "  4) Cancel the operation on all files\nChoice [3]: "));
+    EXPECT_TRUE(ReadBytes(out + "p1.png").startsWith("\x89PNG"));
+    EXPECT_EQ(ReadBytes(out + "p2.png"), "old");
+    EXPECT_TRUE(ReadBytes(out + "renamed.png").startsWith("\x89PNG"));
+    EXPECT_EQ(ReadBytes(out + "p3.png"), "old");
+
+    const CliResult yes = RunCli(batch({"--from", "bmp", "--to", "png", "--overwrite", "yes"}), root);
+    EXPECT_EQ(yes.exitCode, 0);
+    EXPECT_TRUE(ReadBytes(out + "p3.png").startsWith("\x89PNG"));
+}
+
+TEST_F(CliTest, JobsGiveTheSameReportAndBytesAsOneJob)
+{
+    for (int i = 0; i < 8; ++i)
+        WriteTinyBmp(in + QStringLiteral("f%1.BMP").arg(i), 64 + i, 48, i);
+    WriteBytes(in + "broken.bmp", "BM not a bitmap at all");
+    QString reports[2];
+    QList<QByteArray> outputs[2];
+    for (const int k : {0, 1}) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const CliResult r = RunCli(batch({"--from", "bmp", "--to", "jpg", "--quality", "70",
+                                          "--jobs", k == 0 ? "1" : "2"}),
+                                   root);
+        EXPECT_EQ(r.exitCode, 1);
+        reports[k] = r.out;
+        for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
+            outputs[k].push_back(name.toUtf8() + ':' + ReadBytes(out + name));
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0].size(), 8);
+    EXPECT_TRUE(reports[0].contains("broken.bmp\n*** Read error: "));
+}
+
+TEST_F(CliTest, ViewWritesThePageAndNamesIt)
+{
+    writeBmps(2);
+    const CliResult r = RunCli(batch({"--from", "bmp", "--to", "png", "--view"}), root);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.endsWith("Viewer file: " + in + "viewer01.htm\n")) << r.out.toStdString();
+    EXPECT_TRUE(ReadBytes(in + "viewer01.htm").endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
+}
+
+TEST_F(CliTest, MissingProgramTextFileEndsWithItsMessage)
+{
+    const QString copy = root + "pantoglyph-cli";
+    ASSERT_TRUE(QFile::copy(PTGX_CLI_PATH, copy));
+    QFile(copy).setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+    const CliResult r = RunCli({"list", in}, root, {}, copy);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("ptgx_text.dat")) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+}
+
+// Starts a batch that waits at the "File exists" choices of its third file.
+class WaitingBatch {
+public:
+    WaitingBatch(const QString& root, const QString& out)
+    {
+        WriteBytes(out + "p3.png", "old");
+        process.setWorkingDirectory(root);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(PTGX_CLI_PATH, {"batch", "--input", "in", "--output", "out", "--from", "bmp",
+                                      "--to", "png", "--overwrite", "ask", "--jobs", "1"});
+        while (!err.contains("Choice [3]: ") && process.waitForReadyRead(-1))
+            err += QString::fromUtf8(process.readAllStandardError());
+    }
+    void interrupt() { ::kill(static_cast<pid_t>(process.processId()), SIGINT); }
+    // Waits until the program says it saw the first Ctrl-C (signals sent together may merge).
+    void waitForStopNotice()
+    {
+        while (!err.contains("press Ctrl-C again") && process.waitForReadyRead(-1))
+            err += QString::fromUtf8(process.readAllStandardError());
+    }
+
+    QProcess process;
+    QString err;
+};
+
+TEST_F(CliTest, FirstCtrlCStopsAfterTheFileInHandSecondEndsAtOnce)
+{
+    writeBmps(5);
+    {
+        WaitingBatch run(root, out);
+        ASSERT_TRUE(run.err.contains("File exists: " + out + "p3.png"));
+        run.interrupt();
+        run.waitForStopNotice();
+        run.process.write("3\n");
+        run.process.closeWriteChannel();
+        run.process.waitForFinished(-1);
+        EXPECT_EQ(run.process.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(run.process.readAllStandardOutput()),
+                  "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\n"
+                  "p3.bmp -- Existing PNG file not overwritten.\n\n"
+                  "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\n");
+        run.err += QString::fromUtf8(run.process.readAllStandardError());
+        EXPECT_TRUE(run.err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"));
+        EXPECT_FALSE(QFile::exists(out + "p4.png"));
+    }
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    {
+        WaitingBatch run(root, out);
+        run.interrupt();
+        run.waitForStopNotice();
+        run.interrupt();
+        run.process.waitForFinished(-1);
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 130);
+    }
+}
+
+// Holds every engine call until a second one has begun, or gives up after a long wait.
+class OverlapProbe : public EngineCallObserver {
+public:
+    void beforeEngineCall(const QString&, const QString&) override
+    {
+        std::unique_lock lock(mutex_);
+        ++active_;
+        if (active_ >= 2) {
+            overlapped = true;
+            changed_.notify_all();
+            return;
+        }
+        changed_.wait_for(lock, std::chrono::seconds(60), [&] { return overlapped; });
+    }
+    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override
+    {
+        std::lock_guard lock(mutex_);
+        --active_;
+    }
+    bool overlapped = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int active_ = 0;
+};
+
+TEST_F(CliTest, TwoJobsRunTwoEngineCallsAtOnce)
+{
+    writeBmps(4);
+    std::FILE* outFile = std::tmpfile();
+    std::FILE* errFile = std::tmpfile();
+    std::FILE* inFile = std::tmpfile();
+    const cli::CliIo io{outFile, errFile, inFile, false};
+    OverlapProbe probe;
+    const int status = cli::RunBatchCommand({"--input", in, "--output", out, "--from", "BMP", "--to",
+                                             "PNG", "--jobs", "2"},
+                                            io, &probe);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(probe.overlapped);
+    std::fclose(outFile);
+    std::fclose(errFile);
+    std::fclose(inFile);
+}
+
+} // namespace
+} // namespace ptgx

@@ -1,0 +1,150 @@
+// Every test image listed in expect.tsv, converted to each output format. Good files must
+// convert, and the lossless outputs must hold exactly the pixels Qt's own readers see in the
+// input (EXIF orientation applied); bad files must be refused cleanly. The files in
+// regressions/ (inputs that once broke the engine, named after the fault) may convert or
+// be refused, cleanly either way.
+
+#include "engine_call.h"
+#include "file_probe.h"
+#include "pixel_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string kNeverMessage = "Invalid bits per pixel for this file format";
+const std::vector<std::string> kOutputExtensions{".bmp", ".png", ".jpg"};
+constexpr int kQuality = 85;
+// Mean difference per sample (0 to 255) allowed between a JPG output and libjpeg's own
+// coding of the same pixels at the same quality: encoders round differently here and
+// there, while a swapped channel, a wrong orientation or a dark background under
+// transparency give tens. A JPG input is coded again from its decoded YCbCr planes, with
+// no round trip through RGB, which moves images of a few pixels by up to 5.
+constexpr double kJpegMeanDifferenceLimit = 2.0;
+constexpr double kJpegFromJpegMeanDifferenceLimit = 6.0;
+
+struct CorpusEntry {
+    std::string path;   // relative to the test data folder, or to the regressions folder
+    std::string klass;  // ok, bad or either
+    bool regression = false;
+    std::filesystem::path file() const
+    {
+        return regression ? std::filesystem::path(PTGX_REGRESSIONS_DIR) / path : testdata_path(path);
+    }
+};
+
+void PrintTo(const CorpusEntry& entry, std::ostream* out) { *out << entry.path; }
+
+std::vector<CorpusEntry> read_expectations()
+{
+    std::vector<CorpusEntry> entries;
+    std::ifstream in(testdata_path("expect.tsv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        CorpusEntry entry;
+        if (std::getline(fields, entry.path, '\t') && std::getline(fields, entry.klass) && !entry.path.empty())
+            entries.push_back(entry);
+    }
+    for (const auto& file : std::filesystem::directory_iterator(PTGX_REGRESSIONS_DIR))
+        entries.push_back({file.path().filename().string(), "either", true});
+    return entries;
+}
+
+// Differences from Qt's reading that the comparison accepts, each with its reason.
+PixelRules rules_for(const std::string&)
+{
+    PixelRules rules;
+    // Colour under full transparency is invisible, and Qt's readers replace it (its GIF
+    // reader for the transparent index, its PNG reader for grey with a tRNS value).
+    rules.ignore_colour_under_full_transparency = true;
+    return rules;
+}
+
+// The pixels Qt reads from an input, EXIF orientation applied. Qt's PNG reader mixes up the
+// samples of 16-bit RGB images that have a transparent colour (tRNS): those are read without
+// the chunk and the colour key is applied here.
+QImage reference_pixels(const std::filesystem::path& input)
+{
+    const Bytes file = read_bytes(input);
+    const auto png = probe_png(file);
+    if (!png || png->colour_type != 2 || png->bit_depth != 16 || png->transparency.size() != 6)
+        return read_upright(input);
+    const auto key = [&](int i) {
+        return static_cast<uint16_t>(png->transparency[2 * i] << 8 | png->transparency[2 * i + 1]);
+    };
+    const Bytes plain = without_png_chunk(file, "tRNS");
+    QImage keyed = QImage::fromData(plain.data(), static_cast<int>(plain.size()), "png")
+                       .convertToFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgba64*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if (pixel[x].red() == key(0) && pixel[x].green() == key(1) && pixel[x].blue() == key(2))
+                pixel[x].setAlpha(0);
+    }
+    return keyed;
+}
+
+std::string test_name(const std::string& path)
+{
+    std::string name;
+    for (char c : path)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+class CorpusConversion : public ::testing::TestWithParam<CorpusEntry> {};
+
+TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
+{
+    const CorpusEntry& entry = GetParam();
+    const std::filesystem::path input = entry.file();
+    ASSERT_TRUE(std::filesystem::exists(input)) << input;
+    const QImage reference = entry.klass == "ok" ? reference_pixels(input) : QImage();
+    const bool jpeg_input = probe_jpeg(read_bytes(input)).has_value();
+
+    for (const std::string& extension : kOutputExtensions) {
+        SCOPED_TRACE(std::string("output ") + extension);
+        ScratchFolder folder;
+        const std::filesystem::path output = folder / ("out" + extension);
+        const EngineResult result = convert_file(input, output, kQuality);
+
+        EXPECT_NE(result.message, kNeverMessage);
+        EXPECT_EQ(result.length, static_cast<int32_t>(result.message.size()));
+
+        const bool must_convert = entry.klass == "ok";
+        const bool must_refuse = entry.klass == "bad";
+        if (must_convert || (!must_refuse && result.succeeded())) {
+            ASSERT_EQ(result.message, "No Error");
+            EXPECT_EQ(result.side, 0);
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{"out" + extension});
+            const QImage written = read_upright(output);
+            ASSERT_FALSE(written.isNull()) << "the output cannot be read back";
+            if (!must_convert)
+                continue;
+            if (extension == ".jpg") {
+                // Lossy: compared with a plain libjpeg coding of the pixels laid onto white.
+                EXPECT_EQ(written.size(), reference.size());
+                EXPECT_LT(mean_difference_on_white(jpeg_round_trip_on_white(reference, kQuality), written),
+                          jpeg_input ? kJpegFromJpegMeanDifferenceLimit : kJpegMeanDifferenceLimit);
+            } else {
+                EXPECT_EQ(first_pixel_difference(reference, written, rules_for(entry.path)), "");
+            }
+        } else {
+            EXPECT_NE(result.message, "No Error");
+            EXPECT_FALSE(result.message.empty());
+            EXPECT_EQ(result.side, 1) << result.message;
+            EXPECT_TRUE(folder.entries().empty()) << "left behind: " << folder.entries().front();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestImages, CorpusConversion, ::testing::ValuesIn(read_expectations()),
+                         [](const auto& param_info) {
+                             return (param_info.param.regression ? "regression_" : "") + test_name(param_info.param.path);
+                         });
+
+}  // namespace

@@ -1,0 +1,11 @@
+// GoogleTest main for the engine tests: Qt's image readers need only a core application
+// (for their plugins), no display.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
