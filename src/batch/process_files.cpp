@@ -9,10 +9,13 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace ptgx {
 namespace {
@@ -81,21 +84,28 @@ void Walk::sequentialPass()
 
 // Files are prepared (report name, overwrite decision, viewer page) and finished (report,
 // viewer blocks) on this thread in listing order; only the engine calls run on worker
-// threads. A file whose input or output path meets a path of a file in hand waits until
-// the files in hand are finished, so it sees the disk exactly as in a sequential run (A.BMP
-// and a.bmp both want a.png: the second is asked about the first one's output).
+// threads, at most `jobs` at a time. A file converted ahead of an earlier, larger one waits
+// for its report while the freed thread takes the next file, up to a window of files in
+// hand. A file whose input or output path meets a path of a file in hand waits until the
+// files in hand are finished, so it sees the disk exactly as in a sequential run (A.BMP and
+// a.bmp both want a.png: the second is asked about the first one's output).
 void Walk::parallelPass(int jobs)
 {
     struct InHand {
         FileJob job;
         std::future<void> conversion;
+        std::atomic<bool> converted{false};
     };
+    const size_t window = static_cast<size_t>(jobs) * 4;
     std::deque<std::unique_ptr<InHand>> inHand;
     QSet<QString> pathsInHand;   // input and output paths of the files in hand
+    std::mutex mutex;
+    std::condition_variable conversionEnded;
+    int converting = 0;          // guarded by mutex
     qsizetype next = 0;
     bool handOut = true;
-    bool runEnded = false;       // a result of -1 ended the run
-    QString errorDescription;
+    bool waitingForPaths = false; // the next file meets a path of a file in hand
+    bool runEnded = false;        // a result of -1 ended the run
 
     const auto noteStop = [&] {
         if (state.stopRequested)
@@ -105,18 +115,27 @@ void Walk::parallelPass(int jobs)
         const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
         return state.outputFolder + (name.left(point) + QLatin1Char('.') + state.outputFormat).toLower();
     };
+    const auto convertingCount = [&] {
+        std::lock_guard lock(mutex);
+        return converting;
+    };
+    const auto mayHandOut = [&](int running) {
+        return handOut && !waitingForPaths && next < names.size() && running < jobs
+               && inHand.size() < window;
+    };
 
     for (;;) {
-        while (handOut && next < names.size() && static_cast<int>(inHand.size()) < jobs) {
+        while (mayHandOut(convertingCount())) {
             const QString& name = names[next];
             if (!matches(name)) {
                 ++next;
                 continue;
             }
-            if (operation == kBatchConversion && !inHand.empty()) {
-                const QString in = state.inputFolder + name;
-                if (pathsInHand.contains(in) || pathsInHand.contains(defaultOutputPath(name)))
-                    break;   // finish the files in hand first
+            if (operation == kBatchConversion && !inHand.empty()
+                && (pathsInHand.contains(state.inputFolder + name)
+                    || pathsInHand.contains(defaultOutputPath(name)))) {
+                waitingForPaths = true;   // finish the files in hand first
+                break;
             }
             ++next;
             state.warnOnOverwrite = state.warnOnOverwriteChecked;
@@ -125,8 +144,20 @@ void Walk::parallelPass(int jobs)
             if (hand->job.needsConversion) {
                 pathsInHand.insert(hand->job.inputPath);
                 pathsInHand.insert(hand->job.outputPath);
-                FileJob* job = &hand->job;
-                hand->conversion = std::async(std::launch::async, [this, job] { run.convertFile(*job); });
+                {
+                    std::lock_guard lock(mutex);
+                    ++converting;
+                }
+                InHand* h = hand.get();
+                hand->conversion = std::async(std::launch::async, [&, h] {
+                    run.convertFile(h->job);
+                    {
+                        std::lock_guard lock(mutex);
+                        --converting;
+                        h->converted = true;
+                    }
+                    conversionEnded.notify_all();
+                });
             } else if (hand->job.result == kStopRun || hand->job.result == kFileError) {
                 handOut = false;
             }
@@ -138,25 +169,33 @@ void Walk::parallelPass(int jobs)
             break;
 
         InHand& front = *inHand.front();
-        if (front.conversion.valid()) {
-            while (front.conversion.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-                host.yield();
-                noteStop();
+        if (front.conversion.valid() && !front.converted) {
+            // Wake when the front file is converted or a thread is free for the next file.
+            {
+                std::unique_lock lock(mutex);
+                conversionEnded.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                    return front.converted.load() || mayHandOut(converting);
+                });
             }
-            front.conversion.get();
+            host.yield();
+            noteStop();
+            continue;
         }
+        if (front.conversion.valid())
+            front.conversion.get();
         const int fileResult = run.finishFile(front.job);
         if (fileResult == kFileError) {
             // Later files in hand are converted but left out of the report, as in a
             // sequential run, which ends at this file.
-            errorDescription = front.job.errorDescription.isEmpty() ? run.errorDescription()
-                                                                    : front.job.errorDescription;
+            const QString description = front.job.errorDescription.isEmpty()
+                                            ? run.errorDescription()
+                                            : front.job.errorDescription;
             inHand.pop_front();
             for (auto& later : inHand)
                 if (later->conversion.valid())
                     later->conversion.wait();
             inHand.clear();
-            endWithError(errorDescription);
+            endWithError(description);
             return;
         }
         if (front.job.needsConversion) {
@@ -164,6 +203,7 @@ void Walk::parallelPass(int jobs)
             pathsInHand.remove(front.job.outputPath);
         }
         inHand.pop_front();
+        waitingForPaths = false;
         fileHandled();
         if (fileResult == kFileDone)
             ++result.done;
