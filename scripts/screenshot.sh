@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the windows as Debian's default fonts draw them, for checking by eye that
 # no caption is clipped: the main window (small, large, with JPG chosen, converting),
-# the help window and the program-text failure box, plus the whole virtual screen with
+# the help window, the two dialogs and the program-text failure box, plus the whole virtual screen with
 # the program as started by a user. Usage: bash scripts/screenshot.sh [OUTPUT_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."

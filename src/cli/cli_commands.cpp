@@ -38,9 +38,13 @@ QString UsageText()
     QString text = QStringLiteral("usage:");
     bool first = true;
     for (const CliCommand& command : kCommands) {
-        text += (first ? QStringLiteral(" ") : QStringLiteral("       "))
-              + QStringLiteral("pantoglyph-cli ") + QString::fromUtf8(command.synopsis)
-              + QLatin1Char('\n');
+        const QString head = QStringLiteral("       pantoglyph-cli %1 ").arg(QLatin1String(command.name));
+        // Continuation lines line up under the first option.
+        const QStringList lines = QString::fromUtf8(command.synopsis).split(u'\n');
+        text += (first ? QStringLiteral(" ") : QStringLiteral("       ")) + QStringLiteral("pantoglyph-cli ")
+              + lines.front() + u'\n';
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += QString(head.size(), u' ') + lines[i].trimmed() + u'\n';
         first = false;
     }
     text += QStringLiteral("       pantoglyph-cli --help | --version\n");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "checked.h"
+
 namespace pixmorph {
 namespace {
 
@@ -15,6 +17,7 @@ class UprightSource final : public RowSource {
     sourceWidth_ = in.width;
     sourceHeight_ = in.height;
     pixelBytes_ = bytesPerPixel(in.layout);
+    checkHeldBytes(uint64_t{in.rowBytes()} * in.height);
     pixels_.resize(in.rowBytes() * in.height);
     source->readRows(pixels_.data(), in.rowBytes(), in.height);
     info_ = in;

@@ -1,5 +1,6 @@
 // pixmorph-convert INPUT OUTPUT [QUALITY]: one engine call, for scripts and
-// benchmarks. Prints the message and then the side; exits 0 only on success.
+// benchmarks. Prints the message and then the side; exits 0 only on success
+// ("No Error") and 1 otherwise, a wrong command line included.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
     std::fprintf(stderr, "usage: %s INPUT OUTPUT [QUALITY]\n", argv[0]);
-    return 2;
+    return 1;
   }
   int quality = 75;
   if (argc == 4) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     long q = std::strtol(argv[3], &end, 10);
     if (!end || *end != '\0' || q < 1 || q > 100) {
       std::fprintf(stderr, "QUALITY must be a whole number from 1 to 100\n");
-      return 2;
+      return 1;
     }
     quality = static_cast<int>(q);
   }

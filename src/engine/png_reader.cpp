@@ -134,6 +134,7 @@ PngSource::PngSource(InputFile& file) {
   if (int r = spng_decode_image(ctx_, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
     failPng(r);
   if (ihdr_.interlace_method != 0) {
+    checkHeldBytes(imageBytes);
     raw_.resize(imageBytes);
     for (;;) {
       spng_row_info row{};

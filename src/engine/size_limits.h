@@ -11,6 +11,9 @@ namespace pixmorph {
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 // Largest side we accept; keeps row sizes well inside 32 bits for every layout.
 inline constexpr uint32_t kMaxSide = 1u << 20;
+// Largest decoded image we hold in memory whole (interlaced PNG, an image turned
+// upright); beyond it a conversion is refused as "Image too large".
+inline constexpr uint64_t kMaxHeldBytes = uint64_t{1} << 30;
 // Metadata blocks (ICC, EXIF) larger than this are dropped rather than copied.
 inline constexpr uint32_t kMaxMetadataBytes = 16u << 20;
 

@@ -1,5 +1,6 @@
 // Writes pictures of the windows as the real display draws them, for a person to look
-// at: the main window in both sizes and with JPG chosen, the help window and the
+// at: the main window in both sizes and with JPG chosen, the help window, the "File exists"
+// and "Convert single file" dialogs and the
 // program-text failure box. Run it under a display (scripts/screenshot.sh uses Xvfb).
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -62,6 +64,32 @@ int main(int argc, char** argv)
 
     window->openHelp();
     ok &= Save(window->helpWindow(), out + "/help.png");
+    window->helpWindow()->hide();
+
+    // The two modal dialogs: each is grabbed once it is up, then closed (which skips or cancels).
+    const auto grabModal = [&](const QString& name, const std::function<void(QWidget*)>& before) {
+        QTimer::singleShot(500, [&, name, before] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                if (before)
+                    before(dialog);
+                ok &= Save(dialog, out + "/" + name);
+                dialog->close();
+            }
+        });
+    };
+    grabModal("dialog-file-exists.png", nullptr);
+    ptgx::TargetExistsRequest exists;
+    exists.entryFilepath = QDir::homePath() + "/Pictures/converted/beach.jpg";
+    prompts.askTargetFileExists(exists);
+
+    grabModal("dialog-convert-single-file.png", [](QWidget* dialog) {
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->text() == "JPG" || box->text() == "BMP")
+                box->click();
+    });
+    ptgx::ConvertSingleFileRequest single;
+    single.filepath = QDir::homePath() + "/Pictures/holiday/beach.png";
+    prompts.askConvertSingleFile(single);
 
     // The load failure box: grabbed and closed once it is up.
     QTimer::singleShot(500, [&] {
