@@ -169,9 +169,13 @@ for in in jpg bmp png; do
   src=$corpus/large/large.$in
   decoded=$(identify -format '%[fx:w*h*3/1048576]' "$src")
   for out_ext in bmp jpg png; do
-    /usr/bin/time -f "%M" -o "$work/time.txt" "$convert_tool" "$src" "$scratch/large.$out_ext" 90 >/dev/null
-    printf '  large.%s -> %s: %6.1f MiB  [decoded %.0f MiB]\n' "$in" "$out_ext" \
-      "$(awk '{print $1 / 1024}' "$work/time.txt")" "$decoded"
+    if ! /usr/bin/time -f "%M %e" -o "$work/time.txt" "$convert_tool" "$src" "$scratch/large.$out_ext" 90 >/dev/null; then
+      printf '  large.%s -> %s: failed\n' "$in" "$out_ext"
+      continue
+    fi
+    read -r kb secs <"$work/time.txt"
+    printf '  large.%s -> %s: %6.1f MiB in %5.1f s  [decoded %.0f MiB]\n' "$in" "$out_ext" \
+      "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$secs" "$decoded"
   done
 done
 rm -rf "$scratch" "$ppm"

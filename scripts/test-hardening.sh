@@ -50,6 +50,9 @@ if [ -d tests/engine/regressions ]; then
   done
 fi
 
+# A few kilobytes of JPEG may declare a picture of hundreds of megapixels that libjpeg
+# fills in for seconds (longer under the sanitizers); only a unit stuck for two minutes
+# counts as a hang.
 failed=0
 for format in bmp png jpg gif; do
   corpus=build-fuzz/corpus/$format
@@ -57,7 +60,7 @@ for format in bmp png jpg gif; do
   mkdir -p "$corpus" "$findings"
   echo "-- $format: $(ls "$seeds/$format" | wc -l) seeds"
   if ! build-fuzz/tests/engine/fuzz/fuzz_convert_$format "$corpus" "$seeds/$format" \
-      -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2048 \
+      -max_total_time="$fuzz_seconds" -timeout=120 -rss_limit_mb=3072 \
       -artifact_prefix="$findings/" -print_final_stats=1 2>"build-fuzz/fuzz-$format.log"; then
     echo "fuzz_convert_$format found a fault; the input is in $findings:" >&2
     tail -n 60 "build-fuzz/fuzz-$format.log" >&2
