@@ -10,6 +10,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace ptgx {
 namespace {
 
@@ -311,6 +314,44 @@ TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(outputs[0].size(), 9);
     EXPECT_TRUE(reports[0].contains("broken.bmp\r\n*** Read error: "));
+}
+
+// Holds the engine call of one file until the call of another has begun (or a long wait
+// has passed, when it never does).
+class HoldUntil : public EngineCallObserver {
+public:
+    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) {}
+    void beforeEngineCall(const QString& inputPath, const QString&) override
+    {
+        std::unique_lock lock(mutex_);
+        if (inputPath.endsWith(awaited_)) {
+            begun_ = true;
+            changed_.notify_all();
+        } else if (inputPath.endsWith(held_)) {
+            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
+            awaitedBeganWhileHeld = begun_;
+        }
+    }
+    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override {}
+    bool awaitedBeganWhileHeld = false;
+
+private:
+    QString held_, awaited_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool begun_ = false;
+};
+
+TEST_F(WalkTest, AFreedThreadTakesTheNextFileWhileAnEarlierOneStillConverts)
+{
+    writeFiveBmps();
+    HoldUntil probe(QStringLiteral("/p1.bmp"), QStringLiteral("/p3.bmp"));
+    ConversionRun run(state, host);
+    run.setEngineCallObserver(&probe);
+    ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = 2});
+    EXPECT_TRUE(probe.awaitedBeganWhileHeld);
+    EXPECT_EQ(host.report, Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5")
+                               + "\r\nNumber of BMP files converted: 5 (of 5 input)\r\n");
 }
 
 } // namespace
