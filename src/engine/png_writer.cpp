@@ -24,10 +24,12 @@ namespace pixmorph {
 namespace {
 
 constexpr uint64_t kWholeImageBytes = 128u << 20;
-// Filtered photographs are mostly short residuals: level 8 makes them as small as
-// zlib's level 7 with its filtered strategy (what ImageMagick writes) in a third of
-// the time, where level 6 leaves them 2% larger. Palette images gain nothing from it.
-constexpr int kDeflateLevel = 8;
+// Filtered photographs are mostly short residuals. Measured on twelve photographs
+// (81 megapixels): level 7 writes 72.9 MB in 10.3 s, level 8 71.8 MB in 23.3 s, level 6
+// 74.0 MB; ImageMagick's default (zlib level 7, filtered) writes 73.8 MB in 25 s. Level 7
+// is the knee: smaller than ImageMagick's files at well over twice its speed. Palette
+// images gain nothing from it.
+constexpr int kDeflateLevel = 7;
 constexpr int kPaletteDeflateLevel = 6;
 constexpr int kProfileDeflateLevel = 6;
 constexpr int kZlibLevel = 6;
