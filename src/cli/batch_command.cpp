@@ -14,18 +14,6 @@
 namespace ptgx::cli {
 namespace {
 
-std::optional<OverwritePolicy> ParsePolicy(const QString& text)
-{
-    const QString t = text.toLower();
-    if (t == QLatin1String("ask"))
-        return OverwritePolicy::Ask;
-    if (t == QLatin1String("yes"))
-        return OverwritePolicy::Yes;
-    if (t == QLatin1String("skip"))
-        return OverwritePolicy::Skip;
-    return std::nullopt;
-}
-
 int DefaultJobs()
 {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -74,7 +62,7 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     OverwritePolicy policy =
         PolicyFromState(fromState, io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip);
     if (const auto overwrite = parsed.value("overwrite")) {
-        const auto p = ParsePolicy(*overwrite);
+        const auto p = ParseOverwritePolicy(*overwrite);
         if (!p)
             return UsageError(io, QStringLiteral("--overwrite must be ask, yes or skip"));
         policy = *p;

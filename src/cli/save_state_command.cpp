@@ -38,10 +38,10 @@ int RunSaveStateCommand(const QStringList& args, const CliIo& io)
             return UsageError(io, QStringLiteral("--to must be BMP, PNG or JPG"));
     }
     if (const auto overwrite = parsed.value("overwrite")) {
-        const QString policy = overwrite->toLower();
-        if (policy != QLatin1String("ask") && policy != QLatin1String("yes") && policy != QLatin1String("skip"))
+        const auto policy = ParseOverwritePolicy(*overwrite);
+        if (!policy)
             return UsageError(io, QStringLiteral("--overwrite must be ask, yes or skip"));
-        state.warnOnOverwrite = policy != QLatin1String("yes");
+        state.warnOnOverwrite = *policy != OverwritePolicy::Yes;
     }
     state.viewMultipleInBrowser = parsed.flag("view");
 

@@ -14,18 +14,6 @@
 namespace ptgx::cli {
 namespace {
 
-std::optional<OverwritePolicy> ParseOverwrite(const QString& text)
-{
-    const QString t = text.toLower();
-    if (t == QLatin1String("ask"))
-        return OverwritePolicy::Ask;
-    if (t == QLatin1String("yes"))
-        return OverwritePolicy::Yes;
-    if (t == QLatin1String("skip"))
-        return OverwritePolicy::Skip;
-    return std::nullopt;
-}
-
 // --to BMP,JPG: any order, any case; the conversions still run BMP, PNG, JPG.
 QString ParseFormats(const QString& list, ConvertSingleFileChoice& choice)
 {
@@ -107,7 +95,7 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
 
     OverwritePolicy policy = io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip;
     if (const auto overwrite = parsed.value("overwrite")) {
-        const auto given = ParseOverwrite(*overwrite);
+        const auto given = ParseOverwritePolicy(*overwrite);
         if (!given)
             return UsageError(io, QStringLiteral("--overwrite must be ask, yes or skip"));
         policy = *given;

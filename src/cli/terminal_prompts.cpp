@@ -6,6 +6,18 @@
 
 namespace ptgx::cli {
 
+std::optional<OverwritePolicy> ParseOverwritePolicy(const QString& text)
+{
+    const QString name = text.toLower();
+    if (name == QLatin1String("ask"))
+        return OverwritePolicy::Ask;
+    if (name == QLatin1String("yes"))
+        return OverwritePolicy::Yes;
+    if (name == QLatin1String("skip"))
+        return OverwritePolicy::Skip;
+    return std::nullopt;
+}
+
 QString TerminalPrompts::MessageLine(const QString& title, const QString& text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));

@@ -13,6 +13,9 @@ namespace ptgx::cli {
 
 enum class OverwritePolicy { Ask, Yes, Skip };
 
+// "ask", "yes" or "skip" in any case; nothing for any other text.
+std::optional<OverwritePolicy> ParseOverwritePolicy(const QString& text);
+
 class TerminalPrompts : public Prompts {
 public:
     TerminalPrompts(const CliIo& io, OverwritePolicy policy) : io_(io), policy_(policy) {}
