@@ -49,16 +49,9 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
             return UsageError(io, QStringLiteral("cannot open the state file %1").arg(*stateFile));
     }
     // A missing option is a control left empty: the input checks report it.
-    if (const auto from = parsed.value("from")) {
-        state.inputFormatPosition = InputFormatPosition(*from);
-        if (state.inputFormatPosition == 0)
-            return UsageError(io, QStringLiteral("--from must be BMP, PNG, JPG or GIF"));
-    }
-    if (const auto to = parsed.value("to")) {
-        state.outputFormatPosition = OutputFormatPosition(*to);
-        if (state.outputFormatPosition == 0)
-            return UsageError(io, QStringLiteral("--to must be BMP, PNG or JPG"));
-    }
+    if (const QString why = TakeFormatOptions(parsed, state.inputFormatPosition, state.outputFormatPosition);
+        !why.isEmpty())
+        return UsageError(io, why);
     OverwritePolicy policy =
         PolicyFromState(fromState, io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip);
     if (const auto overwrite = parsed.value("overwrite")) {

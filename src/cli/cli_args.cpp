@@ -69,4 +69,19 @@ int PositionIn(const QString& name, int count)
 int InputFormatPosition(const QString& name) { return PositionIn(name, kInputFormatCount); }
 int OutputFormatPosition(const QString& name) { return PositionIn(name, kOutputFormatCount); }
 
+QString TakeFormatOptions(const ParsedArgs& parsed, int& inputFormatPosition, int& outputFormatPosition)
+{
+    if (const auto from = parsed.value("from")) {
+        inputFormatPosition = InputFormatPosition(*from);
+        if (inputFormatPosition == 0)
+            return QStringLiteral("--from must be BMP, PNG, JPG or GIF");
+    }
+    if (const auto to = parsed.value("to")) {
+        outputFormatPosition = OutputFormatPosition(*to);
+        if (outputFormatPosition == 0)
+            return QStringLiteral("--to must be BMP, PNG or JPG");
+    }
+    return {};
+}
+
 } // namespace ptgx::cli

@@ -31,4 +31,8 @@ ParsedArgs ParseArgs(const QStringList& args, const std::set<QString>& valueOpti
 int InputFormatPosition(const QString& name);
 int OutputFormatPosition(const QString& name);
 
+// Takes --from and --to, when given, into the two list positions; a given name outside its
+// list is refused with the reason (""; the positions of options not given stay as they are).
+QString TakeFormatOptions(const ParsedArgs& parsed, int& inputFormatPosition, int& outputFormatPosition);
+
 } // namespace ptgx::cli

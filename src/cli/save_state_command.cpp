@@ -27,16 +27,9 @@ int RunSaveStateCommand(const QStringList& args, const CliIo& io)
     const QString path = parsed.positional.front();
 
     SavedState state;
-    if (const auto from = parsed.value("from")) {
-        state.inputFormatPosition = InputFormatPosition(*from);
-        if (state.inputFormatPosition == 0)
-            return UsageError(io, QStringLiteral("--from must be BMP, PNG, JPG or GIF"));
-    }
-    if (const auto to = parsed.value("to")) {
-        state.outputFormatPosition = OutputFormatPosition(*to);
-        if (state.outputFormatPosition == 0)
-            return UsageError(io, QStringLiteral("--to must be BMP, PNG or JPG"));
-    }
+    if (const QString why = TakeFormatOptions(parsed, state.inputFormatPosition, state.outputFormatPosition);
+        !why.isEmpty())
+        return UsageError(io, why);
     if (const auto overwrite = parsed.value("overwrite")) {
         const auto policy = ParseOverwritePolicy(*overwrite);
         if (!policy)
