@@ -1,6 +1,6 @@
 // Writes pictures of the windows as the real display draws them, for a person to look
 // at: the main window in both sizes and with JPG chosen, the help window, the "File exists"
-// and "Convert single file" dialogs and the
+// and "Convert single file" dialogs, a real batch run with its closing box, and the
 // program-text failure box. Run it under a display (scripts/screenshot.sh uses Xvfb).
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
@@ -12,8 +12,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QColor>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,16 +70,23 @@ int main(int argc, char** argv)
     ok &= Save(window->helpWindow(), out + "/help.png");
     window->helpWindow()->hide();
 
-    // The two modal dialogs: each is grabbed once it is up, then closed (which skips or cancels).
+    // Modal boxes and dialogs: each is grabbed once it is up, then closed (which skips or
+    // cancels). The timer looks every 200 ms, so a run that takes a while before its box
+    // comes up is waited for.
     const auto grabModal = [&](const QString& name, const std::function<void(QWidget*)>& before) {
-        QTimer::singleShot(500, [&, name, before] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
-                if (before)
-                    before(dialog);
-                ok &= Save(dialog, out + "/" + name);
-                dialog->close();
-            }
+        auto* timer = new QTimer(&app);
+        QObject::connect(timer, &QTimer::timeout, [&, timer, name, before] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            if (before)
+                before(dialog);
+            ok &= Save(dialog, out + "/" + name);
+            dialog->close();
         });
+        timer->start(200);
     };
     grabModal("dialog-file-exists.png", nullptr);
     ptgx::TargetExistsRequest exists;
@@ -90,6 +101,26 @@ int main(int argc, char** argv)
     ptgx::ConvertSingleFileRequest single;
     single.filepath = QDir::homePath() + "/Pictures/holiday/beach.png";
     prompts.askConvertSingleFile(single);
+
+    // A real batch run as a user makes it: three BMP files to JPG, with the closing box.
+    {
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("in");
+        QDir(folder.path()).mkdir("out");
+        for (int i = 1; i <= 3; ++i) {
+            QImage image(320 * i, 200 * i, QImage::Format_RGB888);
+            image.fill(QColor::fromHsv(100 * i, 180, 220));
+            image.save(folder.path() + QString("/in/Photo %1.bmp").arg(i));
+        }
+        window->clearReport();
+        window->txbFolderForImages[0]->setText(folder.path() + "/in/");
+        window->txbFolderForImages[1]->setText(folder.path() + "/out/");
+        window->cboFileFormat[0]->setCurrentIndex(1);
+        window->cboFileFormat[1]->setCurrentIndex(3);
+        grabModal("message-batch-done.png", nullptr);
+        window->cmdConvertFiles->click();
+        ok &= Save(window.get(), out + "/main-after-batch.png");
+    }
 
     // The load failure box: grabbed and closed once it is up.
     QTimer::singleShot(500, [&] {
