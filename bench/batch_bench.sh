@@ -19,6 +19,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+# shellcheck source=bench/peers.sh
+. bench/peers.sh
 runs=${1:-5}
 work=${BENCH_DIR:-$repo/build-bench}
 corpus=${PTGX_CORPUS:-$work/corpus}
@@ -53,31 +55,8 @@ convert_folder() {
     ours)
       "$cli" batch --input "$src" --output "$out" --from "$in" --to "$out_ext" \
         ${q:+--quality "$q"} --overwrite yes ${jobs:+--jobs "$jobs"} >/dev/null ;;
-    magick)
-      mogrify -path "$out" -format "$out_ext" ${q:+-quality "$q"} "$src"/*."$in" ;;
-    gm)
-      (cd "$src" && gm mogrify -output-directory "$out" -format "$out_ext" ${q:+-quality "$q"} ./*."$in") ;;
-    vips)
-      for f in "$src"/*."$in"; do
-        vips copy "$f" "$out/$(basename "${f%.*}").$out_ext${q:+[Q=$q]}"
-      done ;;
-    pillow)
-      "$python" - "$src" "$in" "$out" "$out_ext" "${q:-}" <<'PY'
-import os, sys
-from PIL import Image
-src, ext, out, out_ext, q = sys.argv[1:6]
-for name in sorted(os.listdir(src)):
-    if not name.endswith("." + ext):
-        continue
-    with Image.open(os.path.join(src, name)) as im:
-        target = os.path.join(out, os.path.splitext(name)[0] + "." + out_ext)
-        if out_ext == "jpg":
-            im = im.convert("L" if im.mode in ("L", "LA") else "RGB")
-            im.save(target, quality=int(q))
-        else:
-            im.save(target)
-PY
-      ;;
+    *)
+      convert_folder_with_peer "$tool" "$src" "$in" "$out_ext" "$q" "$out" ;;
   esac
 }
 
@@ -85,7 +64,7 @@ PY
 measure() {
   local mode=$1 tool=$2 out=$scratch/$2 jobs=""
   rm -rf "$out"; mkdir -p "$out"
-  export -f convert_folder
+  export -f convert_folder convert_folder_with_peer
   export cli python
   local env_args=()
   if [ "$mode" = one ]; then

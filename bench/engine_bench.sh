@@ -15,6 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+# shellcheck source=bench/peers.sh
+. bench/peers.sh
 runs=${1:-3}
 work=${BENCH_DIR:-$repo/build-bench}
 corpus=${PTGX_CORPUS:-$work/corpus}
@@ -52,32 +54,8 @@ convert_folder() {
       for f in "$src"/*."$in"; do
         "$convert_tool" "$f" "$out/$(basename "${f%.*}").$out_ext" "${q:-80}" >/dev/null
       done ;;
-    magick)
-      mogrify -path "$out" -format "$out_ext" ${q:+-quality "$q"} "$src"/*."$in" ;;
-    gm)
-      # GraphicsMagick keeps the input's path below the output folder: give bare names.
-      (cd "$src" && gm mogrify -output-directory "$out" -format "$out_ext" ${q:+-quality "$q"} ./*."$in") ;;
-    vips)
-      for f in "$src"/*."$in"; do
-        vips copy "$f" "$out/$(basename "${f%.*}").$out_ext${q:+[Q=$q]}"
-      done ;;
-    pillow)
-      "$python" - "$src" "$in" "$out" "$out_ext" "${q:-}" <<'PY'
-import os, sys
-from PIL import Image
-src, ext, out, out_ext, q = sys.argv[1:6]
-for name in sorted(os.listdir(src)):
-    if not name.endswith("." + ext):
-        continue
-    with Image.open(os.path.join(src, name)) as im:
-        target = os.path.join(out, os.path.splitext(name)[0] + "." + out_ext)
-        if out_ext == "jpg":
-            im = im.convert("L" if im.mode in ("L", "LA") else "RGB")
-            im.save(target, quality=int(q))
-        else:
-            im.save(target)
-PY
-      ;;
+    *)
+      convert_folder_with_peer "$@" ;;
   esac
 }
 
@@ -85,7 +63,7 @@ PY
 measure() {
   local out=$scratch/$1
   rm -rf "$out"; mkdir -p "$out"
-  export -f convert_folder
+  export -f convert_folder convert_folder_with_peer
   export convert_tool python
   if ! /usr/bin/time -f "%e %M" -o "$work/time.txt" \
       bash -c 'convert_folder "$@"' _ "$1" "$2" "$3" "$4" "$5" "$out" >/dev/null 2>"$work/err.txt"; then
@@ -153,7 +131,8 @@ for task in "BMP->JPG@80 bmp 80" "PNG->JPG@80 png 80" "JPG->JPG@60 jpg 60"; do
   for f in "$corpus/$in"/*."$in"; do
     name=$(basename "${f%.*}")
     convert "$f" -depth 8 "PPM:$ppm/$name.ppm"
-    pixels=$(identify -format '%[fx:w*h]' "$f")
+    read -r width height <<<"$(identify -format '%w %h' "$f")"
+    pixels=$((width * height))
     sampling=2x2; [ "$q" -ge 90 ] && sampling=1x1
     optimize=-optimize; [ "$pixels" -gt 16000000 ] && optimize=""
     cjpeg -quality "$q" -sample "$sampling" $optimize -outfile "$scratch/cjpeg/$name.jpg" "$ppm/$name.ppm"
