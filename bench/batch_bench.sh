@@ -28,25 +28,14 @@ scratch=$work/batch-out
 python=/usr/bin/python3  # Debian's Python, where python3-pil lives
 
 peers=(imagemagick graphicsmagick libvips-tools python3-pil time)
-missing=()
-for p in "${peers[@]}"; do
-  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${peers[@]}"
 
 echo "building pantoglyph-cli (Release)" >&2
 cmake -S . -B "$work/build-cli" -DCMAKE_BUILD_TYPE=Release -DPTGX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$work/build-cli" --parallel 2 --target pantoglyph-cli >/dev/null
 cli=$work/build-cli/src/cli/pantoglyph-cli
 
-if [ ! -f "$corpus/MANIFEST.txt" ]; then
-  echo "building the corpus in $corpus" >&2
-  bash ../shared/make_corpus.sh "$corpus" >&2
-fi
+ensure_corpus "$corpus"
 
 # convert_folder TOOL JOBS SRC_DIR IN_EXT OUT_EXT QUALITY OUT_DIR
 convert_folder() {

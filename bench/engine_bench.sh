@@ -24,25 +24,14 @@ scratch=$work/out
 python=/usr/bin/python3  # Debian's Python, where python3-pil lives
 
 peers=(imagemagick graphicsmagick libvips-tools python3-pil libjpeg-turbo-progs time)
-missing=()
-for p in "${peers[@]}"; do
-  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${peers[@]}"
 
 echo "building pixmorph-convert (Release)" >&2
 cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DPTGX_BUILD_GUI=OFF -DPTGX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$work/build" --parallel 2 --target pixmorph-convert >/dev/null
 convert_tool=$work/build/src/engine/pixmorph-convert
 
-if [ ! -f "$corpus/MANIFEST.txt" ]; then
-  echo "building the corpus in $corpus" >&2
-  bash ../shared/make_corpus.sh "$corpus" >&2
-fi
+ensure_corpus "$corpus"
 
 export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 VIPS_CONCURRENCY=1 OMP_THREAD_LIMIT=1
 

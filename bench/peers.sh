@@ -1,5 +1,5 @@
-# Sourced by the benchmarks: how each peer tool converts a whole folder, one process for
-# the folder (vips: one process per file, as it has no batch mode).
+# Sourced by the benchmarks: installing the peers, building the corpus, and how each peer
+# tool converts a whole folder, one process for the folder (vips: one per file, it has no batch mode).
 #   convert_folder_with_peer TOOL SRC_DIR IN_EXT OUT_EXT QUALITY OUT_DIR
 # TOOL is magick, gm, vips or pillow; QUALITY may be empty; $python names the Python
 # that has Pillow.
@@ -35,4 +35,24 @@ PY
     *)
       echo "unknown tool $tool" >&2; return 2 ;;
   esac
+}
+
+# install_missing_packages PKG...: apt-get installs those of the Debian packages not yet there.
+install_missing_packages() {
+  local p missing=() sudo=""
+  for p in "$@"; do
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ] || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# ensure_corpus DIR: builds the photo corpus there with ../shared/make_corpus.sh unless it is built.
+ensure_corpus() {
+  if [ ! -f "$1/MANIFEST.txt" ]; then
+    echo "building the corpus in $1" >&2
+    bash ../shared/make_corpus.sh "$1" >&2
+  fi
 }
