@@ -8,7 +8,8 @@
  * message receives at most 254 characters and a terminating zero ("No Error" on
  * success); the result is the number of characters written. *error_side is set to
  * 1 when reading the input failed and to -1 when writing the output failed, and is
- * left alone on success. The unused arguments are reserved and ignored.
+ * left alone on success. The unused arguments are reserved and ignored; mode holds
+ * the bits below (0 for none).
  *
  * The call keeps no global state: different files may be converted at the same
  * time on different threads. No exception ever leaves it.
@@ -29,6 +30,11 @@ extern "C" {
 #endif
 
 enum { PIXMORPH_MESSAGE_CAPACITY = 255 };
+
+/* Bits of the mode argument. With PIXMORPH_MODE_NO_REPLACE the output is put in place
+ * only if nothing stands at output_path when the conversion completes: a file that
+ * appeared there meanwhile is kept, and the call fails on the write side. */
+enum { PIXMORPH_MODE_NO_REPLACE = 1 };
 
 PIXMORPH_API int32_t convert_graphics_file_2(const char* unused1, const char* input_path,
                                              const char* unused3, const char* output_path,
