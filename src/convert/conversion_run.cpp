@@ -4,7 +4,10 @@
 #include "support/paths.h"
 #include "support/prompts.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 #include <QLocale>
 #include <optional>
 
@@ -22,6 +25,15 @@ std::optional<qint64> FileSize(const QString& path)
     if (!info.exists())
         return std::nullopt;
     return info.size();
+}
+
+// Both paths name one existing file (also through links or another spelling).
+bool SameFile(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error)
+           && !error;
 }
 
 QString FileNotFound(const QString& path)
@@ -91,7 +103,7 @@ int ConversionRun::ProcessFile(int operation, const QString& fileName, bool sing
     FileJob job = prepareFile(operation, fileName, singleFileOperation, qualitySuffix);
     if (job.needsConversion) {
         job.outcome = host_.runConversion([&job, observer = observer_] {
-            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, ReplaceRule::MayReplace, observer);
+            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer);
         });
         job.hasOutcome = true;
     }
@@ -135,11 +147,16 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
     job.outputPath = settings_.outputFolder + job.outputName;
 
     // The main window's warning box is read now, for this file; a single-file run also
-    // needs its dialog's box.
+    // needs its dialog's box. The input file itself is never re-encoded in place without
+    // a question while the single-file dialog's box is ticked, whatever the main box says.
     bool warn = host_.warnOnOverwrite(settings_.warnOnOverwrite);
     if (singleFileOperation)
-        warn = warn && progress_.singleFileWarnOnOverwrite;
-    if (warn && FileExists(job.outputPath)) {
+        warn = (warn || SameFile(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
+    const bool targetExists = FileExists(job.outputPath);
+    // Nothing stood at the target when it was checked: whatever appears there meanwhile
+    // (another run into the same folder) is kept, and this conversion fails instead.
+    job.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+    if (warn && targetExists) {
         TargetExistsRequest request;
         request.backColor = kDialogBackColor;
         request.entryFilepath = job.outputPath;
@@ -160,6 +177,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
         if (answer.exitFilepath != job.outputPath) {
             job.outputPath = answer.exitFilepath;
             job.outputName = GetFileName(job.outputPath).toLower();
+            job.replaceRule = FileExists(job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
         }
     }
 
@@ -196,7 +214,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, ReplaceRule::MayReplace, observer_);
+    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
     job.hasOutcome = true;
 }
 

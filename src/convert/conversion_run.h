@@ -55,6 +55,7 @@ struct FileJob {
     QString outputFormat;          // names of the run's formats at prepare time
     QString inputFormat;
     int quality = 0;
+    ReplaceRule replaceRule = ReplaceRule::NoReplace;   // from the overwrite check
 
     bool needsConversion = false;  // prepareFile left the engine call to do
     bool hasOutcome = false;       // outcome holds a conversion's result to report

@@ -25,7 +25,11 @@ using testing::WriteJunk;
 
 class LastOutcome : public EngineCallObserver {
 public:
-    void beforeEngineCall(const QString&, const QString&) override {}
+    void engineCallStarting(const EngineCall& call) override
+    {
+        const std::lock_guard lock(mutex);
+        modes.push_back(call.mode);
+    }
     void afterEngineCall(const QString&, const QString&, const ConversionOutcome& outcome) override
     {
         const std::lock_guard lock(mutex);
@@ -35,6 +39,7 @@ public:
     std::mutex mutex;
     ConversionOutcome last;
     int calls = 0;
+    std::vector<int> modes;
 };
 
 class ConversionRunTest : public ::testing::Test {
@@ -352,6 +357,47 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     EXPECT_EQ(host.report, sequential);
     EXPECT_EQ(results, (std::vector<int>{kFileDone, kFileDone, kFileNotDone, kFileNotDone}));
     EXPECT_TRUE(sequential.contains("d.bmp -- Existing JPG file not overwritten."));
+}
+
+} // namespace
+} // namespace ptgx
+
+namespace ptgx {
+namespace {
+
+// A decision not to replace holds up to the engine's last step: a target that was absent
+// at the check goes to the engine with the no-replace bit, so a file that appears there
+// meanwhile (another run into the same folder) is kept.
+TEST_F(ConversionRunTest, TheEngineIsToldNotToReplaceWhereNothingStoodAtTheCheck)
+{
+    struct Case {
+        const char* label;
+        bool targetExists;
+        bool warn;
+        std::optional<TargetExistsResult> answer;
+        int mode;
+    };
+    const QString renamed = folder + "renamed.jpg";
+    const Case cases[] = {
+        {"absent target", false, true, std::nullopt, 1},
+        {"absent target, no warning", false, false, std::nullopt, 1},
+        {"existing target, no warning", true, false, std::nullopt, 0},
+        {"existing target, overwrite chosen", true, true, TargetExistsResult{false, false, folder + "photo.jpg"}, 0},
+        {"existing target, new name chosen", true, true, TargetExistsResult{false, false, renamed}, 1},
+    };
+    WriteImage(folder + "photo.bmp");
+    for (const Case& c : cases) {
+        QFile::remove(folder + "photo.jpg");
+        QFile::remove(renamed);
+        if (c.targetExists)
+            WriteImage(folder + "photo.jpg", 5, 5);
+        state.warnOnOverwrite = c.warn;
+        if (c.answer)
+            host.scriptedPrompts.targetExistsAnswers = {*c.answer};
+        engine.modes.clear();
+        EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone) << c.label;
+        EXPECT_EQ(engine.modes, std::vector<int>{c.mode}) << c.label;
+    }
 }
 
 } // namespace

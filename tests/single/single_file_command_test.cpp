@@ -187,7 +187,9 @@ TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)
     const QByteArray before = Digest(input);
     ConvertSingleFileChoice choice = jpgRange(75, 75, 10);
     choice.warnOnOverwrite = true;
-    state.warnOnOverwrite = true;
+    // The dialog's box is ticked in front of the user: the main window's box, unticked,
+    // does not let the input itself be re-encoded without a question.
+    state.warnOnOverwrite = false;
 
     const SingleFileOutcome outcome = command.convert(input, choice);
 
@@ -197,6 +199,22 @@ TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)
     EXPECT_EQ(host.report, QStringLiteral("photo.jpg -- Existing JPG file not overwritten.\r\n\r\n"));
     EXPECT_EQ(Digest(input), before);
     EXPECT_FALSE(outcome.allDone());
+}
+
+TEST_F(SingleFileCommandTest, WithBothBoxesUntickedOtherOutputsAreReplacedWithoutAQuestion)
+{
+    const QString input = copyIn(kSmallPng, QStringLiteral("photo.png"));
+    QFile old(folder + QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ConvertSingleFileChoice choice = jpgRange(75, 75, 10);
+    choice.warnOnOverwrite = true;   // only the input itself is protected by the dialog alone
+    state.warnOnOverwrite = false;
+
+    EXPECT_TRUE(command.convert(input, choice).allDone());
+    EXPECT_TRUE(host.scripted.targetExistsRequests.empty());
+    EXPECT_GT(QFileInfo(folder + QStringLiteral("photo.jpg")).size(), 3);
 }
 
 TEST_F(SingleFileCommandTest, CancelledDialogsLeaveReportAndFoldersAlone)
