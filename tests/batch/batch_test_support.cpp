@@ -65,17 +65,12 @@ QByteArray TinyBmp(int width, int height, int seed)
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write test file " + path.toStdString());
+    WriteAll(path, bytes);
 }
 
 QByteArray ReadBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return ReadAll(path);
 }
 
 QString FolderOf(const QTemporaryDir& dir)
