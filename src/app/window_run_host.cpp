@@ -4,15 +4,8 @@
 
 #include "convert/conversion_run.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace ptgx {
@@ -59,7 +52,7 @@ WindowRun::~WindowRun()
     window_.runInHand_ = nullptr;
 }
 
-WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
+WindowRunHost::WindowRunHost(WindowView& window) : window_(window) {}
 
 void WindowRunHost::appendReport(const QString& text)
 {
@@ -88,9 +81,7 @@ void WindowRunHost::hideConvertingFile()
 
 void WindowRunHost::yield()
 {
-    window_.txbReport->moveCursor(QTextCursor::End);
-    window_.txbReport->ensureCursorVisible();
-    QCoreApplication::processEvents();
+    window_.handleEvents();
 }
 
 Prompts& WindowRunHost::prompts()
@@ -110,13 +101,13 @@ void WindowRunHost::runSettingsChanged(const RunSettings& settings)
 
 void WindowRunHost::jpgQualityShown(int quality)
 {
-    window_.txbQuality->setText(QString::number(quality));
+    window_.showJpgQuality(quality);
 }
 
 bool WindowRunHost::warnOnOverwrite(bool)
 {
     // The box as it stands now: ticked during a run, it protects the next file.
-    return window_.chkWarnOnOverwrite->isChecked();
+    return window_.warnOnOverwriteChecked();
 }
 
 void WindowRunHost::progress(int done, int total)
@@ -128,42 +119,7 @@ void WindowRunHost::runActivityChanged(RunActivity activity)
 {
     const RunActivity previous = activity_;
     activity_ = activity;
-    const bool running = activity != RunActivity::Idle;
-    window_.cmdStop->setVisible(running);
-    window_.lblOnlineDocumentation->setVisible(!running);
-    if (activity == RunActivity::Batch || activity == RunActivity::SingleFile) {
-        window_.cmdConvertSingleFile->hide();
-        window_.lblTopLine->hide();
-    } else if (!running && previous != RunActivity::Listing) {
-        window_.cmdConvertSingleFile->show();
-        window_.lblTopLine->setVisible(window_.cmdConvertSingleFile->isVisible());
-    }
-    lockControls(running);
-    if (running) {
-        window_.cmdStop->setEnabled(true);
-        window_.cmdStop->setFocus(Qt::OtherFocusReason);
-    } else {
-        window_.setProgress(0, -1);
-    }
-    window_.update();
-}
-
-void WindowRunHost::lockControls(bool locked)
-{
-    // What would start another walk or change the folders, formats or quality of the
-    // run in hand waits until the run is over. Stop, the report and the options stay.
-    for (QWidget* control : {static_cast<QWidget*>(window_.cmdConvertFiles),
-                             static_cast<QWidget*>(window_.cmdConvertSingleFile),
-                             static_cast<QWidget*>(window_.txbQuality)})
-        control->setEnabled(!locked);
-    for (int side = 0; side < 2; ++side) {
-        window_.cmdList[side]->setEnabled(!locked);
-        window_.cmdFolderForImages[side]->setEnabled(!locked);
-        window_.txbFolderForImages[side]->setEnabled(!locked);
-        window_.cmdClearFolderForImages[side]->setEnabled(!locked);
-        window_.cboFileFormat[side]->setEnabled(!locked);
-        window_.cmdSaveState[side]->setEnabled(!locked);
-    }
+    window_.showRunActivity(activity, previous);
 }
 
 ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)
