@@ -6,6 +6,7 @@
 #include "cli/cli_host.h"
 #include "convert/conversion_run.h"
 #include "convert/run_state.h"
+#include "single/quality_range.h"
 #include "single/single_file_checks.h"
 #include "single/single_file_command.h"
 
@@ -50,6 +51,16 @@ QString ParseQuality(const QString& text, SingleFileEntries& entries)
         entries.step = step.toInt();
     }
     return {};
+}
+
+// One conversion for BMP and for PNG, one per quality of the JPG sweep.
+int PlannedConversions(const ConvertSingleFileChoice& choice)
+{
+    const int jpgs = choice.jpg
+                         ? static_cast<int>(
+                             SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep).qualities.size())
+                         : 0;
+    return int(choice.bmp) + int(choice.png) + jpgs;
 }
 
 } // namespace
@@ -117,11 +128,12 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     choice.qualityTo = checked.qualityTo;
     choice.qualityStep = checked.qualityStep;
 
+    host.showProgressLine(PlannedConversions(choice));
     ConversionRun run(state, host);
     SingleFileCommand command(run);
     command.setOpensViewerPage(false);
     const SingleFileOutcome outcome = command.convert(filePath, choice);
-    return outcome.allDone() ? kExitAllDone : kExitNotAllDone;
+    return outcome.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 
 } // namespace ptgx::cli

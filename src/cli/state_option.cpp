@@ -28,7 +28,9 @@ StateFileSettings RestoreStateIntoRunState(const QString& path, RunState& state)
 {
     StateFileSettings settings;
     RunStateApplier applier(state, settings);
-    settings.opened = RestoreStateFile(path, applier).opened;
+    const RestoreOutcome outcome = RestoreStateFile(path, applier);
+    settings.opened = outcome.opened;
+    settings.openError = outcome.openError;
     return settings;
 }
 
