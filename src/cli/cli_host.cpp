@@ -3,15 +3,14 @@
 #include "cli/cli_commands.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_text.h"
-#include "convert/run_state.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace ptgx::cli {
 
-CliHost::CliHost(const CliIo& io, OverwritePolicy policy, RunState& state)
-    : io_(io), state_(state), prompts_(io, policy)
+CliHost::CliHost(const CliIo& io, OverwritePolicy policy)
+    : io_(io), prompts_(io, policy)
 {
     // Anything else written to the terminal first takes the progress line away.
     prompts_.setBeforeWrite([this] {
@@ -54,7 +53,6 @@ void CliHost::progress(int done, int total)
 void CliHost::reportWriteFailed(int error, const QString& lost)
 {
     reportFailed_ = true;
-    state_.stopRequested = true;
     if (progress_)
         progress_->erase();
     WriteText(io_.err, QStringLiteral("pantoglyph-cli: cannot write the report to standard output: %1. "
@@ -107,10 +105,9 @@ void CliHost::appendReport(const QString& text)
     }
 }
 
-void CliHost::yield()
+bool CliHost::stopRequested()
 {
-    if (InterruptRequested())
-        state_.stopRequested = true;
+    return InterruptRequested() || reportFailed_;
 }
 
 } // namespace ptgx::cli

@@ -15,10 +15,6 @@
 
 #include <memory>
 
-namespace ptgx {
-struct RunState;
-}
-
 namespace ptgx::cli {
 
 // The command line starts no browser.
@@ -29,7 +25,7 @@ public:
 
 class CliHost : public RunHost {
 public:
-    CliHost(const CliIo& io, OverwritePolicy policy, RunState& state);
+    CliHost(const CliIo& io, OverwritePolicy policy);
     ~CliHost() override;
 
     // Shows the progress line during the run when io.progressLine says so. A walk reports
@@ -44,7 +40,9 @@ public:
     bool reportIsEmpty() const override { return !wroteReport_; }
     void showConvertingFile(const QString& caption) override;
     void hideConvertingFile() override;
-    void yield() override;
+    void yield() override {}
+    // Ctrl-C, or a report that could not be written.
+    bool stopRequested() override;
     void progress(int done, int total) override;
     Prompts& prompts() override { return prompts_; }
     Launcher& launcher() override { return launcher_; }
@@ -53,7 +51,6 @@ private:
     void reportWriteFailed(int error, const QString& lost);
 
     CliIo io_;
-    RunState& state_;
     TerminalPrompts prompts_;
     NoLauncher launcher_;
     bool wroteReport_ = false;

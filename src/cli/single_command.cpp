@@ -5,7 +5,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
 #include "convert/conversion_run.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 #include "single/quality_range.h"
 #include "single/single_file_checks.h"
 #include "single/single_file_command.h"
@@ -112,11 +112,11 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
         policy = *given;
     }
 
-    RunState state;
-    state.warnOnOverwriteChecked = policy != OverwritePolicy::Yes;
-    CliHost host(io, policy, state);
+    RunSettings settings;
+    settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
+    CliHost host(io, policy);
 
-    const SingleFileCheckResult checked = CheckSingleFileEntries(entries, state.minQuality, state.maxQuality);
+    const SingleFileCheckResult checked = CheckSingleFileEntries(entries, kMinQuality, kMaxQuality);
     if (!checked.passed) {
         host.prompts().message(checked.title, checked.text, checked.icon, MessageButtons::Ok);
         return kExitUsage;
@@ -129,7 +129,7 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     choice.qualityStep = checked.qualityStep;
 
     host.showProgressLine(PlannedConversions(choice));
-    ConversionRun run(state, host);
+    ConversionRun run(settings, host);
     SingleFileCommand command(run);
     command.setOpensViewerPage(false);
     const SingleFileOutcome outcome = command.convert(filePath, choice);
