@@ -101,8 +101,9 @@ void ProgressLine::draw()
     const QString text = CutToColumns(Text(done_, total_, caption_), terminalWidth() - 1);
     const int columns = TerminalColumns(text);
     // Blanks over what the last line had beyond this one: no escape sequence needed.
-    const QString line = u'\r' + text + QString(std::max(0, shownColumns_ - columns), u' ') + u'\r'
-                         + text;
+    QString line = u'\r' + text;
+    if (shownColumns_ > columns)
+        line += QString(shownColumns_ - columns, u' ') + u'\r' + text;
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), terminal_);
     std::fflush(terminal_);

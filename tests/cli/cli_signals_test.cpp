@@ -213,42 +213,76 @@ QStringList Screen(const QByteArray& bytes)
     return lines;
 }
 
-// Standard error on a pseudo-terminal, standard output a pipe: the line shows the counts
-// and the file in hand (its control characters escaped), and is gone at the end.
-TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
+struct TerminalRun {
+    int exitCode = -1;
+    QString report;        // standard output
+    QByteArray terminal;   // what standard error sent to the terminal
+};
+
+// Runs the program with standard error on a pseudo-terminal, standard output a pipe.
+TerminalRun RunOnATerminal(const QString& folder, const QStringList& args)
 {
-    const QString hostile = QString::fromUtf8("\x1b]0;owned\x07.bmp");
-    WriteTinyBmp(in + hostile, 4000, 3000, 1);
+    TerminalRun result;
     int master = -1, slave = -1;
     winsize size{};
     size.ws_col = 200;
     size.ws_row = 24;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        return result;
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    QByteArray terminal;
     auto drain = [&] {
         char chunk[4096];
         ssize_t n = 0;
         while ((n = ::read(master, chunk, sizeof chunk)) > 0)
-            terminal.append(chunk, n);
+            result.terminal.append(chunk, n);
     };
     QProcess process;
+    process.setWorkingDirectory(folder);
     process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-    start(process, {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png"});
+    process.start(PTGX_CLI_PATH, args);
     ::close(slave);
-    while (!process.waitForFinished(20))
+    // The terminal is read while the program runs, so that it never waits for room.
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
         drain();
     drain();
     ::close(master);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.report = QString::fromUtf8(process.readAllStandardOutput());
+    return result;
+}
 
-    const QString report = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(report, hostile.toLower().chopped(4) + ".bmp -> " + hostile.toLower().chopped(4)
-                          + ".png [OK]\n\nNumber of BMP files converted: 1 (of 1 input)\n");
-    EXPECT_TRUE(terminal.contains("[0/1]")) << terminal.toStdString();
-    EXPECT_TRUE(terminal.contains("[0/1] Converting \\x1B]0;owned\\x07.bmp (")) << terminal.toStdString();
-    EXPECT_FALSE(terminal.contains('\x1b')) << terminal.toStdString();
-    EXPECT_EQ(Screen(terminal), QStringList({"All files converted.: Number of BMP files converted: 1 (of 1 input)"}));
+// The line shows the counts and the file in hand with its control characters escaped,
+// sends no escape sequence of its own, and is gone at the end; the report is untouched.
+TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
+{
+    const QString hostile = QString::fromUtf8("\x1b]0;owned\x07.bmp");
+    const QString stem = hostile.chopped(4);
+    WriteTinyBmp(in + hostile, 4000, 3000, 1);
+    const struct {
+        const char* name;
+        QStringList args;
+        QString report;
+        QStringList screen;   // what stays on the terminal
+    } cases[] = {
+        {"batch", {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png"},
+         stem + ".bmp -> " + stem + ".png [OK]\n\nNumber of BMP files converted: 1 (of 1 input)\n",
+         {"All files converted.: Number of BMP files converted: 1 (of 1 input)"}},
+        {"single", {"single", "in/" + hostile, "--to", "png"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out + stem + ".png");
+        QFile::remove(in + stem + ".png");
+        const TerminalRun run = RunOnATerminal(root, c.args);
+        EXPECT_EQ(run.exitCode, 0);
+        if (!c.report.isEmpty()) {
+            EXPECT_EQ(run.report, c.report);
+        }
+        EXPECT_FALSE(run.report.contains(u'\r')) << run.report.toStdString();
+        EXPECT_TRUE(run.terminal.contains("[0/1] Converting \\x1B]0;owned\\x07.bmp (")) << run.terminal.toStdString();
+        EXPECT_FALSE(run.terminal.contains('\x1b')) << run.terminal.toStdString();
+        EXPECT_EQ(Screen(run.terminal), c.screen) << run.terminal.toStdString();
+    }
 }
 
 } // namespace
