@@ -78,8 +78,12 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     // Absolute, so the outputs and the viewer page go next to the file.
     const QFileInfo file(parsed.positional.front());
     const QString filePath = file.absoluteFilePath();
-    if (!file.isFile()) {
+    if (!file.exists()) {
         WriteText(io.err, QStringLiteral("pantoglyph-cli: no such file: %1\n").arg(filePath));
+        return kExitUsage;
+    }
+    if (!file.isFile()) {   // a folder, a FIFO, a device
+        WriteText(io.err, QStringLiteral("pantoglyph-cli: not a regular file: %1\n").arg(filePath));
         return kExitUsage;
     }
 
