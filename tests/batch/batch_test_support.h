@@ -56,6 +56,9 @@ public:
 
 // A real 24-bit BMP of w x h pixels whose colours depend on seed.
 void WriteTinyBmp(const QString& path, int width = 3, int height = 2, int seed = 0);
+QByteArray TinyBmp(int width, int height, int seed);
+// The same at a path given as the file system's bytes (names that are no UTF-8).
+void WriteTinyBmpAt(const QByteArray& path, int width, int height, int seed);
 // A file with these bytes.
 void WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
