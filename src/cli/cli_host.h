@@ -1,7 +1,8 @@
 #pragma once
 // The command line's side of a run: the report goes to standard output with the platform's
 // line ends, messages and questions go through TerminalPrompts, the converting label shows
-// in the progress line where there is one, and a yield is where Ctrl-C becomes Stop.
+// in the progress line where there is one, and Ctrl-C becomes Stop where the run asks
+// whether to stop.
 //
 // When the report cannot be written (a closed pipe, a full disk, the file-size limit),
 // standard error says so once, the run stops after the files in hand as on Stop, and
