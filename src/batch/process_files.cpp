@@ -249,9 +249,14 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
         return walk.result;
     }
     walk.names = listing.names;
+    QSet<QByteArray> inputs;
     for (const QByteArray& name : walk.names)
-        if (walk.matches(name))
+        if (walk.matches(name)) {
             ++walk.result.found;
+            if (operation == kBatchConversion)
+                inputs.insert(name);
+        }
+    run.setRunInputs(std::move(inputs));
     progress.found = walk.result.found;
 
     if (walk.result.found == 0) {

@@ -147,6 +147,14 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
     if (singleFileOperation)
         warn = (warn || SameFileAt(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
     const bool targetExists = FileExistsAt(job.outputPath);
+    if (targetExists && targetIsAnotherInput(job)) {
+        // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
+        // Fig.JPG's picture before it is read, whatever the overwrite setting.
+        append(job, QStringLiteral(" -- Not converted: the output would replace another input file (")
+                        + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
+        job.result = kFileNotDone;
+        return job;
+    }
     // Nothing stood at the target when it was checked: whatever appears there meanwhile
     // (another run into the same folder) is kept, and this conversion fails instead.
     job.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
@@ -270,6 +278,17 @@ int ConversionRun::finishFile(FileJob& job)
         job.pendingReport.clear();
     }
     return job.result;
+}
+
+bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
+{
+    if (runInputs_.isEmpty())
+        return false;
+    const qsizetype slash = job.outputPath.lastIndexOf('/');
+    const QByteArray targetName = job.outputPath.mid(slash + 1);
+    if (!runInputs_.contains(targetName) || SameFileAt(job.outputPath, job.inputPath))
+        return false;
+    return SameFileAt(job.outputPath, PathBytes(settings_.inputFolder) + targetName);
 }
 
 bool ConversionRun::writeViewerBlocks(FileJob& job, const QString& outputSizeText)

@@ -18,6 +18,7 @@
 #include "convert/viewer_page.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <utility>
@@ -123,6 +124,12 @@ public:
     // it when it holds no image.
     void CloseViewerPage();
 
+    // The names (in the input folder) of every input of a batch run: no output may replace
+    // one of them other than its own input, whatever the overwrite setting.
+    void setRunInputs(QSet<QByteArray> names) { runInputs_ = std::move(names); }
+    // The target names another input of the run than the job's own.
+    bool targetIsAnotherInput(const FileJob& job) const;
+
     // Sees every engine call of this run (tests).
     void setEngineCallObserver(EngineCallObserver* observer) { observer_ = observer; }
 
@@ -137,6 +144,7 @@ private:
     ViewerPage page_;
     EngineCallObserver* observer_ = nullptr;
     QString lastError_;
+    QSet<QByteArray> runInputs_;
 };
 
 } // namespace ptgx

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -445,6 +446,55 @@ TEST(NameMask, EveryCharacterButTheLeadingStarIsLiteral)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesNameMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+}
+
+// The width of a JPG, read by converting it to BMP with the engine.
+int JpgWidth(const QString& jpg, const QString& scratch)
+{
+    if (!ConvertGraphicsFile(jpg, scratch, 0).succeeded())
+        return -1;
+    const QByteArray bmp = ReadBytes(scratch);
+    QFile::remove(scratch);
+    return bmp.size() < 22 ? -1 : qFromLittleEndian<qint32>(bmp.constData() + 18);
+}
+
+// Fig.JPG and fig.jpg in one folder, JPG to JPG into that folder: Fig.JPG's output would be
+// fig.jpg, the other input. Whatever the overwrite setting, fig.jpg keeps its own picture.
+TEST_F(WalkTest, AnOutputNeverReplacesAnotherInputOfTheRun)
+{
+    for (const bool warn : {false, true}) {
+        SCOPED_TRACE(warn ? "warning on" : "warning off");
+        QDir(in).removeRecursively();
+        QDir().mkpath(in);
+        WriteTinyBmp(in + "a.bmp", 5, 3, 1);
+        WriteTinyBmp(in + "b.bmp", 9, 4, 2);
+        ASSERT_TRUE(ConvertGraphicsFile(in + "a.bmp", in + "Fig.JPG", 90).succeeded());
+        ASSERT_TRUE(ConvertGraphicsFile(in + "b.bmp", in + "fig.jpg", 90).succeeded());
+        QFile::remove(in + "a.bmp");
+        QFile::remove(in + "b.bmp");
+
+        RunSettings settings = state;
+        settings.outputFolder = in;
+        settings.inputFormat = ImageFormat::Jpg;
+        settings.outputFormat = ImageFormat::Jpg;
+        settings.warnOnOverwrite = warn;
+        RecordingHost h;
+        h.scripted.targetExistsAnswers.push_back({false, false, in + "fig.jpg"});   // fig.jpg over itself
+        ConversionRun run(settings, h);
+        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false});
+
+        EXPECT_TRUE(h.report.startsWith(
+            "fig.jpg -- Not converted: the output would replace another input file (fig.jpg).\r\n\r\n"
+            "fig.jpg -> fig.jpg [OK]\r\n"))
+            << h.report.toStdString();
+        EXPECT_EQ(result.found, 2);
+        EXPECT_EQ(result.done, 1);
+        EXPECT_FALSE(result.allDone());
+        EXPECT_EQ(JpgWidth(in + "fig.jpg", out + "check.bmp"), 9);
+        EXPECT_EQ(JpgWidth(in + "Fig.JPG", out + "check.bmp"), 5);
+        // Asked at most about fig.jpg over itself, never about Fig.JPG's output.
+        EXPECT_EQ(h.scripted.targetExistsRequests.size(), warn ? 1u : 0u);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The state-file format: the exact bytes written, the round trip, the reading rules and
 // what a damaged or foreign file restores, and a save that fails part-way.
-#include "app/state_file.h"
+#include "state/state_file.h"
 
 #include <QDir>
 #include <QFile>
