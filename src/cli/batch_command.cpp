@@ -47,7 +47,7 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     if (const auto stateFile = parsed.value("state")) {
         fromState = RestoreStateIntoSettings(*stateFile, settings);
         if (!fromState.opened)
-            return UsageError(io, QStringLiteral("cannot open the state file %1").arg(*stateFile));
+            return UsageError(io, QStringLiteral("cannot open the state file %1: %2").arg(*stateFile, fromState.openError));
     }
     // A missing option is a control left empty: the input checks report it.
     int inputPosition = PositionOfFormat(settings.inputFormat);
@@ -101,8 +101,9 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     WalkOptions options;
     options.askClearReport = false;
     options.jobs = jobs;
+    host.showProgressLine();
     const BatchOutcome outcome = RunBatch(run, options);
-    return outcome.walk.allDone() ? kExitAllDone : kExitNotAllDone;
+    return outcome.walk.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 
 } // namespace ptgx::cli

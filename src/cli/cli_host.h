@@ -1,12 +1,20 @@
 #pragma once
 // The command line's side of a run: the report goes to standard output with the platform's
 // line ends, messages and questions go through TerminalPrompts, the converting label shows
-// nothing, and a yield is where Ctrl-C becomes Stop.
+// in the progress line where there is one, and Ctrl-C becomes Stop where the run asks
+// whether to stop.
+//
+// When the report cannot be written (a closed pipe, a full disk, the file-size limit),
+// standard error says so once, the run stops after the files in hand as on Stop, and
+// the rest of the report, its summary among it, goes to standard error.
 
 #include "cli/cli_io.h"
+#include "cli/progress_line.h"
 #include "cli/terminal_prompts.h"
 #include "convert/run_host.h"
 #include "support/launcher.h"
+
+#include <memory>
 
 namespace ptgx::cli {
 
@@ -19,23 +27,40 @@ public:
 class CliHost : public RunHost {
 public:
     CliHost(const CliIo& io, OverwritePolicy policy);
+    ~CliHost() override;
+
+    // Shows the progress line during the run when io.progressLine says so. A walk reports
+    // its counts itself; otherwise `conversions` is the number planned, and each finished
+    // engine call counts one.
+    void showProgressLine(int conversions = 0);
+    // The report could not be written whole.
+    bool reportFailed() const { return reportFailed_; }
 
     void appendReport(const QString& text) override;
     void clearReport() override {}
     bool reportIsEmpty() const override { return !wroteReport_; }
-    void showConvertingFile(const QString&) override {}
-    void hideConvertingFile() override {}
+    void showConvertingFile(const QString& caption) override;
+    void hideConvertingFile() override;
     void yield() override {}
+    // Ctrl-C, or a report that could not be written.
     bool stopRequested() override;
+    void progress(int done, int total) override;
     Prompts& prompts() override { return prompts_; }
     Launcher& launcher() override { return launcher_; }
 
 private:
+    void reportWriteFailed(int error, const QString& lost);
+
     CliIo io_;
     TerminalPrompts prompts_;
     NoLauncher launcher_;
     bool wroteReport_ = false;
     bool pendingCr_ = false;   // a CR ended the last append; its LF may start the next
+    bool reportFailed_ = false;
+    std::unique_ptr<ProgressLine> progress_;
+    bool countsConversions_ = false;
+    int conversionsDone_ = 0;
+    int conversionsPlanned_ = 0;
 };
 
 } // namespace ptgx::cli

@@ -11,6 +11,13 @@ struct CliIo {
     std::FILE* err = stderr;
     std::FILE* in = stdin;
     bool interactive = false;   // standard input is a terminal
+    // Standard error is a terminal and standard output is not (the report goes to a file
+    // or a pipe): a long run shows its progress line on standard error.
+    bool progressLine = false;
+    // Standard output / standard error is a terminal: names written there are shown with
+    // their control characters escaped.
+    bool outIsTerminal = false;
+    bool errIsTerminal = false;
 };
 
 // Exit statuses of every command.

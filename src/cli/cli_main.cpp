@@ -15,8 +15,12 @@ int main(int argc, char* argv[])
     using namespace ptgx;
     using namespace ptgx::cli;
     QCoreApplication app(argc, argv);
+    InstallInterruptHandler();
     CliIo io;
     io.interactive = isatty(fileno(stdin)) != 0;
+    io.errIsTerminal = isatty(fileno(stderr)) != 0;
+    io.outIsTerminal = isatty(fileno(stdout)) != 0;
+    io.progressLine = io.errIsTerminal && !io.outIsTerminal;
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
@@ -40,6 +44,5 @@ int main(int argc, char* argv[])
                              QCoreApplication::applicationDirPath()))
             return kExitUsage;
     }
-    InstallInterruptHandler();
     return command->run(args, io);
 }

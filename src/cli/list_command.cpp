@@ -40,7 +40,7 @@ int RunListCommand(const QStringList& args, const CliIo& io)
     WalkOptions options;
     options.askClearReport = false;
     const WalkResult result = ProcessFiles(run, kListInputFolder, options);
-    return result.allDone() ? kExitAllDone : kExitNotAllDone;
+    return result.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 
 } // namespace ptgx::cli

@@ -6,6 +6,7 @@
 #include "cli/cli_host.h"
 #include "convert/conversion_run.h"
 #include "convert/run_settings.h"
+#include "single/quality_range.h"
 #include "single/single_file_checks.h"
 #include "single/single_file_command.h"
 
@@ -52,6 +53,16 @@ QString ParseQuality(const QString& text, SingleFileEntries& entries)
     return {};
 }
 
+// One conversion for BMP and for PNG, one per quality of the JPG sweep.
+int PlannedConversions(const ConvertSingleFileChoice& choice)
+{
+    const int jpgs = choice.jpg
+                         ? static_cast<int>(
+                             SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep).qualities.size())
+                         : 0;
+    return int(choice.bmp) + int(choice.png) + jpgs;
+}
+
 } // namespace
 
 int RunSingleCommand(const QStringList& args, const CliIo& io)
@@ -67,8 +78,12 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     // Absolute, so the outputs and the viewer page go next to the file.
     const QFileInfo file(parsed.positional.front());
     const QString filePath = file.absoluteFilePath();
-    if (!file.isFile()) {
+    if (!file.exists()) {
         WriteText(io.err, QStringLiteral("pantoglyph-cli: no such file: %1\n").arg(filePath));
+        return kExitUsage;
+    }
+    if (!file.isFile()) {   // a folder, a FIFO, a device
+        WriteText(io.err, QStringLiteral("pantoglyph-cli: not a regular file: %1\n").arg(filePath));
         return kExitUsage;
     }
 
@@ -117,11 +132,12 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     choice.qualityTo = checked.qualityTo;
     choice.qualityStep = checked.qualityStep;
 
+    host.showProgressLine(PlannedConversions(choice));
     ConversionRun run(settings, host);
     SingleFileCommand command(run);
     command.setOpensViewerPage(false);
     const SingleFileOutcome outcome = command.convert(filePath, choice);
-    return outcome.allDone() ? kExitAllDone : kExitNotAllDone;
+    return outcome.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 
 } // namespace ptgx::cli

@@ -35,7 +35,9 @@ StateFileSettings RestoreStateIntoSettings(const QString& path, RunSettings& run
 {
     StateFileSettings settings;
     RunSettingsApplier applier(run, settings);
-    settings.opened = RestoreStateFile(path, applier).opened;
+    const RestoreOutcome outcome = RestoreStateFile(path, applier);
+    settings.opened = outcome.opened;
+    settings.openError = outcome.openError;
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/terminal_prompts.h"
 
+#include "cli/terminal_text.h"
 #include "dialogs/target_file_exists_logic.h"
 
 #include <QRegularExpression>
@@ -26,8 +27,15 @@ QString TerminalPrompts::MessageLine(const QString& title, const QString& text)
     return title.isEmpty() ? flat : title + QStringLiteral(": ") + flat;
 }
 
+QString TerminalPrompts::shown(const QString& text) const
+{
+    return io_.errIsTerminal ? TerminalSafeText(text) : text;
+}
+
 void TerminalPrompts::write(const QString& text)
 {
+    if (beforeWrite_)
+        beforeWrite_();
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.err);
     std::fflush(io_.err);
@@ -53,17 +61,17 @@ MessageAnswer TerminalPrompts::message(const QString& title, const QString& text
                                        MessageButtons buttons)
 {
     if (buttons == MessageButtons::Ok) {
-        write(MessageLine(title, text) + QLatin1Char('\n'));
+        write(shown(MessageLine(title, text)) + QLatin1Char('\n'));
         return MessageAnswer::Ok;
     }
     // A question: answered on a terminal, or inside the "File exists" choices, which read
     // standard input also through a pipe; otherwise the cautious answer is No.
     if (!io_.interactive && !answeringDialog_) {
-        write(MessageLine(title, text) + QLatin1Char('\n'));
+        write(shown(MessageLine(title, text)) + QLatin1Char('\n'));
         return MessageAnswer::No;
     }
     for (;;) {
-        write(MessageLine(title, text) + QStringLiteral(" [y/n] "));
+        write(shown(MessageLine(title, text)) + QStringLiteral(" [y/n] "));
         const std::optional<QString> answer = readLine();
         if (!answer)
             return MessageAnswer::No;
@@ -104,7 +112,7 @@ TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsReques
                                       "  1) Overwrite this file\n"
                                       "  2) Choose a different filename\n"
                                       "  3) Cancel the operation on this file\n")
-                           .arg(logic.entryFilepath());
+                           .arg(shown(logic.entryFilepath()));
         if (!request.singleFileOperation)
             menu += QStringLiteral("  4) Cancel the operation on all files\n");
         menu += QStringLiteral("Choice [3]: ");
@@ -122,7 +130,7 @@ TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsReques
         } else if (choice == QLatin1String("4") && !request.singleFileOperation) {
             accepted = logic.accept(TargetChoice::CancelAllFiles, typed, *this);
         } else if (choice == QLatin1String("2")) {
-            write(QStringLiteral("New filename [%1]: ").arg(logic.entryFilepath()));
+            write(QStringLiteral("New filename [%1]: ").arg(shown(logic.entryFilepath())));
             const std::optional<QString> typedLine = readLine();
             if (!typedLine)
                 return logic.result();

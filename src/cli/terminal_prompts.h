@@ -6,6 +6,7 @@
 #include "cli/cli_io.h"
 #include "support/prompts.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ std::optional<OverwritePolicy> ParseOverwritePolicy(const QString& text);
 class TerminalPrompts : public Prompts {
 public:
     TerminalPrompts(const CliIo& io, OverwritePolicy policy) : io_(io), policy_(policy) {}
+
+    // Runs before anything is written to standard error (the progress line steps aside).
+    void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
 
     MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
                           MessageButtons buttons) override;
@@ -35,10 +39,13 @@ public:
 private:
     std::optional<QString> readLine();
     void write(const QString& text);
+    // Text from outside, made safe for a terminal when standard error is one.
+    QString shown(const QString& text) const;
 
     CliIo io_;
     OverwritePolicy policy_;
     bool answeringDialog_ = false;
+    std::function<void()> beforeWrite_;
 };
 
 } // namespace ptgx::cli

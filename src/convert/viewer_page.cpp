@@ -83,7 +83,12 @@ QString RelativeUrlOfName(const QByteArray& name)
 
 ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPageFile)) {}
 
-ViewerPage::~ViewerPage() = default;
+ViewerPage::~ViewerPage()
+{
+    // A page still open was never finished (the run did not get to its end): it goes.
+    if (isOpen())
+        discard();
+}
 
 bool ViewerPage::isOpen() const
 {

@@ -26,7 +26,7 @@ public:
     enum class OpenResult { Opened, NoFreeName, Failed };
 
     explicit ViewerPage(Opener opener = {});
-    ~ViewerPage();
+    ~ViewerPage();   // discards a page that is still open
     ViewerPage(const ViewerPage&) = delete;
     ViewerPage& operator=(const ViewerPage&) = delete;
 

@@ -1,5 +1,7 @@
 #include "state/state_file.h"
 
+#include "support/regular_file.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <unistd.h>
 
 namespace ptgx {
 
@@ -252,6 +256,8 @@ QString WriteStateFile(const QString& path, const SavedState& state)
     // target on commit; until then an existing file is untouched. Unbuffered, so that a
     // short write (disk full, file size limit) is seen here: through the buffer, Qt's
     // flush drops the error of a write that was cut short and commits a truncated file.
+    if (const QString why = WhyNotWritableAsRegularFile(path); !why.isEmpty())
+        return why;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
@@ -272,9 +278,17 @@ QString WriteStateFile(const QString& path, const SavedState& state)
 RestoreOutcome RestoreStateFile(const QString& path, StateApplier& applier)
 {
     RestoreOutcome outcome;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OpenedRegularFile opened = OpenRegularFileForReading(path);
+    if (opened.fd < 0) {
+        outcome.openError = opened.error;
         return outcome;
+    }
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        outcome.openError = file.errorString();
+        return outcome;
+    }
     outcome.opened = true;
     outcome.fieldsApplied = RestoreFromDevice(file, applier);
     return outcome;

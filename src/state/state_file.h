@@ -42,7 +42,8 @@ QByteArray EncodeStateFile(const SavedState& state);
 
 // Writes the state file at path. The content goes to a new file beside the target and
 // replaces the target only once it is complete, so a failed save leaves an existing file
-// as it was. Returns "" on success, otherwise the error's description.
+// as it was; a directory, FIFO, device or other file that is not a regular file is never
+// replaced. Returns "" on success, otherwise the error's description.
 QString WriteStateFile(const QString& path, const SavedState& state);
 
 // Receives each value of a restore as soon as it has been read, in file order. A window
@@ -62,12 +63,14 @@ public:
 // How far a restore got.
 struct RestoreOutcome {
     bool opened = false;     // the file could be opened for reading
+    QString openError;       // why it could not
     int fieldsApplied = 0;   // 0..7; below 7 the reading stopped at an error
     bool complete() const { return fieldsApplied == 7; }
 };
 
-// Reads the state file at path and hands each field to the applier at once. Reading
-// stops silently at the first error (the file cannot be opened, it ends before the
+// Reads the state file at path and hands each field to the applier at once. Only a
+// regular file is read, and opening it never waits (a FIFO is an error, not a hang).
+// Reading stops silently at the first error (the file cannot be opened, it ends before the
 // seventh field, a field is too long, a list position is outside its list); what was
 // applied before stays applied.
 //

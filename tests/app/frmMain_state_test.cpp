@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using ptgx::testing::ReadAll;
@@ -137,6 +139,29 @@ TEST_F(StateWindowTest, FailedSaveIsReported)
     EXPECT_GT(prompts.messages[0].text.size(), QString("Error when attempting to save the state: ").size());
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(ReadAll(dir.filePath("plain")), "x");
+}
+
+// A FIFO named as the state file: saving over it (after Yes) refuses with the "Save
+// state" box and leaves the FIFO; restoring from it changes nothing, silently, at once
+// (opening it used to wait for a writer for good).
+TEST_F(StateWindowTest, AFifoIsNeitherReplacedNorWaitedOn)
+{
+    fillControls();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    prompts.messageAnswers.push_back(MessageAnswer::Yes);
+    save();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].title, "Save state");
+    EXPECT_EQ(prompts.messages[1].text, "Error when attempting to save the state: Not a regular file");
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+
+    prompts.messages.clear();
+    restore(path);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/photos/in/");
+    EXPECT_EQ(window.cboFileFormat[1]->currentIndex(), 3);
 }
 
 TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)

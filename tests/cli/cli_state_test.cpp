@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace ptgx::cli {
 namespace {
@@ -127,6 +129,65 @@ TEST_F(CliStateTest, UnreadableStateFileIsAUsageError)
     const ProgramRun folder = RunProgram({"batch", "--state", in});
     EXPECT_EQ(folder.exitCode, 2);
     EXPECT_FALSE(QFile::exists(out + "a.png"));
+}
+
+// A FIFO without a writer, a device or a folder named as the state file: the usual
+// message with the reason, at once (opening the FIFO used to wait for a writer for good).
+TEST_F(CliStateTest, StateFileThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    const QString fifo = dir.filePath("fifo.sta");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {fifo, "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
+        {dir.filePath("in"), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram({"batch", "--state", c.path});
+        EXPECT_EQ(run.exitCode, 2) << c.path.toStdString();
+        EXPECT_TRUE(run.errors.startsWith("pantoglyph-cli: cannot open the state file " + c.path + ": " + c.reason + "\n"))
+            << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out + "a.png"));
+}
+
+// Saving where a FIFO, a device or a folder stands refuses with the "Save state" message
+// and leaves it as it was (a FIFO or device node used to be replaced by a regular file).
+TEST_F(CliStateTest, SaveStateNeverReplacesWhatIsNotARegularFile)
+{
+    const QString fifo = dir.filePath("fifo.sta");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath("null.sta");
+    // A node like /dev/null of our own; where making device nodes is not allowed, no case.
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const QString folder = dir.filePath("folder.sta");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    const struct {
+        QString path;
+        QString reason;
+        mode_t type;
+    } cases[] = {
+        {fifo, "Not a regular file", S_IFIFO},
+        {device, "Not a regular file", S_IFCHR},
+        {folder, "Is a directory", S_IFDIR},
+    };
+    for (const auto& c : cases) {
+        if (c.type == S_IFCHR && !haveDevice)
+            continue;
+        const ProgramRun run = RunProgram({"save-state", c.path, "--from", "png", "--replace"});
+        EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
+        EXPECT_EQ(run.errors, "Save state: Error when attempting to save the state: " + c.reason + "\n");
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, c.type) << c.path.toStdString();
+    }
+    // Nothing left beside them either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              haveDevice ? 5 : 4);   // in, out and the cases
 }
 
 TEST_F(CliStateTest, SaveStateWritesWhatTheWindowWould)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace ptgx::cli {
 namespace {
 
@@ -116,6 +118,9 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
 {
     const QString png = copyIn(kSmallPng, QStringLiteral("photo.png"));
     const QString range = QStringLiteral("Input error: For conversion to JPG the quality must be in the range 10 through 100.\n");
+    const QString special = folder + "special/";
+    ASSERT_TRUE(QDir().mkpath(special + "folder.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(special + "fifo.jpg").constData(), 0600), 0);
     struct Case {
         QStringList args;
         QString errStart;   // what standard error begins with
@@ -130,6 +135,8 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
         {{png}, "pantoglyph-cli: single needs --to"},
         {{"--to", "bmp"}, "pantoglyph-cli: single needs the FILE"},
         {{folder + "missing.png", "--to", "bmp"}, "pantoglyph-cli: no such file: " + folder + "missing.png"},
+        {{special + "fifo.jpg", "--to", "bmp"}, "pantoglyph-cli: not a regular file: " + special + "fifo.jpg"},
+        {{special + "folder.jpg", "--to", "bmp"}, "pantoglyph-cli: not a regular file: " + special + "folder.jpg"},
         {{png, "--to", "bmp", "--overwrite", "maybe"}, "pantoglyph-cli: --overwrite must be"},
     };
     for (const Case& c : cases) {

@@ -108,6 +108,22 @@ TEST_F(ViewerPageTest, APageWithoutImagesIsDeletedAndNotReported)
     EXPECT_TRUE(host.scriptedPrompts.messages.empty());
 }
 
+// A run that ends without closing its page (the program leaves in the middle of it):
+// the page goes with the run rather than stay with a head and no end.
+TEST_F(ViewerPageTest, AnUnfinishedPageGoesWithItsRun)
+{
+    WriteImage(folder + "photo.bmp");
+    {
+        ConversionRun run(state, host);
+        run.progress().viewInBrowser = true;
+        run.ProcessFile(kBatchConversion, "photo.bmp", false, "");
+        ASSERT_TRUE(run.progress().viewerFileOpen);
+        ASSERT_TRUE(QFile::exists(folder + "viewer01.htm"));
+    }
+    EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
+    EXPECT_TRUE(QFile::exists(output + "photo.png"));
+}
+
 TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)
 {
     WriteImage(folder + "photo.bmp");

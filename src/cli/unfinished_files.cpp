@@ -1,0 +1,110 @@
+#include "cli/unfinished_files.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ptgx::cli {
+namespace {
+
+// Descriptors above this are not looked at (the process opens a handful).
+constexpr long kHighestDescriptor = 65535;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// "/proc/self/fd/N" without snprintf (not async-signal-safe).
+void DescriptorLink(int fd, char (&link)[32])
+{
+    constexpr char prefix[] = "/proc/self/fd/";
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0);
+    int at = 0;
+    for (const char c : std::string_view(prefix))
+        link[at++] = c;
+    while (count > 0)
+        link[at++] = digits[--count];
+    link[at] = '\0';
+}
+
+} // namespace
+
+bool IsUnfinishedFileName(std::string_view name) noexcept
+{
+    // viewer01.htm .. viewer99.htm
+    constexpr std::string_view viewer = "viewer";
+    constexpr std::string_view htm = ".htm";
+    if (name.size() == viewer.size() + 2 + htm.size() && name.substr(0, viewer.size()) == viewer
+        && IsDigit(name[viewer.size()]) && IsDigit(name[viewer.size() + 1])
+        && name.substr(viewer.size() + 2) == htm)
+        return true;
+
+    // .NAME.XXXXXX.part, NAME not empty
+    constexpr std::string_view part = ".part";
+    constexpr size_t kRandom = 6;
+    if (name.size() < 1 + 1 + 1 + kRandom + part.size() || name.front() != '.')
+        return false;
+    if (name.substr(name.size() - part.size()) != part)
+        return false;
+    const size_t dot = name.size() - part.size() - kRandom - 1;
+    if (name[dot] != '.')
+        return false;
+    for (size_t i = dot + 1; i < dot + 1 + kRandom; ++i)
+        if (name[i] == '/' || name[i] == '.')
+            return false;
+    return true;
+}
+
+void RemoveUnfinishedFiles() noexcept
+{
+    struct rlimit limit {};
+    long highest = kHighestDescriptor;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && static_cast<long>(limit.rlim_cur) - 1 < highest)
+        highest = static_cast<long>(limit.rlim_cur) - 1;
+
+    struct stat out {}, err {};
+    const bool haveOut = fstat(STDOUT_FILENO, &out) == 0;
+    const bool haveErr = fstat(STDERR_FILENO, &err) == 0;
+
+    for (int fd = STDERR_FILENO + 1; fd <= highest; ++fd) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+            continue;
+        struct stat open {};
+        if (fstat(fd, &open) != 0 || !S_ISREG(open.st_mode))
+            continue;
+        if ((haveOut && SameFile(open, out)) || (haveErr && SameFile(open, err)))
+            continue;
+
+        char link[32];
+        DescriptorLink(fd, link);
+        char path[PATH_MAX];
+        const ssize_t length = readlink(link, path, sizeof path - 1);
+        if (length <= 0 || length >= static_cast<ssize_t>(sizeof path - 1))
+            continue;
+        path[length] = '\0';
+        const std::string_view whole(path, static_cast<size_t>(length));
+        const size_t slash = whole.find_last_of('/');
+        if (slash == std::string_view::npos || !IsUnfinishedFileName(whole.substr(slash + 1)))
+            continue;
+        // Only the very file we hold: an unnamed or already removed file reads as
+        // "... (deleted)" and fails the name test; one renamed since fails this one.
+        struct stat named {};
+        if (lstat(path, &named) != 0 || !SameFile(named, open))
+            continue;
+        unlink(path);
+    }
+}
+
+} // namespace ptgx::cli

@@ -1,0 +1,90 @@
+// What the command line removes when it has to end at once: only files it still holds
+// open for writing under the name of an unfinished output or viewer page.
+#include "cli/unfinished_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace ptgx::cli {
+namespace {
+
+TEST(UnfinishedFileName, TemporaryOutputsAndViewerPagesOnly)
+{
+    const struct {
+        const char* name;
+        bool unfinished;
+    } cases[] = {
+        {".photo.jpg.a1B2c3.part", true},
+        {".x.Ab_9-Z.part", true},
+        {"viewer01.htm", true},
+        {"viewer99.htm", true},
+        {"photo.jpg", false},
+        {"photo.part", false},
+        {"..Ab_9-Z.part", false},           // no name before the random part
+        {".photo.jpg.a1B2c.part", false},   // five random characters
+        {".photo.jpg.a1.2c3.part", false},
+        {"viewer1.htm", false},
+        {"viewer001.htm", false},
+        {"viewerAB.htm", false},
+        {"viewer01.html", false},
+        {"Viewer01.htm", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUnfinishedFileName(c.name), c.unfinished) << c.name;
+}
+
+TEST(RemoveUnfinishedFiles, RemovesOnlyWhatThisProcessIsWriting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct File {
+        const char* name;
+        int flags;         // how it is held open; 0: closed
+        bool removed;
+    };
+    const File files[] = {
+        {".photo.png.Xy12ab.part", O_WRONLY, true},
+        {"viewer03.htm", O_RDWR, true},
+        {".other.png.Zz99zz.part", 0, false},        // another process's, or a leftover
+        {"viewer01.htm", 0, false},                  // a finished page
+        {".read.png.Qq11qq.part", O_RDONLY, false},  // only read
+        {"photo.png", O_WRONLY, false},              // a file of the user's
+    };
+    std::vector<int> open;
+    for (const File& f : files) {
+        const QByteArray path = QFile::encodeName(dir.filePath(f.name));
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << f.name;
+        ::close(fd);
+        if (f.flags != 0 || f.removed) {
+            const int held = ::open(path.constData(), f.flags | O_CLOEXEC);
+            ASSERT_GE(held, 0) << f.name;
+            open.push_back(held);
+        }
+    }
+    // A page of this name held open but renamed since: the name no longer is ours.
+    const QByteArray moved = QFile::encodeName(dir.filePath("viewer05.htm"));
+    const int movedFd = ::open(moved.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(movedFd, 0);
+    open.push_back(movedFd);
+    ASSERT_TRUE(QFile::rename(dir.filePath("viewer05.htm"), dir.filePath("kept.htm")));
+
+    RemoveUnfinishedFiles();
+
+    for (const File& f : files)
+        EXPECT_EQ(QFile::exists(dir.filePath(f.name)), !f.removed) << f.name;
+    EXPECT_TRUE(QFile::exists(dir.filePath("kept.htm")));
+    for (const int fd : open)
+        ::close(fd);
+}
+
+} // namespace
+} // namespace ptgx::cli
