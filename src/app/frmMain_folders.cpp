@@ -29,7 +29,7 @@ void frmMain::cmdFolderForImages_Click(int index)
     SetFocusToNextStep();
 }
 
-void frmMain::txbFolderForImages_LostFocus(int index)
+void frmMain::txbFolderForImages_LostFocus(int index, bool keepFocus)
 {
     // A box locked by a walk keeps what the walk reads.
     if (runHost_->activity() != ptgx::RunActivity::Idle)
@@ -40,5 +40,6 @@ void frmMain::txbFolderForImages_LostFocus(int index)
     (index == 0 ? state_.inputFolder : state_.outputFolder) = outcome.text;
     if (outcome.message)
         ptgx::Show(prompts_, *outcome.message);
-    SetFocusToNextStep();
+    if (!keepFocus)
+        SetFocusToNextStep();
 }

@@ -37,7 +37,7 @@ private:
 
 SingleFileCommand::SingleFileCommand(ConversionRun& run) : run_(run) {}
 
-SingleFileOutcome SingleFileCommand::run()
+SingleFileOutcome SingleFileCommand::run(const QString& chosenFile)
 {
     RunState& state = run_.state();
     RunHost& host = run_.host();
@@ -47,13 +47,16 @@ SingleFileOutcome SingleFileCommand::run()
     state.viewerHasImages = false;
     state.inputImageShown = false;
 
-    // The file dialog opens in the input folder.
-    if (!state.inputFolder.isEmpty())
-        QDir::setCurrent(state.inputFolder);
-
-    const QString chosen = host.prompts().openFile(kSingleFileDialogTitle, kSingleFileDialogFilter);
-    if (chosen.isEmpty())
-        return {};
+    QString chosen = chosenFile;
+    if (chosen.isEmpty()) {
+        // The file dialog opens in the input folder.
+        if (!state.inputFolder.isEmpty())
+            QDir::setCurrent(state.inputFolder);
+        chosen = host.prompts().openFileInFolder(kSingleFileDialogTitle, kSingleFileDialogFilter,
+                                                 state.inputFolder);
+        if (chosen.isEmpty())
+            return {};
+    }
 
     ConvertSingleFileRequest request;
     request.filepath = NormalizePathCase(chosen);
