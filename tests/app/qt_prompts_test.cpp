@@ -1,6 +1,7 @@
-// The Qt boxes and dialogs behind the prompts, shown for real on the offscreen platform
-// and answered from a timer: filters, the folder a file dialog opens in, plain-text
-// message boxes and where the convert-single-file dialog stands.
+// The Qt boxes and dialogs behind the prompts, shown for real and answered from a timer:
+// filters, the folder a file dialog opens in, plain-text message boxes and where the
+// convert-single-file dialog stands. Run on the offscreen platform, and the placement
+// test again under a window manager (under_window_manager.sh).
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
 #include "recording_launcher.h"
@@ -114,13 +115,17 @@ TEST(QtPromptsDialogs, TheSingleFileDialogStandsInTheSamePlaceAtEveryShowing)
     frmMain window(prompts, launcher);
     prompts.setParentWidget(&window);
     window.startUp();
+    // Under a window manager the window moves into its frame after it is shown.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     std::vector<QRect> places;
     int clientWidth = 0;
     const auto noteAndCancel = [&](QWidget* modal) {
         auto* dialog = qobject_cast<ptgx::frmConvertSingleFile*>(modal);
         ASSERT_TRUE(dialog);
-        places.push_back(dialog->frameGeometry());
+        // Where the window system put its client area, once it is on the screen.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        places.push_back(dialog->geometry());
         clientWidth = dialog->width();
         dialog->move(dialog->pos() + QPoint(40, 60));  // the user moves it away
         dialog->cmdCancel->click();
