@@ -54,7 +54,7 @@ libdir=$(dirname "${library:-usr/lib/x}")
 pc=$root/$libdir/pkgconfig/pixmorph.pc
 if [ -f "$pc" ]; then
   [ "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --modversion pixmorph)" = "$version" ] || fail "pkg-config version"
-  cflags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags pixmorph)
+  cflags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags pixmorph | xargs)
   [ -f "${cflags#-I}/pixmorph.h" ] || fail "pkg-config --cflags does not reach the header: $cflags"
 else
   fail "missing /$libdir/pkgconfig/pixmorph.pc"
