@@ -17,7 +17,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   chromium xvfb xauth
   imagemagick
-  dpkg-dev desktop-file-utils appstream man-db
+  dpkg-dev desktop-file-utils appstream man-db openbox
 )
 
 case "${1:-}" in
