@@ -12,16 +12,21 @@
 
 void frmMain::cmdConvertFiles_Click()
 {
-    storeControlsIntoState();
-    const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(state_);
-    txbQuality->setText(state_.qualityText);   // the typed quality, cleaned
+    ptgx::RunSettings settings = settingsFromControls();
+    QString qualityText = txbQuality->text();
+    const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(settings, qualityText);
+    txbQuality->setText(qualityText);   // the typed quality, cleaned
     if (problem) {
         ptgx::Show(prompts_, problem->box);
         if (problem->focusFolderButton >= 0 && cmdFolderForImages[problem->focusFolderButton]->isEnabled())
             cmdFolderForImages[problem->focusFolderButton]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const ptgx::BatchOutcome outcome = ptgx::RunBatch(*run_);
+    ptgx::BatchOutcome outcome;
+    {
+        ptgx::WindowRun run(*this, settings);
+        outcome = ptgx::RunBatch(run.run());
+    }
     if (!outcome.viewerPage.isEmpty())
         ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), outcome.viewerPage);
     SetFocusToNextStep();
@@ -29,5 +34,5 @@ void frmMain::cmdConvertFiles_Click()
 
 void frmMain::cmdStop_Click()
 {
-    state_.stopRequested = true;
+    stopRunInHand();
 }

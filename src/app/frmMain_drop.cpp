@@ -8,6 +8,7 @@
 
 #include "window_run_host.h"
 
+#include "convert/conversion_run.h"
 #include "single/single_file_command.h"
 
 #include <QDragEnterEvent>
@@ -48,9 +49,10 @@ void frmMain::acceptDropsOnTheWindowOnly()
 void frmMain::convertSingleFile(const QString& filePath)
 {
     // As cmdConvertSingleFile_Click, with the file standing for the file dialog's choice.
-    storeControlsIntoState();
-    ptgx::SingleFileCommand(conversionRun()).run(filePath);
-    loadStateIntoControls();
+    {
+        ptgx::WindowRun run(*this, settingsFromControls());
+        ptgx::SingleFileCommand(run.run()).run(filePath);
+    }
     SetFocusToNextStep();
 }
 

@@ -2,6 +2,8 @@
 
 #include "frmMain.h"
 
+#include "convert/conversion_run.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -43,6 +45,18 @@ ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()
     // finished, so its output is either complete or not there at all.
     future.waitForFinished();
     return future.result();
+}
+
+WindowRun::WindowRun(frmMain& window, const RunSettings& settings)
+    : window_(window), run_(std::make_unique<ConversionRun>(settings, window.runHost()))
+{
+    run_->setEngineCallObserver(window.engineCallObserver_);
+    window_.runInHand_ = run_.get();
+}
+
+WindowRun::~WindowRun()
+{
+    window_.runInHand_ = nullptr;
 }
 
 WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
@@ -89,9 +103,20 @@ Launcher& WindowRunHost::launcher()
     return quitRequested_ ? static_cast<Launcher&>(noLauncher_) : window_.launcher();
 }
 
-void WindowRunHost::runStateChanged()
+void WindowRunHost::runSettingsChanged(const RunSettings& settings)
 {
-    window_.loadStateIntoControls();
+    window_.showRunSettings(settings);
+}
+
+void WindowRunHost::jpgQualityShown(int quality)
+{
+    window_.txbQuality->setText(QString::number(quality));
+}
+
+bool WindowRunHost::warnOnOverwrite(bool)
+{
+    // The box as it stands now: ticked during a run, it protects the next file.
+    return window_.chkWarnOnOverwrite->isChecked();
 }
 
 void WindowRunHost::progress(int done, int total)
@@ -152,7 +177,7 @@ ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOut
 void WindowRunHost::requestQuit()
 {
     quitRequested_ = true;
-    window_.state().stopRequested = true;
+    window_.stopRunInHand();
 }
 
 } // namespace ptgx

@@ -11,9 +11,13 @@
 #include "support/launcher.h"
 #include "support/prompts.h"
 
+#include <memory>
+
 class frmMain;
 
 namespace ptgx {
+
+class ConversionRun;
 
 // Answers every request without showing anything, the way a run that is being quit
 // needs: no to questions, skip and cancel the rest to an existing file, cancel dialogs.
@@ -45,7 +49,9 @@ public:
     void yield() override;
     Prompts& prompts() override;
     Launcher& launcher() override;
-    void runStateChanged() override;
+    void runSettingsChanged(const RunSettings& settings) override;
+    void jpgQualityShown(int quality) override;
+    bool warnOnOverwrite(bool setting) override;
     void runActivityChanged(RunActivity activity) override;
     void progress(int done, int total) override;
     ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
@@ -67,6 +73,23 @@ private:
     bool quitRequested_ = false;
     QuietPrompts quietPrompts_;
     NoLauncher noLauncher_;
+};
+
+// A run started by one of the window's handlers, made of the settings read from its
+// controls, with the window as its front end. While it lives, the window's Stop and
+// closing the window reach it (frmMain::runInHand).
+class WindowRun {
+public:
+    WindowRun(frmMain& window, const RunSettings& settings);
+    ~WindowRun();
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    ConversionRun& run() { return *run_; }
+
+private:
+    frmMain& window_;
+    std::unique_ptr<ConversionRun> run_;
 };
 
 // Runs work on a worker thread; until it is done this thread handles its events. When

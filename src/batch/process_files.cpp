@@ -24,20 +24,20 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 struct Walk {
     ConversionRun& run;
-    RunState& state;
+    const RunSettings& settings;
+    RunProgress& progress;
     RunHost& host;
     int operation;
     QStringList names;        // the whole listing; both passes use it
     QString mask;
     WalkResult result;
-    std::int64_t handled = 0;
 
     bool matches(const QString& name) const { return MatchesFileMask(name, mask); }
 
     void fileHandled()
     {
-        ++handled;
-        host.progress(static_cast<int>(std::min<std::int64_t>(handled, INT32_MAX)),
+        ++progress.handled;
+        host.progress(static_cast<int>(std::min<std::int64_t>(progress.handled, INT32_MAX)),
                       static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
     }
 
@@ -50,7 +50,7 @@ struct Walk {
     void reportStopped()
     {
         host.appendReport(QStringLiteral("Operation stopped.") + kCrLf);
-        state.viewInBrowser = false;
+        progress.viewInBrowser = false;
         result.stopped = true;
     }
 
@@ -62,7 +62,6 @@ void Walk::sequentialPass()
 {
     for (const QString& name : names) {
         if (matches(name)) {
-            state.warnOnOverwrite = state.warnOnOverwriteChecked;
             const int fileResult = run.ProcessFile(operation, name, false, QString());
             if (fileResult == kFileError) {
                 endWithError(run.errorDescription());
@@ -74,8 +73,8 @@ void Walk::sequentialPass()
             if (fileResult == kFileDone)
                 ++result.done;
         }
-        host.yield();
-        if (state.stopRequested) {
+        run.yield();
+        if (progress.stopRequested) {
             reportStopped();
             return;
         }
@@ -108,12 +107,13 @@ void Walk::parallelPass(int jobs)
     bool runEnded = false;        // a result of -1 ended the run
 
     const auto noteStop = [&] {
-        if (state.stopRequested)
+        if (progress.stopRequested)
             handOut = false;
     };
     const auto defaultOutputPath = [&](const QString& name) {
         const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-        return state.outputFolder + (name.left(point) + QLatin1Char('.') + state.outputFormat).toLower();
+        return settings.outputFolder
+               + (name.left(point) + QLatin1Char('.') + FormatNameOrAll(settings.outputFormat)).toLower();
     };
     const auto convertingCount = [&] {
         std::lock_guard lock(mutex);
@@ -132,13 +132,12 @@ void Walk::parallelPass(int jobs)
                 continue;
             }
             if (operation == kBatchConversion && !inHand.empty()
-                && (pathsInHand.contains(state.inputFolder + name)
+                && (pathsInHand.contains(settings.inputFolder + name)
                     || pathsInHand.contains(defaultOutputPath(name)))) {
                 waitingForPaths = true;   // finish the files in hand first
                 break;
             }
             ++next;
-            state.warnOnOverwrite = state.warnOnOverwriteChecked;
             auto hand = std::make_unique<InHand>();
             hand->job = run.prepareFile(operation, name, false, QString(), ReportTiming::Deferred);
             if (hand->job.needsConversion) {
@@ -162,7 +161,7 @@ void Walk::parallelPass(int jobs)
                 handOut = false;
             }
             inHand.push_back(std::move(hand));
-            host.yield();
+            run.yield();
             noteStop();
         }
         if (inHand.empty())
@@ -177,7 +176,7 @@ void Walk::parallelPass(int jobs)
                     return front.converted.load() || mayHandOut(converting);
                 });
             }
-            host.yield();
+            run.yield();
             noteStop();
             continue;
         }
@@ -211,10 +210,10 @@ void Walk::parallelPass(int jobs)
             runEnded = true;
             handOut = false;
         }
-        host.yield();
+        run.yield();
         noteStop();
     }
-    if (state.stopRequested && !runEnded)
+    if (progress.stopRequested && !runEnded)
         reportStopped();
 }
 
@@ -222,19 +221,23 @@ void Walk::parallelPass(int jobs)
 
 WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& options)
 {
-    RunState& state = run.state();
+    const RunSettings& settings = run.settings();
+    RunProgress& progress = run.progress();
     RunHost& host = run.host();
-    state.stopRequested = false;
+    progress.stopRequested = false;
+    progress.found = progress.handled = progress.done = 0;
+    const QString inputFormat = FormatNameOrAll(settings.inputFormat);
+    const QString outputFormat = FormatNameOrAll(settings.outputFormat);
 
-    Walk walk{run, state, host, operation, {}, {}, {}};
+    Walk walk{run, settings, progress, host, operation, {}, {}, {}};
     const bool output = operation == kListOutputFolder;
-    const QString folder = output ? state.outputFolder : state.inputFolder;
-    walk.mask = QStringLiteral("*.") + (output ? state.outputFormat : state.inputFormat);
+    const QString folder = output ? settings.outputFolder : settings.inputFolder;
+    walk.mask = QStringLiteral("*.") + (output ? outputFormat : inputFormat);
     if (operation == kBatchConversion) {
-        state.viewerStarted = false;
-        state.viewerHasImages = false;
-        state.inputImageShown = false;
-        state.viewInBrowser = state.viewMultipleInBrowserChecked;
+        progress.viewerStarted = false;
+        progress.viewerHasImages = false;
+        progress.inputImageShown = false;
+        progress.viewInBrowser = settings.viewInBrowser;
     }
 
     const FolderListing listing = ReadFolderListing(folder);
@@ -246,13 +249,14 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     for (const QString& name : walk.names)
         if (walk.matches(name))
             ++walk.result.found;
+    progress.found = walk.result.found;
 
     if (walk.result.found == 0) {
         host.prompts().message(QStringLiteral("No files"),
-                               NoFilesText(operation, state.inputFormat, state.outputFormat),
+                               NoFilesText(operation, inputFormat, outputFormat),
                                MessageIcon::Exclamation);
         if (!output)
-            state.viewInBrowser = false;
+            progress.viewInBrowser = false;
         return walk.result;
     }
 
@@ -276,12 +280,13 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     if (walk.result.endedByError)
         return walk.result;
 
-    const QString summary = WalkSummaryLine(operation, state.inputFormat, state.outputFormat,
+    progress.done = walk.result.done;
+    const QString summary = WalkSummaryLine(operation, inputFormat, outputFormat,
                                             walk.result.done, walk.result.found);
     host.appendReport(kCrLf + summary + kCrLf);
     if (operation == kBatchConversion) {
         const ClosingMessage closing = MakeClosingMessage(walk.result.done, walk.result.found,
-                                                          state.stopRequested, summary);
+                                                          progress.stopRequested, summary);
         host.prompts().message(closing.title, closing.text);
     }
     return walk.result;
@@ -291,12 +296,12 @@ BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options)
 {
     BatchOutcome outcome;
     outcome.walk = ProcessFiles(run, kBatchConversion, options);
-    RunState& state = run.state();
+    const RunProgress& progress = run.progress();
     // A stopped run or one ended by an error still gets a finished, closed page.
-    if (state.viewerFileOpen)
+    if (progress.viewerFileOpen)
         run.CloseViewerPage();
-    if (state.viewerHasImages)
-        outcome.viewerPage = state.viewerFilepath;
+    if (progress.viewerHasImages)
+        outcome.viewerPage = progress.viewerFilepath;
     return outcome;
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -228,3 +229,24 @@ TEST_F(WindowBatchTest, ListButtonsAskAndList)
 }
 
 } // namespace
+
+TEST_F(WindowBatchTest, WarningBoxTickedDuringARunProtectsTheNextFile)
+{
+    for (int i = 1; i <= 3; ++i)
+        WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
+    WriteBytes(out + "p2.png", "old");
+    fill(1, 2);
+    window->chkWarnOnOverwrite->setChecked(false);
+    // The user ticks the box while the first file converts (the first time the run lets
+    // the window handle its events).
+    QTimer::singleShot(0, window.get(), [this] { window->chkWarnOnOverwrite->click(); });
+    window->cmdConvertFiles->click();
+
+    ASSERT_TRUE(window->chkWarnOnOverwrite->isChecked());
+    ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
+    EXPECT_EQ(prompts.targetExistsRequests[0].entryFilepath, out + "p2.png");
+    EXPECT_EQ(ptgx::testing::ReadBytes(out + "p2.png"), "old");
+    EXPECT_TRUE(window->reportText().startsWith(
+        "p1.bmp -> p1.png [OK]\r\np2.bmp -- Existing PNG file not overwritten.\r\n\r\np3.bmp -> p3.png [OK]\r\n"))
+        << window->reportText().toStdString();
+}
