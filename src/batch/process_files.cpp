@@ -4,6 +4,7 @@
 #include "batch/walk_texts.h"
 #include "convert/conversion_run.h"
 #include "convert/run_host.h"
+#include "support/file_name.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 
@@ -28,11 +29,11 @@ struct Walk {
     RunProgress& progress;
     RunHost& host;
     int operation;
-    QStringList names;        // the whole listing; both passes use it
-    QString mask;
+    QList<QByteArray> names;  // the whole listing; both passes use it
+    QByteArray mask;
     WalkResult result;
 
-    bool matches(const QString& name) const { return MatchesFileMask(name, mask); }
+    bool matches(const QByteArray& name) const { return MatchesNameMask(name, mask); }
 
     void fileHandled()
     {
@@ -60,9 +61,9 @@ struct Walk {
 
 void Walk::sequentialPass()
 {
-    for (const QString& name : names) {
+    for (const QByteArray& name : names) {
         if (matches(name)) {
-            const int fileResult = run.ProcessFile(operation, name, false, QString());
+            const int fileResult = run.ProcessFile(operation, FileName(name), false, QString());
             if (fileResult == kFileError) {
                 endWithError(run.errorDescription());
                 return;
@@ -97,7 +98,9 @@ void Walk::parallelPass(int jobs)
     };
     const size_t window = static_cast<size_t>(jobs) * 4;
     std::deque<std::unique_ptr<InHand>> inHand;
-    QSet<QString> pathsInHand;   // input and output paths of the files in hand
+    QSet<QByteArray> pathsInHand;   // input and output paths of the files in hand
+    const QByteArray inputFolder = PathBytes(settings.inputFolder);
+    const QByteArray outputFolder = PathBytes(settings.outputFolder);
     std::mutex mutex;
     std::condition_variable conversionEnded;
     int converting = 0;          // guarded by mutex
@@ -110,10 +113,8 @@ void Walk::parallelPass(int jobs)
         if (progress.stopRequested)
             handOut = false;
     };
-    const auto defaultOutputPath = [&](const QString& name) {
-        const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-        return settings.outputFolder
-               + (name.left(point) + QLatin1Char('.') + FormatNameOrAll(settings.outputFormat)).toLower();
+    const auto defaultOutputPath = [&](const QByteArray& name) {
+        return outputFolder + OutputNameFor(name, FormatNameOrAll(settings.outputFormat), QString());
     };
     const auto convertingCount = [&] {
         std::lock_guard lock(mutex);
@@ -126,20 +127,20 @@ void Walk::parallelPass(int jobs)
 
     for (;;) {
         while (mayHandOut(convertingCount())) {
-            const QString& name = names[next];
+            const QByteArray& name = names[next];
             if (!matches(name)) {
                 ++next;
                 continue;
             }
             if (operation == kBatchConversion && !inHand.empty()
-                && (pathsInHand.contains(settings.inputFolder + name)
+                && (pathsInHand.contains(inputFolder + name)
                     || pathsInHand.contains(defaultOutputPath(name)))) {
                 waitingForPaths = true;   // finish the files in hand first
                 break;
             }
             ++next;
             auto hand = std::make_unique<InHand>();
-            hand->job = run.prepareFile(operation, name, false, QString(), ReportTiming::Deferred);
+            hand->job = run.prepareFile(operation, FileName(name), false, QString(), ReportTiming::Deferred);
             if (hand->job.needsConversion) {
                 pathsInHand.insert(hand->job.inputPath);
                 pathsInHand.insert(hand->job.outputPath);
@@ -232,7 +233,9 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     Walk walk{run, settings, progress, host, operation, {}, {}, {}};
     const bool output = operation == kListOutputFolder;
     const QString folder = output ? settings.outputFolder : settings.inputFolder;
-    walk.mask = QStringLiteral("*.") + (output ? outputFormat : inputFormat);
+    // Every file for "*" (a listing of all files), else the format's extension.
+    const QString format = output ? outputFormat : inputFormat;
+    walk.mask = format == QLatin1String("*") ? QByteArray("*") : "*." + format.toLatin1();
     if (operation == kBatchConversion) {
         progress.viewerStarted = false;
         progress.viewerHasImages = false;
@@ -246,9 +249,14 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
         return walk.result;
     }
     walk.names = listing.names;
-    for (const QString& name : walk.names)
-        if (walk.matches(name))
+    QSet<QByteArray> inputs;
+    for (const QByteArray& name : walk.names)
+        if (walk.matches(name)) {
             ++walk.result.found;
+            if (operation == kBatchConversion)
+                inputs.insert(name);
+        }
+    run.setRunInputs(std::move(inputs));
     progress.found = walk.result.found;
 
     if (walk.result.found == 0) {
