@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need,
-# but only those that are missing, so a second run installs nothing.
+# Installs the Debian packages that are missing, so a second run installs nothing.
+#   install-deps.sh           what building and running the program need
+#   install-deps.sh --tests   that and what only the tests need: GoogleTest, headless
+#                             Chromium, clang with the fuzzer runtime, ImageMagick, Xvfb,
+#                             and the tools that check the Debian package
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libspng-dev libgif-dev libdeflate-dev zlib1g-dev
+  fonts-dejavu-core
+)
+TEST_PACKAGES=(
   libgtest-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
-  chromium xvfb xauth fonts-dejavu-core
+  chromium xvfb xauth
   imagemagick
+  dpkg-dev desktop-file-utils appstream man-db openbox
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,6 +3,7 @@
 
 #include "convert/conversion_run.h"
 #include "help/frmHelp.h"
+#include "support/enter_presses_button.h"
 #include "support/file_formats.h"
 #include "support/launcher.h"
 #include "support/normal_fonts.h"
@@ -62,6 +63,8 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
 
     createControls();
     connectHandlers();
+    ptgx::EnterPressesButton::installOn(this);
+    acceptDropsOnTheWindowOnly();
     runHost_ = std::make_unique<ptgx::WindowRunHost>(*this);
 
     // One scale for the whole window, so the widest caption fits in the system font.
@@ -95,6 +98,7 @@ void frmMain::createControls()
     const auto label = [this](const char* name, const QString& caption, Qt::Alignment alignment) {
         auto* l = new QLabel(caption, this);
         l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);  // file names are shown as they are, never as markup
         l->setAlignment(alignment | Qt::AlignVCenter);
         return l;
     };
@@ -193,6 +197,8 @@ void frmMain::connectHandlers()
     connect(cmdConvertFiles, &QPushButton::clicked, this, [this] { cmdConvertFiles_Click(); });
     for (int i = 0; i < 2; ++i) {
         connect(cmdFolderForImages[i], &QPushButton::clicked, this, [this, i] { cmdFolderForImages_Click(i); });
+        // Enter leaves a folder box as Tab does; leaving it runs the folder-box check.
+        connect(txbFolderForImages[i], &QLineEdit::returnPressed, this, [this] { SetFocusToNextStep(); });
         connect(cboFileFormat[i], &QComboBox::currentIndexChanged, this, [this, i] { cboFileFormat_Click(i); });
         connect(cmdList[i], &QPushButton::clicked, this, [this, i] { cmdList_Click(i); });
         connect(cmdSaveState[i], &QPushButton::clicked, this, [this, i] { cmdSaveState_Click(i); });
@@ -612,9 +618,11 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;  // another window took the focus; the box keeps it within this one
+        // A click elsewhere puts the focus where the user wants to go on; the check
+        // then leaves it there. Tab, Enter and the program's own moves go to the next step.
         for (int i = 0; i < 2; ++i) {
             if (watched == txbFolderForImages[i])
-                txbFolderForImages_LostFocus(i);
+                txbFolderForImages_LostFocus(i, reason == Qt::MouseFocusReason);
         }
         break;
     }

@@ -113,10 +113,17 @@ public:
     void cmdConvertFiles_Click();                  // frmMain_batch.cpp
     void cmdStop_Click();                          // frmMain_batch.cpp
     void cmdFolderForImages_Click(int index);      // frmMain_folders.cpp
-    void txbFolderForImages_LostFocus(int index);  // frmMain_folders.cpp
+    // keepFocus: the focus went where the user clicked and stays there.
+    void txbFolderForImages_LostFocus(int index, bool keepFocus = false);  // frmMain_folders.cpp
     void cmdList_Click(int index);                 // frmMain_list.cpp
     void cmdConvertSingleFile_Click();             // frmMain_single.cpp
     void cmdSaveState_Click(int index);            // frmMain_state.cpp
+
+    // Files and folders from outside, given at start or dropped (frmMain_drop.cpp).
+    // The single-file command for a file, as if it had been picked in the file dialog.
+    void convertSingleFile(const QString& filePath);
+    // The folder box `index` gets the folder, then the folder-box check runs on it.
+    void fillFolderBox(int index, const QString& folder);
 
     // The controls (index 0 the input side, 1 the output side).
     QPushButton* cmdConvertSingleFile = nullptr;
@@ -150,9 +157,15 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;  // frmMain_drop.cpp
+    void dragMoveEvent(QDragMoveEvent* event) override;    // frmMain_drop.cpp
+    void dropEvent(QDropEvent* event) override;            // frmMain_drop.cpp
 
 private:
     void createControls();
+    void acceptDropsOnTheWindowOnly();                     // frmMain_drop.cpp
+    // The folder box a folder dropped at pos (window coordinates) fills.
+    int folderBoxAt(const QPoint& pos) const;              // frmMain_drop.cpp
     void connectHandlers();
     void placeControls();
     void SetInitialState();

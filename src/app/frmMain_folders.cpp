@@ -28,7 +28,7 @@ void frmMain::cmdFolderForImages_Click(int index)
     SetFocusToNextStep();
 }
 
-void frmMain::txbFolderForImages_LostFocus(int index)
+void frmMain::txbFolderForImages_LostFocus(int index, bool keepFocus)
 {
     // A box locked by a walk keeps what the walk reads.
     if (runHost_->activity() != ptgx::RunActivity::Idle)
@@ -38,5 +38,6 @@ void frmMain::txbFolderForImages_LostFocus(int index)
     txbFolderForImages[index]->setText(outcome.text);
     if (outcome.message)
         ptgx::Show(prompts_, *outcome.message);
-    SetFocusToNextStep();
+    if (!keepFocus)
+        SetFocusToNextStep();
 }

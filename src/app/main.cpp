@@ -1,16 +1,23 @@
-// Pantoglyph: loads the program text, then opens the main window.
+// Pantoglyph: loads the program text, then opens the main window; a file or folders
+// named on the command line are taken up once the window stands.
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
+#include "app/start_arguments.h"
 #include "app/startup.h"
 #include "support/desktop_launcher.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
     QApplication::setDesktopFileName(QStringLiteral("pantoglyph"));
+    // Read before start-up makes the root folder current.
+    const QStringList startArguments =
+        ptgx::AbsoluteStartArguments(QApplication::arguments().mid(1), QDir::currentPath());
 
     ptgx::QtPrompts prompts;
     ptgx::DesktopLauncher launcher;
@@ -18,5 +25,8 @@ int main(int argc, char** argv)
     if (!window)
         return 1;
     prompts.setParentWidget(window.get());
+    QTimer::singleShot(0, window.get(), [&window, startArguments] {
+        ptgx::ApplyStartArguments(*window, startArguments);
+    });
     return QApplication::exec();
 }

@@ -12,7 +12,13 @@ QString QtFileFilter(const QString& filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        entries << parts[i] + QStringLiteral(" (") + patterns.trimmed() + u')';
+        const QString shownPatterns = QStringLiteral("(") + patterns.trimmed() + u')';
+        // A description that already shows its patterns ("State files (*.sta)") keeps
+        // them once; Qt reads the patterns from the last parentheses.
+        if (parts[i].trimmed().endsWith(shownPatterns))
+            entries << parts[i].trimmed();
+        else
+            entries << parts[i] + u' ' + shownPatterns;
     }
     if (parts.size() % 2 == 1 && !parts.back().isEmpty())
         entries << parts.back();
@@ -63,7 +69,13 @@ MessageAnswer QtPrompts::message(const QString& title, const QString& text, Mess
 
 QString QtPrompts::openFile(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent_, title, QString(), QtFileFilter(filter));
+    return openFileInFolder(title, filter, QString());
+}
+
+QString QtPrompts::openFileInFolder(const QString& title, const QString& filter, const QString& folder)
+{
+    // Without a folder Qt opens the dialog where the last one was left.
+    return QFileDialog::getOpenFileName(parent_, title, folder, QtFileFilter(filter));
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& filter)

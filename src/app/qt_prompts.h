@@ -21,6 +21,7 @@ public:
     MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
                           MessageButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
+    QString openFileInFolder(const QString& title, const QString& filter, const QString& folder) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt) override;
     TargetExistsResult askTargetFileExists(const TargetExistsRequest& request) override;       // qt_prompts_target.cpp

@@ -1,6 +1,7 @@
 #include "frmHelp.h"
 
 #include "help_text.h"
+#include "support/enter_presses_button.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +45,7 @@ frmHelp::frmHelp(const QRect& mainWindowFrame, const TwipsScale& scale, const QS
     setTabOrder(cmdClose, txbHelpScreen);
     cmdClose->setFocus();
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::hide);
+    EnterPressesButton::installOn(this);
 
     helpText_ = BuildHelpText(onlineManualAddress);
     QString shown = helpText_;

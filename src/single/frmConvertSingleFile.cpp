@@ -161,8 +161,9 @@ void frmConvertSingleFile::Form_Activate()
     int width = scale_.px(kDefaultWidthTwips);
     if (placement_.inputFolderBox.width() > 0) {
         width = placement_.inputFolderBox.width();
-        move(placement_.mainWindow.left() + placement_.inputFolderBox.left() + scale_.px(10),
-             placement_.mainWindow.top() + placement_.topLineTop + scale_.px(300));
+        setFixedWidth(width);
+        setGeometry(placement_.mainWindow.left() + placement_.inputFolderBox.left() + scale_.px(10),
+                    placement_.mainWindow.top() + placement_.topLineTop + scale_.px(300), width, height());
     }
     setFixedWidth(width);
 

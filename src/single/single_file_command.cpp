@@ -32,18 +32,21 @@ private:
 
 SingleFileCommand::SingleFileCommand(ConversionRun& run) : run_(run) {}
 
-SingleFileOutcome SingleFileCommand::run()
+SingleFileOutcome SingleFileCommand::run(const QString& chosenFile)
 {
     const RunSettings& settings = run_.settings();
     RunHost& host = run_.host();
 
-    // The file dialog opens in the input folder.
-    if (!settings.inputFolder.isEmpty())
-        QDir::setCurrent(settings.inputFolder);
-
-    const QString chosen = host.prompts().openFile(kSingleFileDialogTitle, kSingleFileDialogFilter);
-    if (chosen.isEmpty())
-        return {};
+    QString chosen = chosenFile;
+    if (chosen.isEmpty()) {
+        // The file dialog opens in the input folder.
+        if (!settings.inputFolder.isEmpty())
+            QDir::setCurrent(settings.inputFolder);
+        chosen = host.prompts().openFileInFolder(kSingleFileDialogTitle, kSingleFileDialogFilter,
+                                                 settings.inputFolder);
+        if (chosen.isEmpty())
+            return {};
+    }
 
     ConvertSingleFileRequest request;
     request.filepath = NormalizePathCase(chosen);

@@ -30,8 +30,9 @@ public:
     explicit SingleFileCommand(ConversionRun& run);
 
     // The whole command behind "Convert single file": the file dialog, the
-    // convert-single-file dialog, then the conversions.
-    SingleFileOutcome run();
+    // convert-single-file dialog, then the conversions. A file given from outside (a
+    // start argument, a drop) stands for the file dialog's choice.
+    SingleFileOutcome run(const QString& chosenFile = QString());
 
     // The conversions for a chosen file and a confirmed choice (the command line
     // enters here). `filePath` is absolute and names an existing file.

@@ -54,6 +54,13 @@ public:
 
     // File dialogs. filter is "Description|*.a;*.b". Each returns "" when cancelled.
     virtual QString openFile(const QString& title, const QString& filter) = 0;
+    // The open dialog starting in folder; with an empty folder, as openFile (where the
+    // last file dialog was).
+    virtual QString openFileInFolder(const QString& title, const QString& filter, const QString& folder)
+    {
+        (void)folder;
+        return openFile(title, filter);
+    }
     virtual QString saveFile(const QString& title, const QString& filter) = 0;
     // A modal chooser of folders; the full path without a closing separator (a root
     // comes back as "/"), or "" when cancelled.

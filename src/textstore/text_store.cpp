@@ -76,6 +76,10 @@ std::int32_t TextStore::parse(std::string_view content)
 {
     texts_.clear();
     try {
+        // Some editors open a UTF-8 file with a byte-order mark; it is no part of the text.
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            content.remove_prefix(kByteOrderMark.size());
         if (content.empty())
             return kEmptyFile;
         if (content.size() > PTGX_TEXT_MAX_FILE_BYTES)

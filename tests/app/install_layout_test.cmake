@@ -21,7 +21,7 @@ if(differs)
 endif()
 
 file(STRINGS "${PREFIX}/share/applications/pantoglyph.desktop" entry)
-foreach(line "[Desktop Entry]" "Type=Application" "Exec=pantoglyph" "Icon=pantoglyph")
+foreach(line "[Desktop Entry]" "Type=Application" "Exec=pantoglyph %f" "Icon=pantoglyph")
   list(FIND entry "${line}" at)
   if(at LESS 0)
     message(FATAL_ERROR "desktop entry lacks ${line}")

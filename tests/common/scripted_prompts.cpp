@@ -29,6 +29,12 @@ QString ScriptedPrompts::openFile(const QString& title, const QString& filter)
     return takeOr(fileAnswers, QString());
 }
 
+QString ScriptedPrompts::openFileInFolder(const QString& title, const QString& filter, const QString& folder)
+{
+    fileDialogFolders << folder;
+    return openFile(title, filter);
+}
+
 QString ScriptedPrompts::saveFile(const QString& title, const QString& filter)
 {
     fileDialogTitles << title;

@@ -23,6 +23,7 @@ public:
     MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
                           MessageButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
+    QString openFileInFolder(const QString& title, const QString& filter, const QString& folder) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt) override;
     TargetExistsResult askTargetFileExists(const TargetExistsRequest& request) override;
@@ -39,6 +40,7 @@ public:
     std::vector<RecordedMessage> messages;
     QStringList fileDialogTitles;
     QStringList fileDialogFilters;
+    QStringList fileDialogFolders;            // where each open dialog starts ("" for anywhere)
     QStringList folderPrompts;
     std::vector<TargetExistsRequest> targetExistsRequests;
     std::vector<ConvertSingleFileRequest> singleFileRequests;

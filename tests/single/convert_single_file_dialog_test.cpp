@@ -237,7 +237,8 @@ TEST_F(ConvertSingleFileDialog, PlacedOverTheInputFolderBox)
     placement.topLineTop = 12;
     placement.inputFolderBox = QRect(40, 90, 500, 24);
     ask("/a/very/long/folder/name/that/goes/on/photo.png", [&] {
-        EXPECT_EQ(dialog.pos(), QPoint(200 + 40 + Tw(10), 150 + 12 + Tw(300)));
+        // The client area is placed: a frame position is unreliable under a window manager.
+        EXPECT_EQ(dialog.geometry().topLeft(), QPoint(200 + 40 + Tw(10), 150 + 12 + Tw(300)));
         EXPECT_EQ(dialog.width(), 500);
         const int fileRight = dialog.txbFile->geometry().x() + dialog.txbFile->width();
         EXPECT_EQ(fileRight, 500 - Tw(200));

@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"zero byte", std::string("1 a\0b\n", 6), -4},
         ParseCase{"invalid UTF-8", "1 \xff\xfe\n", -4},
         ParseCase{"overlong UTF-8", "1 \xc0\xaf\n", -4},
+        ParseCase{"UTF-8 byte-order mark before a text", "\xEF\xBB\xBF" "1 Pantoglyph\r\n2 b\r\n", 2},
+        ParseCase{"byte-order mark before a comment", "\xEF\xBB\xBF# c\n1 a\n", 1},
+        ParseCase{"byte-order mark only", "\xEF\xBB\xBF", -6},
+        ParseCase{"byte-order mark inside the file", "1 a\n\xEF\xBB\xBF" "2 b\n", -4},
         ParseCase{"valid UTF-8", "1 caf\xc3\xa9 \xe2\x82\xac\n", 1},
         ParseCase{"500 lines", Lines(499, "# c") + "1 a\n", 1},
         ParseCase{"501 lines", Lines(500, "# c") + "1 a\n", -3},
@@ -109,6 +113,14 @@ TEST_F(CallsTest, LookupCopiesTextAndReportsItsLength)
     EXPECT_STREQ(buffer, "caf\xc3\xa9");
     EXPECT_EQ(ptgx_gt(9, 0, buffer, sizeof buffer, 1), 0) << "no text 9";
     EXPECT_EQ(ptgx_gt(1 + 65536, 0, buffer, sizeof buffer, 1), 0) << "no aliasing past 16 bits";
+}
+
+TEST_F(CallsTest, FileSavedWithAByteOrderMarkLoadsWithoutTheMark)
+{
+    ASSERT_EQ(load(write("\xEF\xBB\xBF" "1 Pantoglyph\r\n")), 1);
+    char buffer[64];
+    EXPECT_EQ(ptgx_gt(1, 0, buffer, sizeof buffer, 0), 10);
+    EXPECT_STREQ(buffer, "Pantoglyph");
 }
 
 TEST_F(CallsTest, LookupNeverWritesPastCapacity)

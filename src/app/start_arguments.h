@@ -1,0 +1,23 @@
+#pragma once
+// Files and folders named when the program starts, as a file manager's "Open with" or
+// a shell gives them: `pantoglyph FILE` converts FILE with the single-file command,
+// `pantoglyph FOLDER [FOLDER]` fills the input and then the output folder box.
+
+#include <QString>
+#include <QStringList>
+
+class frmMain;
+
+namespace ptgx {
+
+// The arguments as absolute paths, read against the folder the program was started in
+// (start-up makes another folder current afterwards). Empty arguments are dropped.
+QStringList AbsoluteStartArguments(const QStringList& arguments, const QString& startFolder);
+
+// A regular file as the first argument starts the single-file command for it, as if it
+// had been picked in the file dialog. Otherwise the first argument fills the input
+// folder box and the second the output folder box, each through the folder-box check,
+// so a name that is not a folder gives the box's "not found" message.
+void ApplyStartArguments(frmMain& window, const QStringList& absoluteArguments);
+
+} // namespace ptgx

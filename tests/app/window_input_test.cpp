@@ -1,0 +1,284 @@
+// The main window's keyboard, mouse and outside input, driven through its real widgets on
+// the offscreen platform: the focus after leaving a folder box, Enter on buttons, names
+// shown as text, the single-file dialog's folder, drops and start arguments.
+#include "app/frmMain.h"
+#include "app/start_arguments.h"
+#include "app/window_run_host.h"
+#include "help/frmHelp.h"
+#include "recording_launcher.h"
+#include "scripted_prompts.h"
+#include "ptgx_textstore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ptgx::testing::RecordingLauncher;
+using ptgx::testing::ScriptedPrompts;
+
+class WindowInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(ptgx_lt(PTGX_PROGRAM_TEXT_FILE, 0), 0);
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("in")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
+        window = std::make_unique<frmMain>(prompts, launcher);
+        window->startUp();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QString folder(const char* name) const { return dir.path() + u'/' + QLatin1String(name); }
+
+    // A small real image the engine converts.
+    QString image(const char* name) const
+    {
+        const QString path = folder(name);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    std::unique_ptr<frmMain> window;
+};
+
+// --- The folder-box check and where the focus goes -----------------------------------
+
+TEST_F(WindowInputTest, TypingAfterAClickGoesWhereTheUserClicked)
+{
+    window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(window->focusWidget(), folder("in"));
+    QTest::mouseClick(window->txbFolderForImages[1], Qt::LeftButton);
+    // The check ran on the box that was left...
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
+    EXPECT_TRUE(prompts.messages.empty());
+    // ...and the typing that follows lands in the box that was clicked.
+    ASSERT_EQ(window->focusWidget(), window->txbFolderForImages[1]);
+    QTest::keyClicks(window->focusWidget(), QStringLiteral(" ") + folder("out"));
+    EXPECT_EQ(window->txbFolderForImages[1]->text(), QStringLiteral(" ") + folder("out"));
+    EXPECT_TRUE(prompts.folderPrompts.isEmpty()) << "a blank must not press a folder button";
+}
+
+TEST_F(WindowInputTest, LeavingAFolderBoxByKeyMovesTheFocusToTheNextStep)
+{
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        window->txbFolderForImages[0]->clear();
+        window->txbFolderForImages[1]->clear();
+        window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(window->focusWidget(), folder("in"));
+        QTest::keyClick(window->focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
+        EXPECT_EQ(window->focusWidget(), window->cmdFolderForImages[1]);
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(WindowInputTest, AClickAwayFromAMissingFolderShowsTheMessageAndKeepsTheClick)
+{
+    window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(window->focusWidget(), folder("nowhere"));
+    QTest::mouseClick(window->txbFolderForImages[1], Qt::LeftButton);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Input images folder not found!");
+    EXPECT_EQ(window->focusWidget(), window->txbFolderForImages[1]);
+}
+
+// --- Enter on a button ------------------------------------------------------------------
+
+TEST_F(WindowInputTest, ReturnAndKeypadEnterPressTheFocusedButtonOfTheMainWindow)
+{
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        window->txbFolderForImages[1]->setText(folder("out"));
+        window->cmdClearFolderForImages[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->focusWidget(), key, modifiers);
+        EXPECT_TRUE(window->txbFolderForImages[1]->text().isEmpty()) << key;
+    }
+    // The focus rule's button: Enter opens the single-file command's file dialog.
+    window->SetFocusToNextStep();
+    ASSERT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList{QStringLiteral("Specify file to be converted")});
+}
+
+TEST_F(WindowInputTest, ReturnAndKeypadEnterPressCloseInTheHelpWindow)
+{
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        window->openHelp();
+        ptgx::frmHelp* help = window->helpWindow();
+        ASSERT_TRUE(help && help->isVisible());
+        help->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        ASSERT_EQ(help->focusWidget(), help->cmdClose);
+        QTest::keyClick(help->cmdClose, key, modifiers);
+        EXPECT_FALSE(help->isVisible()) << key;
+    }
+}
+
+// --- Names are text, not markup ---------------------------------------------------------
+
+TEST_F(WindowInputTest, EveryLabelShowsItsTextAsPlainText)
+{
+    window->setConvertingFile(QStringLiteral("Converting <b>big & bold.jpg ..."), true);
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_EQ(window->lblConvertingFile->text(), "Converting <b>big & bold.jpg ...");
+}
+
+// --- The single-file command's file dialog ----------------------------------------------
+
+TEST_F(WindowInputTest, TheSingleFileDialogOpensInTheInputFolder)
+{
+    window->txbFolderForImages[0]->setText(folder("in") + u'/');
+    window->cmdConvertSingleFile_Click();
+    EXPECT_EQ(prompts.fileDialogFolders, QStringList{folder("in") + u'/'});
+}
+
+// --- Drops ------------------------------------------------------------------------------
+
+// Drags `path` over the window to `target` and drops it there; whether the window took it.
+bool Drop(frmMain& window, QWidget* target, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = target->mapTo(&window, target->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return move.isAccepted() && drop.isAccepted();
+}
+
+TEST_F(WindowInputTest, AFolderDroppedOnABoxOrItsButtonFillsThatBoxElsewhereTheInputBox)
+{
+    struct Case {
+        const char* where;
+        QWidget* target;
+        int box;
+    };
+    const Case cases[] = {
+        {"input box", window->txbFolderForImages[0], 0},
+        {"input button", window->cmdFolderForImages[0], 0},
+        {"output box", window->txbFolderForImages[1], 1},
+        {"output button", window->cmdFolderForImages[1], 1},
+        {"report", window->txbReport, 0},
+        {"Convert files", window->cmdConvertFiles, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (QLineEdit* box : window->txbFolderForImages)
+            box->clear();
+        ASSERT_TRUE(Drop(*window, c.target, folder("in")));
+        QTRY_COMPARE(window->txbFolderForImages[c.box]->text(), folder("in") + u'/');
+        EXPECT_TRUE(window->txbFolderForImages[1 - c.box]->text().isEmpty());
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.folderPrompts.isEmpty());
+}
+
+TEST_F(WindowInputTest, AnImageFileDroppedOnTheWindowStartsTheSingleFileCommandForIt)
+{
+    const QString photo = image("photo.png");
+    ptgx::ConvertSingleFileChoice choice;
+    choice.proceed = true;
+    choice.bmp = true;
+    prompts.singleFileAnswers.push_back(choice);
+    ASSERT_TRUE(Drop(*window, window->txbReport, photo));
+    QTRY_COMPARE(prompts.singleFileRequests.size(), std::size_t(1));
+    EXPECT_EQ(prompts.singleFileRequests[0].filepath, photo);
+    EXPECT_TRUE(prompts.fileDialogTitles.isEmpty()) << "the drop stands for the file dialog";
+    QTRY_VERIFY(QFile::exists(folder("photo.bmp")));
+    QTRY_COMPARE(window->txbFolderForImages[0]->text(), dir.path() + u'/');
+}
+
+TEST_F(WindowInputTest, DropsAreRefusedWhileARunIsInHandAndForAnythingButOneLocalPath)
+{
+    window->runHost().runActivityChanged(ptgx::RunActivity::Batch);
+    EXPECT_FALSE(Drop(*window, window->txbFolderForImages[0], folder("in")));
+    EXPECT_FALSE(Drop(*window, window->txbReport, image("photo.png")));
+    window->runHost().runActivityChanged(ptgx::RunActivity::Idle);
+
+    EXPECT_FALSE(Drop(*window, window->txbReport, folder("gone")));
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(folder("in")), QUrl::fromLocalFile(folder("out"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+
+    QApplication::processEvents();
+    EXPECT_TRUE(window->txbFolderForImages[0]->text().isEmpty());
+    EXPECT_TRUE(prompts.singleFileRequests.empty());
+}
+
+// --- Start arguments --------------------------------------------------------------------
+
+TEST_F(WindowInputTest, AFileAtStartOpensTheSingleFileCommandForIt)
+{
+    const QString photo = image("photo.png");
+    ptgx::ConvertSingleFileChoice choice;
+    choice.proceed = true;
+    choice.png = false;
+    choice.bmp = true;
+    prompts.singleFileAnswers.push_back(choice);
+    ptgx::ApplyStartArguments(*window, {photo});
+    ASSERT_EQ(prompts.singleFileRequests.size(), 1u);
+    EXPECT_EQ(prompts.singleFileRequests[0].filepath, photo);
+    EXPECT_TRUE(prompts.fileDialogTitles.isEmpty());
+    EXPECT_TRUE(QFile::exists(folder("photo.bmp")));
+    EXPECT_EQ(window->txbFolderForImages[1]->text(), dir.path() + u'/');
+}
+
+TEST_F(WindowInputTest, FoldersAtStartFillTheInputAndOutputBoxes)
+{
+    ptgx::ApplyStartArguments(*window, {folder("in"), folder("out")});
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
+    EXPECT_EQ(window->txbFolderForImages[1]->text(), folder("out") + u'/');
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.singleFileRequests.empty());
+}
+
+TEST_F(WindowInputTest, ANameAtStartThatIsNeitherFileNorFolderGivesTheNotFoundMessage)
+{
+    ptgx::ApplyStartArguments(*window, {folder("gone"), folder("missing too")});
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, "Input images folder not found!");
+    EXPECT_EQ(prompts.messages[1].text, "Output images folder not found!");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(StartArguments, AreReadAgainstTheFolderTheProgramStartedIn)
+{
+    EXPECT_EQ(ptgx::AbsoluteStartArguments({QStringLiteral("pics"), QStringLiteral("../out/"),
+                                            QStringLiteral("/abs/a.png"), QString()},
+                                           QStringLiteral("/home/user/work")),
+              QStringList({"/home/user/work/pics", "/home/user/out", "/abs/a.png"}));
+}
+
+} // namespace
