@@ -11,6 +11,7 @@
 #include "icc_profile.h"
 #include "input_file.h"
 #include "jpeg_recompress.h"
+#include "memory_budget.h"
 #include "size_limits.h"
 #include "messages.h"
 #include "orientation.h"
@@ -62,15 +63,15 @@ Format sniff(InputFile& file) {
   return Format::None;
 }
 
-std::unique_ptr<RowSink> makeWriter(Format format, int quality) {
+std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget) {
   switch (format) {
     case Format::Bmp: return makeBmpWriter();
-    case Format::Png: return makePngWriter();
-    default: return makeJpegWriter(quality);
+    case Format::Png: return makePngWriter(budget);
+    default: return makeJpegWriter(quality, budget);
   }
 }
 
-void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget) {
   const ImageInfo& in = source.info();
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
@@ -84,8 +85,10 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
   const size_t inRow = in.rowBytes(), outRow = target.rowBytes();
   const uint32_t strip = static_cast<uint32_t>(
       std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
+  const size_t convertedBytes = converter.identity() ? 0 : outRow * strip;
+  MemoryHold stripHold(budget, uint64_t{inRow} * strip + convertedBytes);
   std::vector<uint8_t> rows(inRow * strip);
-  std::vector<uint8_t> converted(converter.identity() ? 0 : outRow * strip);
+  std::vector<uint8_t> converted(convertedBytes);
   for (uint32_t y = 0; y < in.height; y += strip) {
     const uint32_t count = std::min(strip, in.height - y);
     source.readRows(rows.data(), inRow, count);
@@ -102,10 +105,12 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
 
 }  // namespace
 
-void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality) {
+void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
+                 Placement placement) {
   const Format output = outputFormat(lowerExtension(outputPath));
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
 
+  MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
   InputFile file(inputPath);
   const Format input = sniff(file);
   if (input == Format::None) {
@@ -117,20 +122,20 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   }
 
   if (input == Format::Jpeg && output == Format::Jpeg) {
-    if (recompressJpeg(file, outputPath, jpgQuality)) return;
+    if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
   }
 
   std::unique_ptr<RowSource> source;
   switch (input) {
-    case Format::Bmp: source = openBmp(file); break;
-    case Format::Png: source = openPng(file); break;
-    case Format::Jpeg: source = openJpeg(file, output == Format::Bmp); break;
-    default: source = openGif(file); break;
+    case Format::Bmp: source = openBmp(file, budget); break;
+    case Format::Png: source = openPng(file, budget); break;
+    case Format::Jpeg: source = openJpeg(file, budget, output == Format::Bmp); break;
+    default: source = openGif(file, budget); break;
   }
-  source = makeUpright(std::move(source));
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality);
-  AtomicOutput out(outputPath);
-  pump(*source, *sink, output, out.stream());
+  source = makeUpright(std::move(source), budget);
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
+  AtomicOutput out(outputPath, placement);
+  pump(*source, *sink, output, out.stream(), budget);
   out.commit();
 }
 

@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "atomic_output.h"
+
 namespace pixmorph {
 
 // Throws ConvertError with the side and message to report.
-void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality);
+void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
+                 Placement placement);
 
 }  // namespace pixmorph

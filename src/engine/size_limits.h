@@ -11,9 +11,14 @@ namespace pixmorph {
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 // Largest side we accept; keeps row sizes well inside 32 bits for every layout.
 inline constexpr uint32_t kMaxSide = 1u << 20;
-// Largest decoded image we hold in memory whole (interlaced PNG, an image turned
-// upright); beyond it a conversion is refused as "Image too large".
+// Most one conversion may hold at once: decoded images held whole (interlaced
+// PNG, an image turned upright), the codecs' own buffers (libjpeg's coefficients),
+// the rows in flight. Beyond it a conversion is refused as "Image too large".
 inline constexpr uint64_t kMaxHeldBytes = uint64_t{1} << 30;
+// Most scans a JPEG may have. Encoders write up to a dozen or two; every scan of a
+// progressive image is a pass over its whole coefficient buffer, so a small file of
+// thousands of scans would otherwise keep a conversion busy for minutes.
+inline constexpr int kMaxJpegScans = 100;
 // Metadata blocks (ICC, EXIF) larger than this are dropped rather than copied.
 inline constexpr uint32_t kMaxMetadataBytes = 16u << 20;
 
