@@ -61,6 +61,10 @@ AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
   struct stat target {};
   const bool exists = stat(target_.c_str(), &target) == 0;
   if (name_.empty() || (exists && S_ISDIR(target.st_mode))) failCreate(EISDIR);
+  // Not to replace what already stands there (a dangling link included) is known now;
+  // what appears later is caught when the output is put in place.
+  struct stat link {};
+  if (placement_ == Placement::NoReplace && lstat(target_.c_str(), &link) == 0) failCreate(EEXIST);
   // A replaced file keeps its permissions, but never set-user-ID, set-group-ID or
   // sticky; a new one gets what a newly created file would get.
   const mode_t mode = exists && S_ISREG(target.st_mode) ? (target.st_mode & 0777) : (0666 & ~currentUmask());

@@ -63,6 +63,31 @@ Format sniff(InputFile& file) {
   return Format::None;
 }
 
+// The input's format from its content; content that is none of ours is refused
+// with the message its extension calls for.
+Format inputFormat(InputFile& file, const std::string& inputPath) {
+  const Format input = sniff(file);
+  if (input != Format::None) return input;
+  const Format promised = formatOfInputExtension(lowerExtension(inputPath));
+  if (promised == Format::None) failRead(messages::kInputFormatNotSupported);
+  if (file.size() == 0) failRead("File is empty");
+  static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPG", "GIF"};
+  failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
+}
+
+// The input's decoder, turned upright. A JPEG decoder gives BMP's byte order when
+// that is the output.
+std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output, MemoryBudget& budget) {
+  std::unique_ptr<RowSource> source;
+  switch (input) {
+    case Format::Bmp: source = openBmp(file, budget); break;
+    case Format::Png: source = openPng(file, budget); break;
+    case Format::Jpeg: source = openJpeg(file, budget, output == Format::Bmp); break;
+    default: source = openGif(file, budget); break;
+  }
+  return makeUpright(std::move(source), budget);
+}
+
 std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget) {
   switch (format) {
     case Format::Bmp: return makeBmpWriter();
@@ -86,7 +111,8 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   const uint32_t strip = static_cast<uint32_t>(
       std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
   const size_t convertedBytes = converter.identity() ? 0 : outRow * strip;
-  MemoryHold stripHold(budget, uint64_t{inRow} * strip + convertedBytes);
+  const uint64_t stripBytes = uint64_t{inRow} * strip + convertedBytes;
+  MemoryHold wideStrips(budget, stripBytes > kRowsInFlightBytes ? stripBytes - kRowsInFlightBytes : 0);
   std::vector<uint8_t> rows(inRow * strip);
   std::vector<uint8_t> converted(convertedBytes);
   for (uint32_t y = 0; y < in.height; y += strip) {
@@ -111,32 +137,35 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
 
   MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
+  // Counted first, so that a decoder holding its whole image learns at once whether
+  // the rows that must flow beside it still fit.
+  MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
   InputFile file(inputPath);
-  const Format input = sniff(file);
-  if (input == Format::None) {
-    const Format promised = formatOfInputExtension(lowerExtension(inputPath));
-    if (promised == Format::None) failRead(messages::kInputFormatNotSupported);
-    if (file.size() == 0) failRead("File is empty");
-    static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPG", "GIF"};
-    failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
-  }
-
+  const Format input = inputFormat(file, inputPath);
   if (input == Format::Jpeg && output == Format::Jpeg) {
     if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
   }
-
-  std::unique_ptr<RowSource> source;
-  switch (input) {
-    case Format::Bmp: source = openBmp(file, budget); break;
-    case Format::Png: source = openPng(file, budget); break;
-    case Format::Jpeg: source = openJpeg(file, budget, output == Format::Bmp); break;
-    default: source = openGif(file, budget); break;
-  }
-  source = makeUpright(std::move(source), budget);
+  std::unique_ptr<RowSource> source = openSource(file, input, output, budget);
   std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
   AtomicOutput out(outputPath, placement);
   pump(*source, *sink, output, out.stream(), budget);
   out.commit();
+}
+
+void decodeFile(const std::string& inputPath) {
+  MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
+  MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
+  InputFile file(inputPath);
+  std::unique_ptr<RowSource> source = openSource(file, inputFormat(file, inputPath), Format::Png, budget);
+  const ImageInfo& info = source->info();
+  const uint32_t strip =
+      static_cast<uint32_t>(std::clamp<uint64_t>(kStripBytes / std::max<size_t>(info.rowBytes(), 1), 1, info.height));
+  MemoryHold wideStrip(budget, uint64_t{info.rowBytes()} * strip > kRowsInFlightBytes
+                                   ? uint64_t{info.rowBytes()} * strip - kRowsInFlightBytes
+                                   : 0);
+  std::vector<uint8_t> rows(info.rowBytes() * strip);
+  for (uint32_t y = 0; y < info.height; y += strip)
+    source->readRows(rows.data(), info.rowBytes(), std::min(strip, info.height - y));
 }
 
 }  // namespace pixmorph

@@ -12,4 +12,8 @@ namespace pixmorph {
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
                  Placement placement);
 
+// Reads and decodes the whole input (turned upright) without writing anything: the
+// reading half of convertFile, for the fuzz targets. Throws ConvertError.
+void decodeFile(const std::string& inputPath);
+
 }  // namespace pixmorph
