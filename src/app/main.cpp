@@ -2,12 +2,14 @@
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
 #include "app/startup.h"
+#include "support/allocator_tuning.h"
 #include "support/desktop_launcher.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    ptgx::KeepConversionBuffersForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
     QApplication::setDesktopFileName(QStringLiteral("pantoglyph"));

@@ -142,13 +142,15 @@ void AtomicOutput::linkUnnamed(const std::string& to) const {
   failCreate(error);
 }
 
-// Replacing: the unnamed file is linked under a hidden name and renamed over the target.
+// Replacing: where nothing stands at the target the unnamed file is linked there;
+// otherwise it is linked under a hidden name and renamed over the target.
 void AtomicOutput::replaceWithUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(unnamedFd_);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
   const std::string stem = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".";
   std::string hidden;
   for (int attempt = 0;; ++attempt) {
     hidden = stem + randomSuffix() + ".part";
-    const std::string self = "/proc/self/fd/" + std::to_string(unnamedFd_);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
     int error = errno;
     if (error == ENOENT && access("/proc/self/fd", F_OK) != 0 &&

@@ -158,8 +158,8 @@ void decodeFile(const std::string& inputPath) {
   InputFile file(inputPath);
   std::unique_ptr<RowSource> source = openSource(file, inputFormat(file, inputPath), Format::Png, budget);
   const ImageInfo& info = source->info();
-  const uint32_t strip =
-      static_cast<uint32_t>(std::clamp<uint64_t>(kStripBytes / std::max<size_t>(info.rowBytes(), 1), 1, info.height));
+  // A few rows at a time: nothing is written, so larger strips would only cost memory.
+  const uint32_t strip = std::min<uint32_t>(info.height, 8);
   MemoryHold wideStrip(budget, uint64_t{info.rowBytes()} * strip > kRowsInFlightBytes
                                    ? uint64_t{info.rowBytes()} * strip - kRowsInFlightBytes
                                    : 0);
