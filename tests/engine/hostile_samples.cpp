@@ -223,6 +223,8 @@ const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
         {"progressive_40_scans", [] { return Sample{"", ".jpg", progressive_with_scans(40)}; }},
         {"interlaced_png_16384_rgba_orientation_6",
          [] { return Sample{"", ".png", interlaced_rgba_turned(16384, 16384, 6)}; }},
+        {"interlaced_png_8192_rgba_orientation_6",
+         [] { return Sample{"", ".png", interlaced_rgba_turned(8192, 8192, 6)}; }},
         {"interlaced_png_2048_rgba_orientation_6",
          [] { return Sample{"", ".png", interlaced_rgba_turned(2048, 1024, 6)}; }},
     };
