@@ -4,6 +4,7 @@
 #include "app/qt_prompts.h"
 #include "app/start_arguments.h"
 #include "app/startup.h"
+#include "support/allocator_tuning.h"
 #include "support/desktop_launcher.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    ptgx::KeepConversionBuffersForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
     QApplication::setDesktopFileName(QStringLiteral("pantoglyph"));

@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
 #include "cli/interrupt.h"
+#include "support/allocator_tuning.h"
 #include "support/window_routines.h"
 #include "text/program_text.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
 {
     using namespace ptgx;
     using namespace ptgx::cli;
+    KeepConversionBuffersForReuse();
     QCoreApplication app(argc, argv);
     InstallInterruptHandler();
     CliIo io;

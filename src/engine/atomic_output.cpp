@@ -1,10 +1,12 @@
 #include "atomic_output.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,47 +31,152 @@ mode_t currentUmask() {
 }
 
 [[noreturn]] void failCreate(int error) { failWrite("Cannot create output file: " + errnoText(error)); }
+[[noreturn]] void failOutput(int error) { failWrite("Cannot write output file: " + errnoText(error)); }
+[[noreturn]] void failReplace(int error) { failWrite("Cannot replace output file: " + errnoText(error)); }
+
+// Six letters or digits for a temporary name.
+std::string randomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto seed = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bytes)) ^ static_cast<unsigned long>(getpid());
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
+  return s;
+}
+
+// Whether open() with O_TMPFILE failed because the file system (or kernel) has no
+// unnamed files, rather than because the folder cannot take a file.
+bool unnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(const std::string& targetPath) : target_(targetPath) {
+AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
+    : target_(targetPath), placement_(placement) {
   const size_t slash = target_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   struct stat target {};
-  if (name.empty() || (stat(target_.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) failCreate(EISDIR);
+  const bool exists = stat(target_.c_str(), &target) == 0;
+  if (name_.empty() || (exists && S_ISDIR(target.st_mode))) failCreate(EISDIR);
+  // Not to replace what already stands there (a dangling link included) is known now;
+  // what appears later is caught when the output is put in place.
+  struct stat link {};
+  if (placement_ == Placement::NoReplace && lstat(target_.c_str(), &link) == 0) failCreate(EEXIST);
+  // A replaced file keeps its permissions, but never set-user-ID, set-group-ID or
+  // sticky; a new one gets what a newly created file would get.
+  const mode_t mode = exists && S_ISREG(target.st_mode) ? (target.st_mode & 0777) : (0666 & ~currentUmask());
+
+  const std::string folder = folder_.empty() ? std::string(".") : folder_;
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (!unnamedFilesUnsupported(errno)) failCreate(errno);
+    openNamedTemporary(mode);
+    return;
+  }
+  unnamedFd_ = fd;
+  fchmod(fd, mode);
+  int streamFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  file_ = streamFd < 0 ? nullptr : fdopen(streamFd, "wb");
+  if (!file_) {
+    int error = errno;
+    if (streamFd >= 0) close(streamFd);
+    failCreate(error);  // the destructor closes the unnamed file
+  }
+  setvbuf(file_, nullptr, _IOFBF, kOutputBuffer);
+}
+
+void AtomicOutput::openNamedTemporary(mode_t mode) {
   // Hidden, and named after the target, so a leftover from a killed process is
   // recognisable; shortened so that a long target name still leaves room for ours.
-  temporary_ = folder + "." + name.substr(0, kTemporaryNameStem) + ".XXXXXX.part";
+  temporary_ = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".XXXXXX.part";
   int fd = mkostemps(temporary_.data(), 5, O_CLOEXEC);
-  if (fd < 0) failCreate(errno);
-  // The new file gets the target's permissions, or those a newly created file would get.
-  const bool exists = stat(target_.c_str(), &target) == 0 && S_ISREG(target.st_mode);
-  const mode_t mode = exists ? (target.st_mode & 07777) : (0666 & ~currentUmask());
+  if (fd < 0) {
+    int error = errno;
+    temporary_.clear();
+    failCreate(error);
+  }
   fchmod(fd, mode);
   file_ = fdopen(fd, "wb");
   if (!file_) {
     int error = errno;
     close(fd);
-    unlink(temporary_.c_str());
-    failCreate(error);
+    failCreate(error);  // the destructor removes the temporary file
   }
   setvbuf(file_, nullptr, _IOFBF, kOutputBuffer);
 }
 
 AtomicOutput::~AtomicOutput() {
   if (file_) std::fclose(file_);
-  if (!committed_) unlink(temporary_.c_str());
+  if (unnamedFd_ >= 0) close(unnamedFd_);
+  if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
 }
 
 void AtomicOutput::commit() {
-  if (std::fflush(file_) != 0 || std::ferror(file_)) failWrite("Cannot write output file: " + errnoText(errno));
+  if (std::fflush(file_) != 0 || std::ferror(file_)) failOutput(errno);
   FILE* f = file_;
   file_ = nullptr;
-  if (std::fclose(f) != 0) failWrite("Cannot write output file: " + errnoText(errno));
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-    failWrite("Cannot replace output file: " + errnoText(errno));
+  if (std::fclose(f) != 0) failOutput(errno);
+  if (unnamedFd_ < 0) {
+    placeNamed();
+  } else if (placement_ == Placement::NoReplace) {
+    // linkat never replaces: a file that appeared at the target meanwhile stays.
+    linkUnnamed(target_);
+  } else {
+    replaceWithUnnamed();
+  }
   committed_ = true;
+}
+
+// Gives the unnamed file the name `to`; fails with EEXIST when something stands there.
+void AtomicOutput::linkUnnamed(const std::string& to) const {
+  const std::string self = "/proc/self/fd/" + std::to_string(unnamedFd_);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  const int error = errno;
+  // Without /proc, AT_EMPTY_PATH does the same where the process may use it.
+  if (error == ENOENT && access("/proc/self/fd", F_OK) != 0 &&
+      linkat(unnamedFd_, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+    return;
+  failCreate(error);
+}
+
+// Replacing: where nothing stands at the target the unnamed file is linked there;
+// otherwise it is linked under a hidden name and renamed over the target.
+void AtomicOutput::replaceWithUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(unnamedFd_);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  const std::string stem = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".";
+  std::string hidden;
+  for (int attempt = 0;; ++attempt) {
+    hidden = stem + randomSuffix() + ".part";
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    int error = errno;
+    if (error == ENOENT && access("/proc/self/fd", F_OK) != 0 &&
+        linkat(unnamedFd_, "", AT_FDCWD, hidden.c_str(), AT_EMPTY_PATH) == 0)
+      break;
+    if (error != EEXIST || attempt >= 100) failCreate(error);
+  }
+  if (std::rename(hidden.c_str(), target_.c_str()) != 0) {
+    int error = errno;
+    unlink(hidden.c_str());
+    failReplace(error);
+  }
+}
+
+void AtomicOutput::placeNamed() {
+  if (placement_ == Placement::Replace) {
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) failReplace(errno);
+    return;
+  }
+  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS) failCreate(error);
+  // File systems without RENAME_NOREPLACE: a hard link never replaces either.
+  if (link(temporary_.c_str(), target_.c_str()) != 0) failCreate(errno);
+  unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace pixmorph

@@ -1,27 +1,47 @@
-// The output file: written under a temporary name in the target's folder and
-// renamed over the target only when complete, so a failed conversion leaves an
-// existing file exactly as it was.
+// The output file: written to an unnamed temporary file in the target's folder
+// (O_TMPFILE) and linked into place only when complete, so a failed or killed
+// conversion leaves neither debris nor a damaged target. Where the file system
+// has no unnamed files, a hidden named temporary file is used instead and removed
+// on every way out.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
 
 namespace pixmorph {
 
+enum class Placement {
+  Replace,    // an existing target is replaced
+  NoReplace,  // the output goes in only where nothing stands at the target
+};
+
 class AtomicOutput {
  public:
-  explicit AtomicOutput(const std::string& targetPath);  // throws ConvertError (write side)
-  ~AtomicOutput();  // removes the temporary file unless committed
+  // Throws ConvertError (write side).
+  AtomicOutput(const std::string& targetPath, Placement placement);
+  ~AtomicOutput();  // drops the temporary file unless committed
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
   FILE* stream() const { return file_; }
-  // Flushes, closes and renames the temporary file over the target.
+  // Flushes and closes the temporary file and puts it at the target. With
+  // Placement::NoReplace a file found at the target is kept and the call fails.
   void commit();
 
  private:
+  void openNamedTemporary(mode_t mode);
+  void linkUnnamed(const std::string& to) const;
+  void placeNamed();
+  void replaceWithUnnamed();
+
   std::string target_;
-  std::string temporary_;
+  std::string folder_;      // with its trailing slash, empty for the current folder
+  std::string name_;        // the target's last component
+  Placement placement_;
+  std::string temporary_;   // the named temporary file, empty when unnamed
+  int unnamedFd_ = -1;      // the unnamed file, kept open after the stream closes
   FILE* file_ = nullptr;
   bool committed_ = false;
 };

@@ -45,7 +45,7 @@ struct MaskChannel {
 
 class BmpSource final : public RowSource {
  public:
-  explicit BmpSource(InputFile& file) : file_(file) { readHeaders(); }
+  BmpSource(InputFile& file, MemoryBudget& budget) : file_(file), budget_(budget) { readHeaders(); }
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
 
@@ -55,6 +55,7 @@ class BmpSource final : public RowSource {
   void decodeRow(const uint8_t* src, uint8_t* dst) const;
 
   InputFile& file_;
+  MemoryBudget& budget_;
   ImageInfo info_;
   uint32_t bitCount_ = 0;
   uint32_t compression_ = kBiRgb;
@@ -64,6 +65,7 @@ class BmpSource final : public RowSource {
   uint32_t paletteSize_ = 0;
   MaskChannel red_, green_, blue_, alpha_;
   bool plainBgrx_ = false;  // 32 bits in B, G, R, unused order
+  MemoryHold rleHold_;
   std::vector<uint8_t> rle_;  // whole decoded image (indices, top row first) for RLE
   std::vector<uint8_t> strip_;
   uint32_t nextRow_ = 0;
@@ -222,6 +224,9 @@ void BmpSource::readHeaders() {
 
 void BmpSource::decodeRle() {
   const uint64_t fileSize = file_.size();
+  const uint64_t w64 = info_.width, h64 = info_.height;
+  rleHold_ = MemoryHold(budget_, w64 * h64);
+  MemoryHold dataHold(budget_, fileSize - pixelOffset_);
   std::vector<uint8_t> data(fileSize - pixelOffset_);
   file_.seek(pixelOffset_);
   file_.readExact(data.data(), data.size());
@@ -350,6 +355,8 @@ void BmpSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
 
 }  // namespace
 
-std::unique_ptr<RowSource> openBmp(InputFile& file) { return std::make_unique<BmpSource>(file); }
+std::unique_ptr<RowSource> openBmp(InputFile& file, MemoryBudget& budget) {
+  return std::make_unique<BmpSource>(file, budget);
+}
 
 }  // namespace pixmorph

@@ -17,11 +17,6 @@ inline void checkImageSize(uint64_t width, uint64_t height) {
     failRead(messages::kTooLarge);
 }
 
-// Fails with "Image too large" when a decoded image to be held whole would pass kMaxHeldBytes.
-inline void checkHeldBytes(uint64_t bytes) {
-  if (bytes > kMaxHeldBytes) failRead(messages::kTooLarge);
-}
-
 // a * b, failing on overflow of 64 bits.
 inline uint64_t mulChecked(uint64_t a, uint64_t b) {
   uint64_t r;

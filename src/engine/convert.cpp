@@ -11,6 +11,7 @@
 #include "icc_profile.h"
 #include "input_file.h"
 #include "jpeg_recompress.h"
+#include "memory_budget.h"
 #include "size_limits.h"
 #include "messages.h"
 #include "orientation.h"
@@ -62,15 +63,40 @@ Format sniff(InputFile& file) {
   return Format::None;
 }
 
-std::unique_ptr<RowSink> makeWriter(Format format, int quality) {
+// The input's format from its content; content that is none of ours is refused
+// with the message its extension calls for.
+Format inputFormat(InputFile& file, const std::string& inputPath) {
+  const Format input = sniff(file);
+  if (input != Format::None) return input;
+  const Format promised = formatOfInputExtension(lowerExtension(inputPath));
+  if (promised == Format::None) failRead(messages::kInputFormatNotSupported);
+  if (file.size() == 0) failRead("File is empty");
+  static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPG", "GIF"};
+  failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
+}
+
+// The input's decoder, turned upright. A JPEG decoder gives BMP's byte order when
+// that is the output.
+std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output, MemoryBudget& budget) {
+  std::unique_ptr<RowSource> source;
+  switch (input) {
+    case Format::Bmp: source = openBmp(file, budget); break;
+    case Format::Png: source = openPng(file, budget); break;
+    case Format::Jpeg: source = openJpeg(file, budget, output == Format::Bmp); break;
+    default: source = openGif(file, budget); break;
+  }
+  return makeUpright(std::move(source), budget);
+}
+
+std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget) {
   switch (format) {
     case Format::Bmp: return makeBmpWriter();
-    case Format::Png: return makePngWriter();
-    default: return makeJpegWriter(quality);
+    case Format::Png: return makePngWriter(budget);
+    default: return makeJpegWriter(quality, budget);
   }
 }
 
-void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget) {
   const ImageInfo& in = source.info();
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
@@ -84,8 +110,11 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
   const size_t inRow = in.rowBytes(), outRow = target.rowBytes();
   const uint32_t strip = static_cast<uint32_t>(
       std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
+  const size_t convertedBytes = converter.identity() ? 0 : outRow * strip;
+  const uint64_t stripBytes = uint64_t{inRow} * strip + convertedBytes;
+  MemoryHold wideStrips(budget, stripBytes > kRowsInFlightBytes ? stripBytes - kRowsInFlightBytes : 0);
   std::vector<uint8_t> rows(inRow * strip);
-  std::vector<uint8_t> converted(converter.identity() ? 0 : outRow * strip);
+  std::vector<uint8_t> converted(convertedBytes);
   for (uint32_t y = 0; y < in.height; y += strip) {
     const uint32_t count = std::min(strip, in.height - y);
     source.readRows(rows.data(), inRow, count);
@@ -102,36 +131,41 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out) {
 
 }  // namespace
 
-void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality) {
+void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
+                 Placement placement) {
   const Format output = outputFormat(lowerExtension(outputPath));
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
 
+  MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
+  // Counted first, so that a decoder holding its whole image learns at once whether
+  // the rows that must flow beside it still fit.
+  MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
   InputFile file(inputPath);
-  const Format input = sniff(file);
-  if (input == Format::None) {
-    const Format promised = formatOfInputExtension(lowerExtension(inputPath));
-    if (promised == Format::None) failRead(messages::kInputFormatNotSupported);
-    if (file.size() == 0) failRead("File is empty");
-    static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPG", "GIF"};
-    failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
-  }
-
+  const Format input = inputFormat(file, inputPath);
   if (input == Format::Jpeg && output == Format::Jpeg) {
-    if (recompressJpeg(file, outputPath, jpgQuality)) return;
+    if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
   }
-
-  std::unique_ptr<RowSource> source;
-  switch (input) {
-    case Format::Bmp: source = openBmp(file); break;
-    case Format::Png: source = openPng(file); break;
-    case Format::Jpeg: source = openJpeg(file, output == Format::Bmp); break;
-    default: source = openGif(file); break;
-  }
-  source = makeUpright(std::move(source));
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality);
-  AtomicOutput out(outputPath);
-  pump(*source, *sink, output, out.stream());
+  std::unique_ptr<RowSource> source = openSource(file, input, output, budget);
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
+  AtomicOutput out(outputPath, placement);
+  pump(*source, *sink, output, out.stream(), budget);
   out.commit();
+}
+
+void decodeFile(const std::string& inputPath) {
+  MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
+  MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
+  InputFile file(inputPath);
+  std::unique_ptr<RowSource> source = openSource(file, inputFormat(file, inputPath), Format::Png, budget);
+  const ImageInfo& info = source->info();
+  // A few rows at a time: nothing is written, so larger strips would only cost memory.
+  const uint32_t strip = std::min<uint32_t>(info.height, 8);
+  MemoryHold wideStrip(budget, uint64_t{info.rowBytes()} * strip > kRowsInFlightBytes
+                                   ? uint64_t{info.rowBytes()} * strip - kRowsInFlightBytes
+                                   : 0);
+  std::vector<uint8_t> rows(info.rowBytes() * strip);
+  for (uint32_t y = 0; y < info.height; y += strip)
+    source->readRows(rows.data(), info.rowBytes(), std::min(strip, info.height - y));
 }
 
 }  // namespace pixmorph

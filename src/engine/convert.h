@@ -4,9 +4,16 @@
 
 #include <string>
 
+#include "atomic_output.h"
+
 namespace pixmorph {
 
 // Throws ConvertError with the side and message to report.
-void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality);
+void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
+                 Placement placement);
+
+// Reads and decodes the whole input (turned upright) without writing anything: the
+// reading half of convertFile, for the fuzz targets. Throws ConvertError.
+void decodeFile(const std::string& inputPath);
 
 }  // namespace pixmorph

@@ -37,7 +37,7 @@ int readFromFile(GifFileType* gif, GifByteType* dst, int length) {
 
 class GifSource final : public RowSource {
  public:
-  explicit GifSource(InputFile& file);
+  GifSource(InputFile& file, MemoryBudget& budget);
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
 
@@ -61,6 +61,7 @@ class GifSource final : public RowSource {
   bool coversScreen_ = false;
   bool rgba_ = false;  // the palette is full and has no transparent entry to spare
   bool interlaced_ = false;
+  MemoryHold frameHold_;
   std::vector<uint8_t> frame_;  // the visible part of an interlaced frame
   std::vector<uint8_t> line_;
   uint32_t framePaletteSize_ = 0;
@@ -68,7 +69,7 @@ class GifSource final : public RowSource {
   uint32_t nextFrameRow_ = 0;
 };
 
-GifSource::GifSource(InputFile& file) {
+GifSource::GifSource(InputFile& file, MemoryBudget& budget) {
   file.seek(0);
   int error = 0;
   owner_.reset(DGifOpen(&file, readFromFile, &error));
@@ -143,7 +144,9 @@ GifSource::GifSource(InputFile& file) {
   line_.resize(frameWidth_);
   if (desc.Interlace) {
     // Only the part of the frame on the screen is kept.
-    frame_.resize(std::max<size_t>(size_t{visibleWidth_} * visibleHeight_, 1));
+    const size_t frameBytes = std::max<size_t>(size_t{visibleWidth_} * visibleHeight_, 1);
+    frameHold_ = MemoryHold(budget, frameBytes);
+    frame_.resize(frameBytes);
     static constexpr uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
       for (uint32_t y = kStart[pass]; y < frameHeight_; y += kStep[pass]) {
@@ -203,6 +206,8 @@ void GifSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
 
 }  // namespace
 
-std::unique_ptr<RowSource> openGif(InputFile& file) { return std::make_unique<GifSource>(file); }
+std::unique_ptr<RowSource> openGif(InputFile& file, MemoryBudget& budget) {
+  return std::make_unique<GifSource>(file, budget);
+}
 
 }  // namespace pixmorph

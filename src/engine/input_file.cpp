@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -14,22 +15,29 @@ namespace pixmorph {
 std::string errnoText(int error) { return std::generic_category().message(error); }
 
 InputFile::InputFile(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "rbe");
-  if (!file_) failRead("Cannot open input file: " + errnoText(errno));
+  // Without blocking, so that a FIFO with no writer cannot hold the call; only a
+  // regular file is read (a device or FIFO named like an image is refused).
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) failRead("Cannot open input file: " + errnoText(errno));
   struct stat st {};
-  if (fstat(fileno(file_), &st) != 0) {
+  if (fstat(fd, &st) != 0) {
     int error = errno;
-    std::fclose(file_);
-    file_ = nullptr;
+    close(fd);
     failRead("Cannot read input file: " + errnoText(error));
   }
-  if (S_ISDIR(st.st_mode)) {
-    std::fclose(file_);
-    file_ = nullptr;
-    failRead("Cannot read input file: " + errnoText(EISDIR));
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    failRead(S_ISDIR(st.st_mode) ? "Cannot read input file: " + errnoText(EISDIR)
+                                 : std::string("Cannot read input file: not a regular file"));
+  }
+  file_ = fdopen(fd, "rb");
+  if (!file_) {
+    int error = errno;
+    close(fd);
+    failRead("Cannot read input file: " + errnoText(error));
   }
   size_ = static_cast<uint64_t>(st.st_size);
-  posix_fadvise(fileno(file_), 0, 0, POSIX_FADV_SEQUENTIAL);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 InputFile::~InputFile() {

@@ -13,11 +13,30 @@ void onError(j_common_ptr cinfo) {
 }
 
 void onMessage(j_common_ptr cinfo, int level) {
-  // Warnings (level -1) are kept quiet; running out of data is remembered, since
-  // libjpeg would otherwise fill the rest of the image with grey and go on.
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-    reinterpret_cast<JpegErrorManager*>(cinfo->err)->prematureEnd = true;
-  if (level < 0) cinfo->err->num_warnings++;
+  if (level >= 0) return;  // trace messages
+  cinfo->err->num_warnings++;
+  // Other warnings are kept quiet; running out of data ends the decoding at once,
+  // whether the file ends or a marker comes before the entropy-coded data is
+  // complete (a cut file with an end marker appended, an empty scan), since libjpeg
+  // would otherwise fill the rest of the image with grey and go on.
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) {
+    auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    e->prematureEnd = true;
+    (*cinfo->err->format_message)(cinfo, e->message);
+    e->messageCode = code;
+    longjmp(e->jump, 1);
+  }
+}
+
+void onProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* limit = reinterpret_cast<JpegScanLimit*>(cinfo->progress);
+  if (d->input_scan_number > limit->maxScans) {
+    auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    e->messageCode = kJpegTooManyScans;
+    longjmp(e->jump, 1);
+  }
 }
 
 }  // namespace
@@ -29,6 +48,13 @@ void installJpegErrors(jpeg_common_struct* cinfo, JpegErrorManager* errors) {
   errors->message[0] = 0;
   errors->messageCode = 0;
   errors->prematureEnd = false;
+}
+
+void installJpegScanLimit(jpeg_decompress_struct* d, JpegScanLimit* limit, int maxScans) {
+  limit->pub = {};
+  limit->pub.progress_monitor = onProgress;
+  limit->maxScans = maxScans;
+  d->progress = &limit->pub;
 }
 
 bool jpegCreateDecompress(jpeg_decompress_struct* d, JpegErrorManager* e) {

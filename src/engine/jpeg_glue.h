@@ -19,6 +19,18 @@ struct JpegErrorManager {
   bool prematureEnd;  // the data ran out before the image was complete
 };
 
+// messageCode of a decoder stopped for reading more scans than allowed.
+inline constexpr int kJpegTooManyScans = -2;
+
+// Counts the scans a decoder reads and stops it past `maxScans`, so that a small
+// file of many (empty) scans cannot keep it passing over the whole image for minutes.
+struct JpegScanLimit {
+  jpeg_progress_mgr pub;
+  int maxScans;
+};
+
+void installJpegScanLimit(jpeg_decompress_struct* d, JpegScanLimit* limit, int maxScans);
+
 void installJpegErrors(jpeg_common_struct* cinfo, JpegErrorManager* errors);
 
 // Decompression steps; each returns false after a libjpeg error.

@@ -15,15 +15,44 @@
 
 namespace pixmorph {
 
-JpegDecoder::JpegDecoder(InputFile& file) : file_(file) {
+namespace {
+
+// What libjpeg will allocate for decoding: the whole image's coefficients when it
+// has more than one scan (progressive or multi-scan), and a few rows of every
+// component for the sampling and colour stages.
+uint64_t libjpegDecodingBytes(jpeg_decompress_struct& d) {
+  uint64_t bytes = 0;
+  if (jpeg_has_multiple_scans(&d)) {
+    for (int ci = 0; ci < d.num_components; ++ci) {
+      const jpeg_component_info& c = d.comp_info[ci];
+      auto roundUp = [](uint64_t v, uint64_t m) { return m ? (v + m - 1) / m * m : v; };
+      bytes += roundUp(c.width_in_blocks, c.h_samp_factor) * roundUp(c.height_in_blocks, c.v_samp_factor) *
+               sizeof(JBLOCK);
+    }
+  }
+  const uint64_t rows = uint64_t(std::max(d.max_v_samp_factor, 1)) * DCTSIZE * 4;
+  return bytes + uint64_t{d.image_width} * uint64_t(std::max(d.num_components, 1)) * rows + (1u << 20);
+}
+
+// Room libjpeg gets beyond what we count, for its small tables: it only refuses
+// when its whole-image buffers pass the limit.
+constexpr uint64_t kLibjpegSlack = 32u << 20;
+
+}  // namespace
+
+JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   if (!jpegCreateDecompress(&d_, &errors_)) fail();
   state_.created = true;
+  installJpegScanLimit(&d_, &state_.scanLimit, kMaxJpegScans);
   file.seek(0);
   if (!jpegReadHeader(&d_, &errors_, file.stream())) fail();
-  if (errors_.prematureEnd) failRead(messages::kTruncated);
   checkImageSize(d_.image_width, d_.image_height);
   info_.width = d_.image_width;
   info_.height = d_.image_height;
+  uint64_t libjpegBytes = libjpegDecodingBytes(d_);
+  for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) libjpegBytes += m->data_length;
+  libjpegHold_ = MemoryHold(budget, libjpegBytes);
+  d_.mem->max_memory_to_use = static_cast<long>(libjpegBytes + kLibjpegSlack);
 
   for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) {
     if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
@@ -50,6 +79,10 @@ void JpegDecoder::fail() const {
       failRead(messages::kTruncated);
     case JERR_OUT_OF_MEMORY:
       failRead(messages::kOutOfMemory);
+    case JERR_NO_BACKING_STORE:  // its whole-image buffers would pass the limit we gave it
+      failRead(messages::kTooLarge);
+    case kJpegTooManyScans:
+      failRead("Too many scans in JPG file (more than " + std::to_string(kMaxJpegScans) + ")");
     case JERR_BAD_PRECISION:
     case JERR_ARITH_NOTIMPL:
     case JERR_CONVERSION_NOTIMPL:
@@ -106,7 +139,7 @@ void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
       for (uint32_t k = i; k < count; ++k) rowPointers_[k] = dst + k * stride;
       if (!jpegReadScanlines(&d_, &errors_, rowPointers_.data() + i, count - i, &got)) fail();
     }
-    if (errors_.prematureEnd || got == 0) failRead(messages::kTruncated);
+    if (got == 0) failRead(messages::kTruncated);
     if (cmyk_) {
       // Adobe writes CMYK inverted: the stored values are 255 - ink, so the
       // colour is value x black / 255.
@@ -127,7 +160,6 @@ void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
 JDIMENSION JpegDecoder::readRaw(JSAMPIMAGE planes, JDIMENSION maxRows) {
   JDIMENSION got = 0;
   if (!jpegReadRawData(&d_, &errors_, planes, maxRows, &got)) fail();
-  if (errors_.prematureEnd) failRead(messages::kTruncated);
   if (got == 0) failRead(messages::kTruncated);
   return got;
 }
@@ -136,7 +168,9 @@ namespace {
 
 class JpegSource final : public RowSource {
  public:
-  JpegSource(InputFile& file, bool bgr) : decoder_(file) { decoder_.startScanlines(bgr); }
+  JpegSource(InputFile& file, MemoryBudget& budget, bool bgr) : decoder_(file, budget) {
+    decoder_.startScanlines(bgr);
+  }
   const ImageInfo& info() const override { return decoder_.info(); }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
     decoder_.readRows(dst, stride, count);
@@ -148,8 +182,8 @@ class JpegSource final : public RowSource {
 
 }  // namespace
 
-std::unique_ptr<RowSource> openJpeg(InputFile& file, bool bgr) {
-  return std::make_unique<JpegSource>(file, bgr);
+std::unique_ptr<RowSource> openJpeg(InputFile& file, MemoryBudget& budget, bool bgr) {
+  return std::make_unique<JpegSource>(file, budget, bgr);
 }
 
 }  // namespace pixmorph

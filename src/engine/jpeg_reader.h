@@ -7,12 +7,14 @@
 #include "image_info.h"
 #include "input_file.h"
 #include "jpeg_glue.h"
+#include "memory_budget.h"
 
 namespace pixmorph {
 
 class JpegDecoder {
  public:
-  explicit JpegDecoder(InputFile& file);  // reads the header and metadata
+  // Reads the header and metadata, and counts what libjpeg will hold in `budget`.
+  JpegDecoder(InputFile& file, MemoryBudget& budget);
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
@@ -34,6 +36,7 @@ class JpegDecoder {
   struct State {
     jpeg_decompress_struct d;
     JpegErrorManager errors;
+    JpegScanLimit scanLimit;
     bool created = false;
     ~State() {
       if (created) jpeg_destroy_decompress(&d);
@@ -44,6 +47,7 @@ class JpegDecoder {
   State state_{};
   jpeg_decompress_struct& d_ = state_.d;
   JpegErrorManager& errors_ = state_.errors;
+  MemoryHold libjpegHold_;  // libjpeg's buffers: the coefficients of a multi-scan image, its rows
   bool cmyk_ = false;
   ImageInfo info_;
   std::vector<uint8_t> cmykRow_;

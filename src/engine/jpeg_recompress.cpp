@@ -61,11 +61,12 @@ void downsampleChroma(const Plane& in, Plane& out, bool halveWidth, size_t valid
 
 }  // namespace
 
-bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality) {
-  JpegDecoder decoder(file);
+bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality, Placement placement,
+                    MemoryBudget& budget) {
+  JpegDecoder decoder(file, budget);
   jpeg_decompress_struct& d = decoder.cinfo();
   const ImageInfo& info = decoder.info();
-  JpegEncoder encoder(quality);
+  JpegEncoder encoder(quality, budget);
   const bool want420 = encoder.quality() < 90;
   if (d.jpeg_color_space != JCS_YCbCr || d.num_components != 3 || info.orientation != 1) return false;
   const Sampling sampling = samplingOf(d);
@@ -78,7 +79,7 @@ bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality)
   decoder.startRaw();
   ImageInfo image = info;
   if (!profileFits(image.icc, false)) image.icc.clear();
-  AtomicOutput out(outputPath);
+  AtomicOutput out(outputPath, placement);
   encoder.setup(image, out.stream(), JCS_YCbCr);
   encoder.start(image, true);
   jpeg_compress_struct& c = encoder.cinfo();

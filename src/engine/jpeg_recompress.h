@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "atomic_output.h"
 #include "input_file.h"
+#include "memory_budget.h"
 
 namespace pixmorph {
 
 // Returns false (having written nothing) when the fast path does not apply.
-bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality);
+bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality, Placement placement,
+                    MemoryBudget& budget);
 
 }  // namespace pixmorph

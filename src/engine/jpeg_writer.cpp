@@ -14,7 +14,8 @@
 
 namespace pixmorph {
 
-JpegEncoder::JpegEncoder(int quality) : quality_(quality < 1 ? 1 : quality > 100 ? 100 : quality) {
+JpegEncoder::JpegEncoder(int quality, MemoryBudget& budget)
+    : quality_(quality < 1 ? 1 : quality > 100 ? 100 : quality), budget_(budget) {
   std::memset(&c_, 0, sizeof c_);
 }
 
@@ -40,7 +41,23 @@ void JpegEncoder::setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input) 
     c_.comp_info[0].h_samp_factor = factor;
     c_.comp_info[0].v_samp_factor = factor;
   }
-  c_.optimize_coding = uint64_t{image.width} * image.height <= kOptimizedHuffmanPixels ? TRUE : FALSE;
+  c_.optimize_coding = FALSE;
+  if (uint64_t{image.width} * image.height <= kOptimizedHuffmanPixels) {
+    // The second pass needs every coefficient of the image: 64 two-byte values a
+    // block, blocks of 8x8 samples of every component at its sampling.
+    const int maxH = c_.comp_info[0].h_samp_factor, maxV = c_.comp_info[0].v_samp_factor;
+    const uint64_t mcuWidth = 8u * maxH, mcuHeight = 8u * maxV;
+    const uint64_t mcus = (image.width + mcuWidth - 1) / mcuWidth * ((image.height + mcuHeight - 1) / mcuHeight);
+    uint64_t blocksPerMcu = 0;
+    for (int ci = 0; ci < c_.num_components; ++ci)
+      blocksPerMcu += uint64_t(c_.comp_info[ci].h_samp_factor) * c_.comp_info[ci].v_samp_factor;
+    const uint64_t bytes = mcus * blocksPerMcu * sizeof(JBLOCK);
+    if (budget_.tryTake(bytes)) {
+      coefficientHold_ = MemoryHold::adopt(budget_, bytes);
+      c_.optimize_coding = TRUE;
+      c_.mem->max_memory_to_use = static_cast<long>(bytes + (64u << 20));
+    }
+  }
   // An EXIF block must come first after the start of the image.
   if (!image.exif.empty()) c_.write_JFIF_header = FALSE;
 }
@@ -55,7 +72,9 @@ void JpegEncoder::start(const ImageInfo& image, bool rawData) {
         fail();
     }
   }
-  if (!image.icc.empty() &&
+  // APP2 markers carry a profile in at most 255 numbered pieces; a larger one
+  // cannot be written so that readers accept it, and is left out.
+  if (!image.icc.empty() && image.icc.size() <= kMaxJpegIccBytes &&
       !jpegWriteIcc(&c_, &errors_, image.icc.data(), static_cast<unsigned>(image.icc.size())))
     fail();
 }
@@ -78,7 +97,7 @@ namespace {
 
 class JpegWriter final : public RowSink {
  public:
-  explicit JpegWriter(int quality) : encoder_(quality) {}
+  JpegWriter(int quality, MemoryBudget& budget) : encoder_(quality, budget) {}
 
   PixelLayout targetLayout(const ImageInfo& source) const override {
     if (isGray(source.layout)) return PixelLayout::Gray8;
@@ -104,6 +123,8 @@ class JpegWriter final : public RowSink {
 
 }  // namespace
 
-std::unique_ptr<RowSink> makeJpegWriter(int quality) { return std::make_unique<JpegWriter>(quality); }
+std::unique_ptr<RowSink> makeJpegWriter(int quality, MemoryBudget& budget) {
+  return std::make_unique<JpegWriter>(quality, budget);
+}
 
 }  // namespace pixmorph

@@ -6,6 +6,7 @@
 
 #include "image_info.h"
 #include "jpeg_glue.h"
+#include "memory_budget.h"
 
 namespace pixmorph {
 
@@ -13,9 +14,13 @@ namespace pixmorph {
 // coefficient of the image for its second pass).
 inline constexpr uint64_t kOptimizedHuffmanPixels = 16'000'000;
 
+// Largest ICC profile JPEG can carry: 255 APP2 markers of 65,519 profile bytes.
+inline constexpr size_t kMaxJpegIccBytes = size_t{255} * 65519;
+
 class JpegEncoder {
  public:
-  explicit JpegEncoder(int quality);
+  // Optimised Huffman tables are used only where their coefficient buffer fits `budget`.
+  JpegEncoder(int quality, MemoryBudget& budget);
   ~JpegEncoder();
   JpegEncoder(const JpegEncoder&) = delete;
   JpegEncoder& operator=(const JpegEncoder&) = delete;
@@ -35,6 +40,8 @@ class JpegEncoder {
   [[noreturn]] void fail() const;
 
   int quality_;
+  MemoryBudget& budget_;
+  MemoryHold coefficientHold_;
   jpeg_compress_struct c_;
   JpegErrorManager errors_;
   bool created_ = false;

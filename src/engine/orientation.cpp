@@ -11,16 +11,20 @@ namespace {
 
 class UprightSource final : public RowSource {
  public:
-  explicit UprightSource(std::unique_ptr<RowSource> source) {
-    const ImageInfo& in = source->info();
-    orientation_ = in.orientation;
-    sourceWidth_ = in.width;
-    sourceHeight_ = in.height;
-    pixelBytes_ = bytesPerPixel(in.layout);
-    checkHeldBytes(uint64_t{in.rowBytes()} * in.height);
-    pixels_.resize(in.rowBytes() * in.height);
-    source->readRows(pixels_.data(), in.rowBytes(), in.height);
-    info_ = in;
+  UprightSource(std::unique_ptr<RowSource> source, MemoryBudget& budget) {
+    info_ = source->info();
+    orientation_ = info_.orientation;
+    sourceWidth_ = info_.width;
+    sourceHeight_ = info_.height;
+    pixelBytes_ = bytesPerPixel(info_.layout);
+    // A source that holds the whole image already gives it over; any other is read
+    // into a buffer of our own and then let go, with what its decoder held.
+    if (!source->releaseWholeImage(pixels_, hold_)) {
+      hold_ = MemoryHold(budget, uint64_t{info_.rowBytes()} * info_.height);
+      pixels_.resize(info_.rowBytes() * info_.height);
+      source->readRows(pixels_.data(), info_.rowBytes(), info_.height);
+    }
+    source.reset();
     info_.orientation = 1;
     if (orientation_ >= 5) std::swap(info_.width, info_.height);
   }
@@ -55,16 +59,17 @@ class UprightSource final : public RowSource {
   int orientation_ = 1;
   uint32_t sourceWidth_ = 0, sourceHeight_ = 0;
   unsigned pixelBytes_ = 1;
+  MemoryHold hold_;
   std::vector<uint8_t> pixels_;
   uint32_t nextRow_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<RowSource> makeUpright(std::unique_ptr<RowSource> source) {
+std::unique_ptr<RowSource> makeUpright(std::unique_ptr<RowSource> source, MemoryBudget& budget) {
   int o = source->info().orientation;
   if (o < 2 || o > 8) return source;
-  return std::make_unique<UprightSource>(std::move(source));
+  return std::make_unique<UprightSource>(std::move(source), budget);
 }
 
 }  // namespace pixmorph

@@ -10,6 +10,7 @@ namespace pixmorph {
 
 // Returns the source itself when its orientation is 1 (or unknown), else a source
 // of the upright pixels, whose info() says orientation 1 and has the turned size.
-std::unique_ptr<RowSource> makeUpright(std::unique_ptr<RowSource> source);
+// The pixels held are counted in `budget`; the source is released once read.
+std::unique_ptr<RowSource> makeUpright(std::unique_ptr<RowSource> source, MemoryBudget& budget);
 
 }  // namespace pixmorph

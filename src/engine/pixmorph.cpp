@@ -32,13 +32,14 @@ int32_t report(char* message, int32_t* errorSide, int side, const std::string& t
 extern "C" int32_t convert_graphics_file_2(const char* /*unused1*/, const char* input_path,
                                            const char* /*unused3*/, const char* output_path,
                                            int32_t /*unused5*/, int32_t jpg_quality,
-                                           int32_t /*unused7*/, int32_t /*mode*/, char* message,
+                                           int32_t /*unused7*/, int32_t mode, char* message,
                                            int32_t* error_side) {
   using namespace pixmorph;
   try {
     if (!input_path || !*input_path) return report(message, error_side, 1, "No input file given");
     if (!output_path || !*output_path) return report(message, error_side, -1, "No output file given");
-    convertFile(input_path, output_path, jpg_quality);
+    convertFile(input_path, output_path, jpg_quality,
+                (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace);
     return putMessage(message, messages::kNoError);
   } catch (const ConvertError& e) {
     return report(message, error_side, static_cast<int>(e.side()), e.message());

@@ -2,8 +2,16 @@
  *
  * The one entry point reads input_path and writes output_path; the output format
  * follows the output path's extension (bmp, png, jpg, jpeg in any case). The
- * output is written to a temporary file beside the target and renamed over it only
- * when complete, so a failed call never damages an existing file.
+ * output is written to an unnamed temporary file in the target's folder and put
+ * in place only when complete, so a failed or killed call never damages an
+ * existing file and leaves nothing behind. A replaced file keeps its permission
+ * bits, without set-user-ID, set-group-ID and sticky. The input must be a regular
+ * file; it is opened without blocking.
+ *
+ * Memory is bounded: one call holds at most 1 GiB (decoded images, the codecs'
+ * buffers, the rows in flight) and refuses a file that needs more with "Image
+ * too large". Calls running at once share a pool of a quarter of physical memory
+ * (at least 1 GiB); a call that needs more than is free waits for it.
  *
  * message receives at most 254 characters and a terminating zero ("No Error" on
  * success); the result is the number of characters written. *error_side is set to

@@ -35,11 +35,14 @@ enum PngColorType { kGray = 0, kRgb = 2, kPalette = 3, kGrayAlpha = 4, kRgba = 6
 
 class PngSource final : public RowSource {
  public:
-  explicit PngSource(InputFile& file);
+  PngSource(InputFile& file, MemoryBudget& budget);
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
+  bool releaseWholeImage(std::vector<uint8_t>& pixels, MemoryHold& hold) override;
 
  private:
+  void decodeInterlaced(MemoryBudget& budget);
+  void readTrailingChunks();
   void widenRow(const uint8_t* raw, uint8_t* dst) const;
 
   // Owned here so that it is freed when the constructor fails half-way too.
@@ -50,15 +53,17 @@ class PngSource final : public RowSource {
   bool hasKey_ = false;  // tRNS colour key for grey or RGB
   spng_trns trns_{};
   size_t rawRowBytes_ = 0;
-  std::vector<uint8_t> raw_;  // one row, or the whole image when interlaced
+  std::vector<uint8_t> raw_;  // one row as stored
+  MemoryHold wholeHold_;
+  std::vector<uint8_t> whole_;  // an interlaced image, decoded and widened
   uint32_t nextRow_ = 0;
   bool finished_ = false;
 };
 
-PngSource::PngSource(InputFile& file) {
-  // The chunk CRCs already guard the compressed data; the Adler-32 of the zlib
-  // stream would only check it twice.
-  owner_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
+  // The zlib stream's Adler-32 is checked as well as the chunk CRCs: a file whose
+  // compressed data was damaged before its CRCs were computed is refused too.
+  owner_.reset(spng_ctx_new(0));
   ctx_ = owner_.get();
   if (!ctx_) failRead(messages::kOutOfMemory);
   file.seek(0);
@@ -133,41 +138,63 @@ PngSource::PngSource(InputFile& file) {
   rawRowBytes_ = imageBytes / ihdr_.height;
   if (int r = spng_decode_image(ctx_, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
     failPng(r);
-  if (ihdr_.interlace_method != 0) {
-    checkHeldBytes(imageBytes);
-    raw_.resize(imageBytes);
-    for (;;) {
-      spng_row_info row{};
-      int r = spng_get_row_info(ctx_, &row);
-      if (r == SPNG_EOI) break;
-      if (r) failPng(r);
-      r = spng_decode_row(ctx_, raw_.data() + size_t{row.row_num} * rawRowBytes_, rawRowBytes_);
-      if (r == SPNG_EOI) break;
-      if (r) failPng(r);
-    }
-  } else {
-    raw_.resize(rawRowBytes_);
+  raw_.resize(rawRowBytes_);
+  if (ihdr_.interlace_method != 0) decodeInterlaced(budget);
+}
+
+// The passes of an interlaced image are decoded into one buffer of the widened
+// size, each row packed as stored at the front; the rows are then widened in
+// place from the last up (row y's widened bytes only reach stored rows below it,
+// which are already done), so the image is held once.
+void PngSource::decodeInterlaced(MemoryBudget& budget) {
+  const size_t rowBytes = info_.rowBytes();
+  const uint64_t bytes = uint64_t{std::max(rowBytes, rawRowBytes_)} * info_.height;
+  wholeHold_ = MemoryHold(budget, bytes);
+  whole_.resize(bytes);
+  for (;;) {
+    spng_row_info row{};
+    int r = spng_get_row_info(ctx_, &row);
+    if (r == SPNG_EOI) break;
+    if (r) failPng(r);
+    r = spng_decode_row(ctx_, whole_.data() + size_t{row.row_num} * rawRowBytes_, rawRowBytes_);
+    if (r == SPNG_EOI) break;
+    if (r) failPng(r);
   }
+  readTrailingChunks();
+  for (uint32_t y = info_.height; y-- > 0;) {
+    std::memcpy(raw_.data(), whole_.data() + size_t{y} * rawRowBytes_, rawRowBytes_);
+    widenRow(raw_.data(), whole_.data() + size_t{y} * rowBytes);
+  }
+  whole_.resize(rowBytes * info_.height);
+}
+
+// Reads what follows the image data, so a damaged checksum or a missing end is noticed.
+void PngSource::readTrailingChunks() {
+  finished_ = true;
+  if (int r = spng_decode_chunks(ctx_); r != 0 && r != SPNG_EOI) failPng(r);
+}
+
+bool PngSource::releaseWholeImage(std::vector<uint8_t>& pixels, MemoryHold& hold) {
+  if (ihdr_.interlace_method == 0 || nextRow_ != 0) return false;
+  pixels = std::move(whole_);
+  hold = std::move(wholeHold_);
+  return true;
 }
 
 void PngSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
   count = std::min(count, info_.height - nextRow_);
+  if (ihdr_.interlace_method != 0) {
+    const size_t rowBytes = info_.rowBytes();
+    for (uint32_t i = 0; i < count; ++i, ++nextRow_)
+      std::memcpy(dst + i * stride, whole_.data() + size_t{nextRow_} * rowBytes, rowBytes);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i, ++nextRow_) {
-    const uint8_t* raw;
-    if (ihdr_.interlace_method != 0) {
-      raw = raw_.data() + size_t{nextRow_} * rawRowBytes_;
-    } else {
-      int r = spng_decode_row(ctx_, raw_.data(), rawRowBytes_);
-      if (r != 0 && !(r == SPNG_EOI && nextRow_ + 1 == info_.height)) failPng(r);
-      raw = raw_.data();
-    }
-    widenRow(raw, dst + i * stride);
+    int r = spng_decode_row(ctx_, raw_.data(), rawRowBytes_);
+    if (r != 0 && !(r == SPNG_EOI && nextRow_ + 1 == info_.height)) failPng(r);
+    widenRow(raw_.data(), dst + i * stride);
   }
-  if (nextRow_ == info_.height && !finished_) {
-    // Reads what follows the image data, so a damaged checksum or a missing end is noticed.
-    finished_ = true;
-    if (int r = spng_decode_chunks(ctx_); r != 0 && r != SPNG_EOI) failPng(r);
-  }
+  if (nextRow_ == info_.height && !finished_) readTrailingChunks();
 }
 
 void PngSource::widenRow(const uint8_t* raw, uint8_t* dst) const {
@@ -233,6 +260,8 @@ void PngSource::widenRow(const uint8_t* raw, uint8_t* dst) const {
 
 }  // namespace
 
-std::unique_ptr<RowSource> openPng(InputFile& file) { return std::make_unique<PngSource>(file); }
+std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget) {
+  return std::make_unique<PngSource>(file, budget);
+}
 
 }  // namespace pixmorph

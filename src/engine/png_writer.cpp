@@ -39,6 +39,7 @@ constexpr size_t kIdatChunkBytes = 1u << 20;
 
 class PngWriter final : public RowSink {
  public:
+  explicit PngWriter(MemoryBudget& budget) : budget_(budget) {}
   ~PngWriter() override {
     if (zlibActive_) deflateEnd(&zs_);
   }
@@ -63,6 +64,8 @@ class PngWriter final : public RowSink {
   size_t packedBytes_ = 0;    // bytes of one row as stored
   bool adaptiveFilter_ = true;
   bool whole_ = true;
+  MemoryBudget& budget_;
+  MemoryHold wholeHold_;  // the filtered rows and their compressed form
   std::vector<uint8_t> filtered_;  // whole mode: every filtered row
   std::vector<uint8_t> previous_, current_, rowOut_;
   PngFilter filter_;
@@ -150,7 +153,9 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
   }
 
   const uint64_t filteredBytes = uint64_t{height_} * (packedBytes_ + 1);
-  whole_ = filteredBytes <= kWholeImageBytes;
+  // The filtered rows and, at the end, their compressed form (at most about as large).
+  whole_ = filteredBytes <= kWholeImageBytes && budget_.tryTake(2 * filteredBytes);
+  if (whole_) wholeHold_ = MemoryHold::adopt(budget_, 2 * filteredBytes);
   if (whole_) {
     filtered_.reserve(filteredBytes);
   } else {
@@ -254,6 +259,6 @@ void PngWriter::finish() {
 
 }  // namespace
 
-std::unique_ptr<RowSink> makePngWriter() { return std::make_unique<PngWriter>(); }
+std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget) { return std::make_unique<PngWriter>(budget); }
 
 }  // namespace pixmorph

@@ -5,14 +5,16 @@
 #include <memory>
 
 #include "input_file.h"
+#include "memory_budget.h"
 #include "row_source.h"
 
 namespace pixmorph {
 
-std::unique_ptr<RowSource> openBmp(InputFile& file);
-std::unique_ptr<RowSource> openPng(InputFile& file);
+// What a decoder holds beyond a few rows is counted in `budget`.
+std::unique_ptr<RowSource> openBmp(InputFile& file, MemoryBudget& budget);
+std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget);
 // `bgr`: colour rows in blue-green-red order (what BMP stores) instead of RGB.
-std::unique_ptr<RowSource> openJpeg(InputFile& file, bool bgr = false);
-std::unique_ptr<RowSource> openGif(InputFile& file);
+std::unique_ptr<RowSource> openJpeg(InputFile& file, MemoryBudget& budget, bool bgr = false);
+std::unique_ptr<RowSource> openGif(InputFile& file, MemoryBudget& budget);
 
 }  // namespace pixmorph

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "image_info.h"
+#include "memory_budget.h"
 
 namespace pixmorph {
 
@@ -15,6 +18,10 @@ class RowSource {
   // Writes the next `count` rows, top to bottom, in info().layout, `stride` bytes apart.
   // Throws ConvertError (read side) on bad data.
   virtual void readRows(uint8_t* dst, size_t stride, uint32_t count) = 0;
+  // A source that holds its whole decoded image in info().layout, rows packed, may
+  // hand it over with its count in the budget instead of being read (so that a
+  // stage needing the whole image does not hold it twice). Returns false otherwise.
+  virtual bool releaseWholeImage(std::vector<uint8_t>& /*pixels*/, MemoryHold& /*hold*/) { return false; }
 };
 
 }  // namespace pixmorph

@@ -8,16 +8,32 @@ namespace pixmorph {
 // Largest image we accept: 2^28 pixels (268 megapixels, e.g. 16384 x 16384). Larger
 // headers are refused as "Image too large" so that a lying header cannot make us
 // allocate gigabytes.
+// The fuzz build accepts far smaller images (a quarter megapixel, sides up to
+// 4096), so that each input decodes in a millisecond and the fuzzer goes deep
+// instead of filling in the huge images its mutations declare.
+#ifdef PIXMORPH_FUZZ_LIMITS
+inline constexpr uint64_t kMaxPixels = uint64_t{1} << 18;
+inline constexpr uint32_t kMaxSide = 1u << 12;
+#else
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 // Largest side we accept; keeps row sizes well inside 32 bits for every layout.
 inline constexpr uint32_t kMaxSide = 1u << 20;
-// Largest decoded image we hold in memory whole (interlaced PNG, an image turned
-// upright); beyond it a conversion is refused as "Image too large".
+#endif
+// Most one conversion may hold at once: decoded images held whole (interlaced
+// PNG, an image turned upright), the codecs' own buffers (libjpeg's coefficients),
+// the rows in flight. Beyond it a conversion is refused as "Image too large".
 inline constexpr uint64_t kMaxHeldBytes = uint64_t{1} << 30;
+// Most scans a JPEG may have. Encoders write up to a dozen or two; every scan of a
+// progressive image is a pass over its whole coefficient buffer, so a small file of
+// thousands of scans would otherwise keep a conversion busy for minutes.
+inline constexpr int kMaxJpegScans = 100;
 // Metadata blocks (ICC, EXIF) larger than this are dropped rather than copied.
 inline constexpr uint32_t kMaxMetadataBytes = 16u << 20;
 
 // Rows handed from a decoder to an encoder at a time, aiming at this many bytes.
 inline constexpr uint64_t kStripBytes = 256u << 10;
+// What a conversion counts for the rows in flight (a strip as decoded and as
+// converted), before anything else; wider strips count the rest when they come.
+inline constexpr uint64_t kRowsInFlightBytes = 2 * kStripBytes;
 
 }  // namespace pixmorph

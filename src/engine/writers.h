@@ -3,12 +3,14 @@
 
 #include <memory>
 
+#include "memory_budget.h"
 #include "row_sink.h"
 
 namespace pixmorph {
 
 std::unique_ptr<RowSink> makeBmpWriter();
-std::unique_ptr<RowSink> makePngWriter();
-std::unique_ptr<RowSink> makeJpegWriter(int quality);
+// The PNG and JPEG writers hold more than a few rows only where `budget` has room.
+std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget);
+std::unique_ptr<RowSink> makeJpegWriter(int quality, MemoryBudget& budget);
 
 }  // namespace pixmorph

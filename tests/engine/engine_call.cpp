@@ -11,11 +11,11 @@
 #include <stdexcept>
 
 EngineResult convert_file(const std::filesystem::path& input, const std::filesystem::path& output,
-                          int quality)
+                          int quality, int mode)
 {
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer{};
     EngineResult result;
-    result.length = convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, 0,
+    result.length = convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, mode,
                                             buffer.data(), &result.side);
     result.message.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
     return result;

@@ -1,9 +1,13 @@
-// Fuzz target: any bytes become an input file (named with this target's extension) that is
-// converted to PNG, BMP or JPG at a quality, both chosen from the input's length and middle
-// byte (so seed files are used whole, and mutations move between outputs). Checks what a
-// caller relies on: the message fits its 255 bytes and the result is its length, the side
-// is 0, 1 or -1 and agrees with the message, and the folder holds no output or temporary
-// file after a refusal.
+// Fuzz target: any bytes become an input file (named with this target's extension). Three
+// inputs in four are only decoded (the decoders are where hostile bytes go; writing adds
+// nothing there); the fourth is converted through the C entry point to PNG, BMP or JPG at a
+// quality, chosen from the input's length and middle byte (so seed files are used whole, and
+// mutations move between outputs). That one checks what a caller relies on: the message
+// fits its 255 bytes and the result is its length, the side is 0, 1 or -1 and agrees with
+// the message, and the folder holds no output or temporary file after a refusal. The fuzz
+// build caps images at a quarter megapixel, so every input is quick.
+#include "engine/convert.h"
+#include "engine/error.h"
 #include "engine/pixmorph.h"
 
 #include <cstdint>
@@ -56,10 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* const outputs[] = {"out.png", "out.bmp", "out.jpg"};
     const std::filesystem::path& folder = scratch_folder();
     const std::filesystem::path input = folder / ("input" FUZZ_INPUT_EXTENSION);
-    const std::filesystem::path output = folder / outputs[choice % 3];
+    const std::filesystem::path output = folder / outputs[(choice / 4) % 3];
     {
         std::ofstream file(input, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    if (choice % 4 != 0) {
+        try {
+            pixmorph::decodeFile(input.string());
+        } catch (const pixmorph::ConvertError& e) {
+            require(!e.message().empty(), "a refusal without a message", "");
+        }
+        return 0;
     }
 
     constexpr char kCanary = 0x5A;
@@ -67,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(message, 0, PIXMORPH_MESSAGE_CAPACITY);
     std::memset(message + PIXMORPH_MESSAGE_CAPACITY, kCanary, sizeof message - PIXMORPH_MESSAGE_CAPACITY);
     int32_t side = 0;
-    const auto quality = static_cast<int32_t>(10 + (choice / 3) % 91);
+    const auto quality = static_cast<int32_t>(10 + (choice / 12) % 91);
     const int32_t length = convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, 0,
                                                    message, &side);
 

@@ -1,0 +1,76 @@
+#include "memory_budget.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "error.h"
+#include "messages.h"
+#include "size_limits.h"
+
+namespace pixmorph {
+
+bool MemoryPool::acquire(uint64_t bytes, bool holding) {
+  if (bytes == 0) return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (bytes <= capacity_ - used_) {
+      used_ += bytes;
+      if (!holding) ++holders_;
+      return true;
+    }
+    // Only others can give back what is missing, and only those not waiting will.
+    const unsigned others = holders_ - (holding ? 1u : 0u);
+    if (waitingHolders_ >= others) return false;
+    if (holding) ++waitingHolders_;
+    released_.wait(lock);
+    if (holding) --waitingHolders_;
+  }
+}
+
+void MemoryPool::release(uint64_t bytes, bool stillHolding) {
+  if (bytes == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    used_ -= bytes;
+    if (!stillHolding) --holders_;
+  }
+  released_.notify_all();
+}
+
+uint64_t MemoryPool::inUse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return used_;
+}
+
+MemoryPool& processMemoryPool() {
+  static MemoryPool pool([] {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    return std::max<uint64_t>(physical / 4, kMaxHeldBytes);
+  }());
+  return pool;
+}
+
+MemoryBudget::~MemoryBudget() {
+  if (held_) pool_.release(held_, false);
+}
+
+bool MemoryBudget::tryTake(uint64_t bytes) {
+  if (bytes > cap_ - held_) return false;
+  if (!pool_.acquire(bytes, held_ != 0)) failRead(messages::kOutOfMemory);
+  held_ += bytes;
+  return true;
+}
+
+void MemoryBudget::take(uint64_t bytes) {
+  if (!tryTake(bytes)) failRead(messages::kTooLarge);
+}
+
+void MemoryBudget::giveBack(uint64_t bytes) {
+  bytes = std::min(bytes, held_);
+  held_ -= bytes;
+  pool_.release(bytes, held_ != 0);
+}
+
+}  // namespace pixmorph

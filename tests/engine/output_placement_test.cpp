@@ -1,0 +1,267 @@
+// How an output is put in place: never over a file when told not to replace, with the
+// replaced file's permissions but no special bits, nothing left behind when the
+// process is killed half-way, and only regular files read as inputs.
+
+#include "engine/pixmorph.h"
+#include "engine_call.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <stdexcept>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::vector<uint8_t> kKeep{'k', 'e', 'e', 'p', ' ', 'm', 'e'};
+
+struct NoReplaceCase {
+    std::string name;
+    std::string input;  // in the test data
+    std::string output_extension;
+};
+
+void PrintTo(const NoReplaceCase& c, std::ostream* out) { *out << c.name; }
+
+class NoReplace : public ::testing::TestWithParam<NoReplaceCase> {};
+
+// The file at the target stands there before the call, as one that appeared during the
+// conversion would when the output is put in place.
+TEST_P(NoReplace, KeepsAFileFoundAtTheTargetAndFailsOnTheWriteSide)
+{
+    const NoReplaceCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path target = folder / ("out" + c.output_extension);
+    write_bytes(target, kKeep);
+
+    const EngineResult result = convert_file(testdata_path(c.input), target, 80, PIXMORPH_MODE_NO_REPLACE);
+    EXPECT_EQ(result.side, -1);
+    EXPECT_EQ(result.message, "Cannot create output file: File exists");
+    EXPECT_EQ(read_bytes(target), kKeep);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{target.filename().string()});
+}
+
+TEST_P(NoReplace, WritesTheOutputWhereNothingStands)
+{
+    const NoReplaceCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path target = folder / ("out" + c.output_extension);
+
+    const EngineResult result = convert_file(testdata_path(c.input), target, 80, PIXMORPH_MODE_NO_REPLACE);
+    EXPECT_EQ(result.message, "No Error");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{target.filename().string()});
+    EXPECT_GT(std::filesystem::file_size(target), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NoReplace,
+    ::testing::Values(NoReplaceCase{"png_to_bmp", "png/pngsuite/basn2c08.png", ".bmp"},
+                      NoReplaceCase{"gif_to_png", "gif/pillow/transparent.gif", ".png"},
+                      NoReplaceCase{"png_to_jpg", "png/pngsuite/basn6a08.png", ".jpg"},
+                      NoReplaceCase{"jpg_to_jpg_without_decoding_to_rgb", "jpg/libjpeg-turbo/testorig.jpg", ".jpg"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(NoReplace, ASymlinkAtTheTargetIsKeptToo)
+{
+    ScratchFolder folder;
+    write_bytes(folder / "elsewhere.bmp", kKeep);
+    std::filesystem::create_symlink("elsewhere.bmp", folder / "out.bmp");
+    const EngineResult result =
+        convert_file(testdata_path("png/pngsuite/basn2c08.png"), folder / "out.bmp", 80, PIXMORPH_MODE_NO_REPLACE);
+    EXPECT_EQ(result.side, -1);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out.bmp"));
+    EXPECT_EQ(read_bytes(folder / "elsewhere.bmp"), kKeep);
+}
+
+// Permission bits of a target that is replaced, and those its replacement gets.
+struct PermissionCase {
+    std::string name;
+    mode_t before;
+    mode_t after;
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplacedTarget : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(ReplacedTarget, KeepsItsPermissionsWithoutSpecialBits)
+{
+    const PermissionCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path target = folder / "out.png";
+    write_bytes(target, kKeep);
+    ASSERT_EQ(chmod(target.c_str(), c.before), 0);
+
+    ASSERT_EQ(convert_file(testdata_path("png/pngsuite/basn2c08.png"), target).message, "No Error");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_NE(read_bytes(target), kKeep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplacedTarget,
+                         ::testing::Values(PermissionCase{"owner_only", 0600, 0600},
+                                           PermissionCase{"group_readable", 0640, 0640},
+                                           PermissionCase{"set_user_id", 04755, 0755},
+                                           PermissionCase{"set_group_id", 02775, 0775},
+                                           PermissionCase{"sticky", 01666, 0666}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// Inputs that are not regular files are a read error, at once.
+struct NonRegularCase {
+    std::string name;
+    std::function<std::filesystem::path(const ScratchFolder&)> prepare;
+};
+
+void PrintTo(const NonRegularCase& c, std::ostream* out) { *out << c.name; }
+
+class NonRegularInput : public ::testing::TestWithParam<NonRegularCase> {};
+
+TEST_P(NonRegularInput, IsAReadErrorWithoutWaiting)
+{
+    ScratchFolder folder;
+    const std::filesystem::path input = GetParam().prepare(folder);
+    const std::vector<std::string> before = folder.entries();
+
+    const EngineResult result = convert_file(input, folder / "out.png");
+    EXPECT_EQ(result.side, 1);
+    EXPECT_EQ(result.message, "Cannot read input file: not a regular file");
+    EXPECT_EQ(folder.entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NonRegularInput,
+    ::testing::Values(NonRegularCase{"fifo_without_a_writer",
+                                     [](const ScratchFolder& f) {
+                                         const auto path = f / "x.jpg";
+                                         if (mkfifo(path.c_str(), 0600) != 0)
+                                             throw std::runtime_error("mkfifo failed");
+                                         return path;
+                                     }},
+                      NonRegularCase{"character_device", [](const ScratchFolder&) {
+                                         return std::filesystem::path("/dev/zero");
+                                     }}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// A PNG of width x height RGB pixels with a pattern that does not compress to nothing.
+void write_large_png(const std::filesystem::path& path, uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(v >> shift));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        put32(file, static_cast<uint32_t>(data.size()));
+        const size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        put32(file, static_cast<uint32_t>(crc32(0, file.data() + start, static_cast<uInt>(file.size() - start))));
+    };
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", ihdr);
+
+    z_stream zs{};
+    deflateInit(&zs, 1);
+    std::vector<uint8_t> row(1 + size_t{width} * 3), compressed;
+    std::vector<uint8_t> buffer(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            row[0] = 0;
+            for (uint32_t x = 0; x < width; ++x) {
+                row[1 + 3 * x] = uint8_t(x ^ y);
+                row[2 + 3 * x] = uint8_t((x * 7) + (y >> 3));
+                row[3 + 3 * x] = uint8_t(y);
+            }
+            zs.next_in = row.data();
+            zs.avail_in = static_cast<uInt>(row.size());
+        }
+        do {
+            zs.next_out = buffer.data();
+            zs.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.insert(compressed.end(), buffer.data(), buffer.data() + (buffer.size() - zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
+    write_bytes(path, file);
+}
+
+// The size of a file the process `pid` has open in `folder` (named or not), or -1.
+long long open_file_size_in(pid_t pid, const std::filesystem::path& folder)
+{
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        char link[PATH_MAX];
+        const ssize_t n = readlink(entry.path().c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            continue;
+        link[n] = 0;
+        if (std::string(link).rfind(folder.string() + "/", 0) != 0)
+            continue;
+        struct stat st {};
+        if (stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return st.st_size;
+    }
+    return -1;
+}
+
+// A conversion killed with SIGKILL while its output is half written leaves the output
+// folder as it was: no temporary file, the existing target unchanged.
+TEST(KilledConversion, LeavesNothingBehindAndTheTargetIntact)
+{
+    ScratchFolder inputs, outputs;
+    const std::filesystem::path input = inputs / "large.png";
+    write_large_png(input, 6000, 4000);
+    const std::filesystem::path target = outputs / "large.bmp";
+    write_bytes(target, kKeep);
+
+    const std::string tool = PTGX_PIXMORPH_CONVERT;
+    std::vector<std::string> args{tool, input.string(), target.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+    // Waits until part of the output has reached the file, then kills the process.
+    bool caught = false;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;  // finished before it could be caught
+        if (open_file_size_in(pid, outputs.path()) > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            caught = WIFSIGNALED(status);
+            break;
+        }
+        usleep(500);
+    }
+    ASSERT_TRUE(caught) << "the conversion ended before part of its output was written";
+    EXPECT_EQ(outputs.entries(), std::vector<std::string>{"large.bmp"});
+    EXPECT_EQ(read_bytes(target), kKeep);
+}
+
+}  // namespace
