@@ -10,11 +10,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ ! -f src/engine/CMakeLists.txt ]; then
-  echo "test-hardening: no engine in this checkout yet, nothing to harden"
-  exit 0
-fi
-
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 testdata=${PTGX_TESTDATA_DIR:-$(cd .. && pwd)/shared/testdata}
