@@ -29,6 +29,7 @@ class ConversionRun;
 class Launcher;
 class Prompts;
 class WindowRunHost;
+class RepaintThrottle;
 } // namespace ptgx
 
 class frmMain : public QWidget {
@@ -48,16 +49,23 @@ public:
     // plain fonts, layout, show, focus, current folder, start-up completed.
     void startUp();
 
-    // The report window. The text keeps its CR LF line ends; the widget shows lines.
+    // The report window. The text keeps its CR LF line ends; the widget shows lines and
+    // is the only place the text is kept. Appended text is shown at the next repaint (at
+    // most every 50 ms, see holdRunDisplay); reportText() shows it first.
     void appendReport(const QString& text);
     void clearReport();
-    QString reportText() const { return reportText_; }
-    bool reportIsEmpty() const { return reportText_.isEmpty(); }
+    QString reportText();
+    bool reportIsEmpty() const;
 
     // The progress line over the top row during a conversion.
     void setConvertingFile(const QString& caption, bool visible);
     // The progress bar in the right third of the progress line; hidden by maximum < 0.
     void setProgress(int value, int maximum);
+    // The same two for a run in hand: held and shown with the report at the next repaint.
+    void holdConvertingFile(const QString& caption, bool visible);
+    void holdProgress(int value, int maximum);
+    // Shows what is held now (before a box comes up, and when a run begins or ends).
+    void showHeldRunDisplay();
 
     // Moves the focus to the control the user most likely needs next.
     void SetFocusToNextStep();
@@ -149,7 +157,18 @@ private:
     ptgx::RunState state_;
     ptgx::TwipsScale scale_;
     int windowHeightTwips_ = intSmallWindowHeight;
-    QString reportText_;
+    void showRunDisplay();
+
+    struct HeldProgressLine {
+        bool changed = false;
+        QString caption;
+        bool captionVisible = false;
+        int value = 0;
+        int maximum = -1;   // the bar hidden
+    };
+    QString pendingReport_;   // appended, not yet in the widget
+    HeldProgressLine heldProgressLine_;
+    std::unique_ptr<ptgx::RepaintThrottle> repaint_;
     QPointer<ptgx::frmHelp> help_;
     std::unique_ptr<ptgx::WindowRunHost> runHost_;
     std::unique_ptr<ptgx::ConversionRun> run_;

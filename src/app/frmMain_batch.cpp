@@ -9,6 +9,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+
+#include <algorithm>
 
 void frmMain::cmdConvertFiles_Click()
 {
@@ -21,7 +24,10 @@ void frmMain::cmdConvertFiles_Click()
             cmdFolderForImages[problem->focusFolderButton]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const ptgx::BatchOutcome outcome = ptgx::RunBatch(*run_);
+    // The window converts on every core, as `pantoglyph-cli batch` does by default.
+    ptgx::WalkOptions options;
+    options.jobs = std::max(1, QThread::idealThreadCount());
+    const ptgx::BatchOutcome outcome = ptgx::RunBatch(*run_, options);
     if (!outcome.viewerPage.isEmpty())
         ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), outcome.viewerPage);
     SetFocusToNextStep();

@@ -5,13 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 
 namespace ptgx {
 
@@ -30,19 +28,20 @@ TargetExistsResult QuietPrompts::askTargetFileExists(const TargetExistsRequest&)
     return {true, true, QString()};
 }
 
-ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()>& work)
+ConversionOutcome RunWhileHandlingEvents(ConversionPool& engineThread, WorkWaiter& waiter,
+                                         const std::function<ConversionOutcome()>& work)
 {
-    QFuture<ConversionOutcome> future = QtConcurrent::run([work] { return work(); });
-    QFutureWatcher<ConversionOutcome> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    // The loop also ends when the application exits; the call in hand is still
+    std::atomic<bool> done{false};
+    ConversionOutcome outcome;
+    engineThread.submit([&] {
+        outcome = work();
+        done.store(true, std::memory_order_release);
+    });
+    // The wait also goes on when the application exits meanwhile: the call in hand is
     // finished, so its output is either complete or not there at all.
-    future.waitForFinished();
-    return future.result();
+    while (!done.load(std::memory_order_acquire))
+        waiter.wait();
+    return outcome;
 }
 
 WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
@@ -64,23 +63,28 @@ bool WindowRunHost::reportIsEmpty() const
 
 void WindowRunHost::showConvertingFile(const QString& caption)
 {
-    window_.setConvertingFile(caption, true);
+    window_.holdConvertingFile(caption, true);
 }
 
 void WindowRunHost::hideConvertingFile()
 {
-    window_.setConvertingFile(QString(), false);
+    window_.holdConvertingFile(QString(), false);
 }
 
 void WindowRunHost::yield()
 {
-    window_.txbReport->moveCursor(QTextCursor::End);
-    window_.txbReport->ensureCursorVisible();
+    // Often enough for Stop and the repaints, seldom enough to cost nothing per file.
+    constexpr qint64 kEventsEveryMs = 15;
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs)
+        return;
     QCoreApplication::processEvents();
+    sinceEvents_.start();
 }
 
 Prompts& WindowRunHost::prompts()
 {
+    // A box shows the report and the progress as they are.
+    window_.showHeldRunDisplay();
     return quitRequested_ ? static_cast<Prompts&>(quietPrompts_) : window_.prompts();
 }
 
@@ -96,11 +100,12 @@ void WindowRunHost::runStateChanged()
 
 void WindowRunHost::progress(int done, int total)
 {
-    window_.setProgress(done, total);
+    window_.holdProgress(done, total);
 }
 
 void WindowRunHost::runActivityChanged(RunActivity activity)
 {
+    window_.showHeldRunDisplay();
     const RunActivity previous = activity_;
     activity_ = activity;
     const bool running = activity != RunActivity::Idle;
@@ -118,7 +123,8 @@ void WindowRunHost::runActivityChanged(RunActivity activity)
         window_.cmdStop->setEnabled(true);
         window_.cmdStop->setFocus(Qt::OtherFocusReason);
     } else {
-        window_.setProgress(0, -1);
+        window_.holdProgress(0, -1);
+        window_.showHeldRunDisplay();
     }
     window_.update();
 }
@@ -144,7 +150,9 @@ void WindowRunHost::lockControls(bool locked)
 ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)
 {
     conversionInHand_ = true;
-    ConversionOutcome outcome = RunWhileHandlingEvents(work);
+    if (!engineThread_)
+        engineThread_ = std::make_unique<ConversionPool>(1, [this] { waiter_.wake(); });
+    ConversionOutcome outcome = RunWhileHandlingEvents(*engineThread_, waiter_, work);
     conversionInHand_ = false;
     return outcome;
 }

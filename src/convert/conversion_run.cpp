@@ -63,6 +63,59 @@ QString SizeText(qint64 size)
     return QLocale().toString(size) + QStringLiteral(" bytes");
 }
 
+namespace {
+
+// The report text of a conversion's outcome and the file's result. Reads only the job
+// and the disk, so a worker thread may call it.
+void DescribeOutcome(FileJob& job)
+{
+    std::optional<qint64> outputSize;
+    if (job.outcome.succeeded()) {
+        outputSize = FileSize(job.outputPath);
+        // The engine said it wrote the file, yet it is not there: a failed write.
+        if (!outputSize)
+            job.outcome = {QStringLiteral("Output file not found."), -1};
+    }
+
+    QString& text = job.resultText;
+    text.clear();
+    if (job.outcome.succeeded()) {
+        job.outputSizeText = SizeText(*outputSize);
+        if (job.operation == kSingleFileConversion) {
+            text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
+                    + job.outputSizeText + u')';
+            const qsizetype point = job.outputPath.lastIndexOf(u'.');
+            const QString extension = point < 0 ? QString() : job.outputPath.mid(point + 1);
+            job.setsQuality = extension.toUpper() == QLatin1String("JPG");
+            if (job.setsQuality)
+                text += QStringLiteral(" with quality ") + QString::number(job.quality);
+            text += u'.' + kLineEnd + kLineEnd;
+        } else {
+            text += QStringLiteral(" -> ") + job.outputName + QStringLiteral(" [OK]") + kLineEnd;
+        }
+        job.result = kFileDone;
+    } else {
+        const QString& message = job.outcome.message;
+        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.errorSide)
+                + QStringLiteral(" error: ") + message + kLineEnd;
+        if (job.inputFormat == QLatin1String("BMP")
+            && message == QLatin1String("Unsupported file format option."))
+            text += QStringLiteral("      BMP file may be compressed.") + kLineEnd;
+        if (message == QLatin1String("Invalid bits per pixel for this file format.")
+            && job.outputFormat == QLatin1String("JPG"))
+            text += QStringLiteral("      Bits per pixel in input image may be too small "
+                                   "for saving as JPG file.")
+                    + kLineEnd;
+        text += kLineEnd;
+        job.result = kFileNotDone;
+    }
+    if (StopsTheRun(job))
+        job.result = kStopRun;
+    job.described = true;
+}
+
+} // namespace
+
 ConversionRun::ConversionRun(RunState& state, RunHost& host, ViewerPage::Opener pageOpener)
     : state_(state), host_(host), page_(std::move(pageOpener))
 {
@@ -168,7 +221,8 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
                              + job.inputSizeText + u')');
     if (operation == kSingleFileConversion)
         append(job, QStringLiteral(" (") + job.inputSizeText + u')');
-    host_.yield();
+    if (timing == ReportTiming::Immediate)
+        host_.yield();
 
     if (state_.viewInBrowser && !state_.viewerStarted) {
         if (OpenViewerPage(job.inputPath))
@@ -185,61 +239,26 @@ void ConversionRun::convertFile(FileJob& job) const
 {
     job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, 0, observer_);
     job.hasOutcome = true;
+    DescribeOutcome(job);
 }
 
 int ConversionRun::finishFile(FileJob& job)
 {
-    if (job.needsConversion) {
+    if (job.needsConversion && job.timing == ReportTiming::Immediate) {
         host_.hideConvertingFile();
         host_.yield();
     }
 
     if (job.hasOutcome) {
-        std::optional<qint64> outputSize;
-        if (job.outcome.succeeded()) {
-            outputSize = FileSize(job.outputPath);
-            // The engine said it wrote the file, yet it is not there: a failed write.
-            if (!outputSize)
-                job.outcome = {QStringLiteral("Output file not found."), -1};
+        if (!job.described)
+            DescribeOutcome(job);
+        append(job, job.resultText);
+        if (job.setsQuality) {
+            state_.qualityText = QString::number(job.quality);
+            host_.runStateChanged();
         }
-
-        if (job.outcome.succeeded()) {
-            const QString outputSizeText = SizeText(*outputSize);
-            if (job.operation == kSingleFileConversion) {
-                append(job, QStringLiteral(" converted to") + kLineEnd + job.outputName
-                                + QStringLiteral(" (") + outputSizeText + u')');
-                const qsizetype point = job.outputPath.lastIndexOf(u'.');
-                const QString extension = point < 0 ? QString() : job.outputPath.mid(point + 1);
-                if (extension.toUpper() == QLatin1String("JPG")) {
-                    append(job, QStringLiteral(" with quality ") + QString::number(job.quality));
-                    state_.qualityText = QString::number(job.quality);
-                    host_.runStateChanged();
-                }
-                append(job, u'.' + kLineEnd + kLineEnd);
-            } else {
-                append(job, QStringLiteral(" -> ") + job.outputName + QStringLiteral(" [OK]")
-                                + kLineEnd);
-            }
-            if (state_.viewInBrowser)
-                writeViewerBlocks(job, outputSizeText);
-            job.result = kFileDone;
-        } else {
-            const QString& message = job.outcome.message;
-            append(job, kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.errorSide)
-                            + QStringLiteral(" error: ") + message + kLineEnd);
-            if (job.inputFormat == QLatin1String("BMP")
-                && message == QLatin1String("Unsupported file format option."))
-                append(job, QStringLiteral("      BMP file may be compressed.") + kLineEnd);
-            if (message == QLatin1String("Invalid bits per pixel for this file format.")
-                && job.outputFormat == QLatin1String("JPG"))
-                append(job, QStringLiteral("      Bits per pixel in input image may be too small "
-                                           "for saving as JPG file.")
-                                + kLineEnd);
-            append(job, kLineEnd);
-            job.result = kFileNotDone;
-        }
-        if (StopsTheRun(job))
-            job.result = kStopRun;
+        if (job.outcome.succeeded() && state_.viewInBrowser)
+            writeViewerBlocks(job, job.outputSizeText);
     }
 
     if (!job.pendingReport.isEmpty()) {

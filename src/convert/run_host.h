@@ -5,6 +5,7 @@
 // call. The main window and the command line each implement it; tests record it.
 
 #include "convert/convert_graphics_file.h"
+#include "convert/work_waiter.h"
 
 #include <QString>
 #include <functional>
@@ -59,6 +60,10 @@ public:
     {
         return work();
     }
+
+    // How the run waits for conversions on worker threads; null: it sleeps until one
+    // ends. The window hands out one that keeps its events handled meanwhile.
+    virtual WorkWaiter* workWaiter() { return nullptr; }
 };
 
 } // namespace ptgx
