@@ -66,7 +66,6 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
     repaint_ = std::make_unique<ptgx::RepaintThrottle>(std::chrono::milliseconds(50),
                                                        [this] { showRunDisplay(); });
     runHost_ = std::make_unique<ptgx::WindowRunHost>(*this);
-    run_ = std::make_unique<ptgx::ConversionRun>(state_, *runHost_);
 
     // One scale for the whole window, so the widest caption fits in the system font.
     const double dpi = ptgx::ScreenDotsPerInch();
@@ -280,7 +279,6 @@ void frmMain::startUp()
 void frmMain::SetInitialState()
 {
     clearReport();
-    state_ = ptgx::RunState{};
     const QStringList& names = ptgx::FormatNames();
     const std::array<int, 2> counts{ptgx::kInputFormatCount, ptgx::kOutputFormatCount};
     for (int i = 0; i < 2; ++i) {
@@ -294,7 +292,14 @@ void frmMain::SetInitialState()
     lblConvertingFile->hide();
     prgConverting->hide();
     placeConvertingFile();
-    loadStateIntoControls();
+    // A new window shows the settings a run starts from by default.
+    const ptgx::RunSettings defaults;
+    txbQuality->setText(QString::number(defaults.quality));
+    chkWarnOnOverwrite->setChecked(defaults.warnOnOverwrite);
+    chkViewMultipleInBrowser->setChecked(defaults.viewInBrowser);
+    showRunSettings(defaults);
+    if (chkLargeWindow->isChecked())
+        chkLargeWindow->setChecked(false);  // lays the window out again
 
     // Centred horizontally on the screen; the layout sets the height and the top.
     if (const QScreen* screen = this->screen()) {
@@ -303,35 +308,41 @@ void frmMain::SetInitialState()
     }
 }
 
-void frmMain::loadStateIntoControls()
+void frmMain::selectFormatPosition(int index, int position)
 {
-    for (int i = 0; i < 2; ++i)
-        txbFolderForImages[i]->setText(i == 0 ? state_.inputFolder : state_.outputFolder);
-    txbQuality->setText(state_.qualityText);
-    chkWarnOnOverwrite->setChecked(state_.warnOnOverwriteChecked);
-    chkViewMultipleInBrowser->setChecked(state_.viewMultipleInBrowserChecked);
-    const std::array<int, 2> positions{state_.inputFormatPosition, state_.outputFormatPosition};
-    for (int i = 0; i < 2; ++i) {
-        const int position = positions[i] >= 0 && positions[i] < cboFileFormat[i]->count() ? positions[i] : 0;
-        if (cboFileFormat[i]->currentIndex() == position)
-            cboFileFormat_Click(i);  // the list's handler runs even when the position stays
-        else
-            cboFileFormat[i]->setCurrentIndex(position);
-    }
-    if (chkLargeWindow->isChecked() != state_.largeWindowChecked)
-        chkLargeWindow->setChecked(state_.largeWindowChecked);  // lays the window out again
+    QComboBox* list = cboFileFormat[index];
+    if (position < 0 || position >= list->count())
+        position = 0;
+    if (list->currentIndex() == position)
+        cboFileFormat_Click(index);  // the list's handler runs even when the position stays
+    else
+        list->setCurrentIndex(position);
 }
 
-void frmMain::storeControlsIntoState()
+void frmMain::showRunSettings(const ptgx::RunSettings& settings)
 {
-    state_.inputFolder = txbFolderForImages[0]->text();
-    state_.outputFolder = txbFolderForImages[1]->text();
-    state_.inputFormatPosition = cboFileFormat[0]->currentIndex();
-    state_.outputFormatPosition = cboFileFormat[1]->currentIndex();
-    state_.qualityText = txbQuality->text();
-    state_.warnOnOverwriteChecked = chkWarnOnOverwrite->isChecked();
-    state_.viewMultipleInBrowserChecked = chkViewMultipleInBrowser->isChecked();
-    state_.largeWindowChecked = chkLargeWindow->isChecked();
+    txbFolderForImages[0]->setText(settings.inputFolder);
+    txbFolderForImages[1]->setText(settings.outputFolder);
+    selectFormatPosition(0, ptgx::PositionOfFormat(settings.inputFormat));
+    selectFormatPosition(1, ptgx::PositionOfFormat(settings.outputFormat));
+}
+
+ptgx::RunSettings frmMain::settingsFromControls() const
+{
+    ptgx::RunSettings settings;
+    settings.inputFolder = txbFolderForImages[0]->text();
+    settings.outputFolder = txbFolderForImages[1]->text();
+    settings.inputFormat = ptgx::FormatAtPosition(cboFileFormat[0]->currentIndex(), ptgx::kInputFormatCount);
+    settings.outputFormat = ptgx::FormatAtPosition(cboFileFormat[1]->currentIndex(), ptgx::kOutputFormatCount);
+    settings.warnOnOverwrite = chkWarnOnOverwrite->isChecked();
+    settings.viewInBrowser = chkViewMultipleInBrowser->isChecked();
+    return settings;
+}
+
+void frmMain::stopRunInHand()
+{
+    if (runInHand_)
+        runInHand_->requestStop();
 }
 
 int frmMain::screenHeightTwips() const
@@ -560,7 +571,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     // Closing the window ends the program: a run in hand stops after its file, and the
     // help window goes with it. The engine call in hand is waited for; after it nothing
     // more is asked or launched.
-    state_.stopRequested = true;
+    stopRunInHand();
     if (runHost_ && runHost_->activity() != ptgx::RunActivity::Idle)
         runHost_->requestQuit();
     if (help_)

@@ -1,11 +1,12 @@
 #pragma once
 // The main window: the controls of a run, the report window, the small handlers, the
-// focus rule and the two window sizes. The window shows a RunState, which the run
-// logic works on; handlers of the larger features live in their own files
+// focus rule and the two window sizes. A handler that starts a run reads the controls
+// into RunSettings and makes a ConversionRun of them; handlers of the larger features
+// live in their own files
 // (frmMain_batch.cpp, frmMain_folders.cpp, frmMain_list.cpp, frmMain_single.cpp,
 // frmMain_state.cpp).
 
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 #include "help/frmHelp.h"
 #include "support/twips.h"
 
@@ -26,8 +27,10 @@ class QPushButton;
 
 namespace ptgx {
 class ConversionRun;
+class EngineCallObserver;
 class Launcher;
 class Prompts;
+class WindowRun;
 class WindowRunHost;
 class RepaintThrottle;
 } // namespace ptgx
@@ -70,14 +73,19 @@ public:
     // Moves the focus to the control the user most likely needs next.
     void SetFocusToNextStep();
 
-    // The run state the controls show.
-    ptgx::RunState& state() { return state_; }
-    void loadStateIntoControls();
-    void storeControlsIntoState();
+    // The settings the controls show, read when a run starts.
+    ptgx::RunSettings settingsFromControls() const;
+    // Shows the folders and formats a run moved to (the check boxes stay as they are).
+    void showRunSettings(const ptgx::RunSettings& settings);
 
-    // The run logic on this window's state, with the window as its front end.
-    ptgx::ConversionRun& conversionRun() { return *run_; }
+    // The window as the front end of its runs.
     ptgx::WindowRunHost& runHost() { return *runHost_; }
+    // The run in hand, or nullptr between runs.
+    ptgx::ConversionRun* runInHand() const { return runInHand_; }
+    // Stop after the file in hand (Stop, closing the window).
+    void stopRunInHand();
+    // Sees every engine call of the runs this window starts (tests).
+    void setEngineCallObserver(ptgx::EngineCallObserver* observer) { engineCallObserver_ = observer; }
 
     ptgx::Prompts& prompts() { return prompts_; }
     ptgx::Launcher& launcher() { return launcher_; }
@@ -140,6 +148,8 @@ public:
     QProgressBar* prgConverting = nullptr;
 
 protected:
+    friend class ptgx::WindowRun;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -151,10 +161,10 @@ private:
     void setWindowHeightTwips(int heightTwips);
     void placeConvertingFile();
     int screenHeightTwips() const;
+    void selectFormatPosition(int index, int position);
 
     ptgx::Prompts& prompts_;
     ptgx::Launcher& launcher_;
-    ptgx::RunState state_;
     ptgx::TwipsScale scale_;
     int windowHeightTwips_ = intSmallWindowHeight;
     void showRunDisplay();
@@ -171,5 +181,6 @@ private:
     std::unique_ptr<ptgx::RepaintThrottle> repaint_;
     QPointer<ptgx::frmHelp> help_;
     std::unique_ptr<ptgx::WindowRunHost> runHost_;
-    std::unique_ptr<ptgx::ConversionRun> run_;
+    ptgx::ConversionRun* runInHand_ = nullptr;
+    ptgx::EngineCallObserver* engineCallObserver_ = nullptr;
 };

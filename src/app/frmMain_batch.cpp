@@ -15,9 +15,10 @@
 
 void frmMain::cmdConvertFiles_Click()
 {
-    storeControlsIntoState();
-    const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(state_);
-    txbQuality->setText(state_.qualityText);   // the typed quality, cleaned
+    ptgx::RunSettings settings = settingsFromControls();
+    QString qualityText = txbQuality->text();
+    const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(settings, qualityText);
+    txbQuality->setText(qualityText);   // the typed quality, cleaned
     if (problem) {
         ptgx::Show(prompts_, problem->box);
         if (problem->focusFolderButton >= 0 && cmdFolderForImages[problem->focusFolderButton]->isEnabled())
@@ -27,7 +28,11 @@ void frmMain::cmdConvertFiles_Click()
     // The window converts on every core, as `pantoglyph-cli batch` does by default.
     ptgx::WalkOptions options;
     options.jobs = std::max(1, QThread::idealThreadCount());
-    const ptgx::BatchOutcome outcome = ptgx::RunBatch(*run_, options);
+    ptgx::BatchOutcome outcome;
+    {
+        ptgx::WindowRun run(*this, settings);
+        outcome = ptgx::RunBatch(run.run(), options);
+    }
     if (!outcome.viewerPage.isEmpty())
         ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), outcome.viewerPage);
     SetFocusToNextStep();
@@ -35,5 +40,5 @@ void frmMain::cmdConvertFiles_Click()
 
 void frmMain::cmdStop_Click()
 {
-    state_.stopRequested = true;
+    stopRunInHand();
 }

@@ -18,7 +18,6 @@ void frmMain::cmdFolderForImages_Click(int index)
         if (!chosen.endsWith(u'/'))
             chosen += u'/';
         txbFolderForImages[index]->setText(chosen);
-        (index == 0 ? state_.inputFolder : state_.outputFolder) = chosen;
         // A folder that cannot be read shows its "Error" box and no summary.
         if (const auto counts = ptgx::CountGraphicsFiles(chosen, prompts_)) {
             const ptgx::FolderSummary summary = ptgx::MakeFolderSummary(index, *counts);
@@ -37,7 +36,6 @@ void frmMain::txbFolderForImages_LostFocus(int index)
     const ptgx::FolderBoxOutcome outcome =
         ptgx::CheckFolderBox(index, txbFolderForImages[index]->text());
     txbFolderForImages[index]->setText(outcome.text);
-    (index == 0 ? state_.inputFolder : state_.outputFolder) = outcome.text;
     if (outcome.message)
         ptgx::Show(prompts_, *outcome.message);
     SetFocusToNextStep();

@@ -4,18 +4,19 @@
 #include "batch/batch_input.h"
 #include "batch/process_files.h"
 #include "convert/conversion_run.h"
+#include "window_run_host.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
 void frmMain::cmdList_Click(int index)
 {
-    storeControlsIntoState();
+    const ptgx::RunSettings settings = settingsFromControls();
     const auto focusFolderButton = [&] {
         if (cmdFolderForImages[index]->isEnabled())
             cmdFolderForImages[index]->setFocus(Qt::OtherFocusReason);
     };
-    if (const auto problem = ptgx::CheckListFolder(index, state_)) {
+    if (const auto problem = ptgx::CheckListFolder(index, settings)) {
         ptgx::Show(prompts_, problem->box);
         focusFolderButton();
         return;
@@ -29,6 +30,6 @@ void frmMain::cmdList_Click(int index)
             return;
         }
     }
-    ptgx::SetListingFormats(state_);
-    ptgx::ProcessFiles(*run_, index);
+    ptgx::WindowRun run(*this, settings);
+    ptgx::ProcessFiles(run.run(), index);
 }

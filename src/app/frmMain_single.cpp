@@ -3,11 +3,13 @@
 
 #include "convert/conversion_run.h"
 #include "single/single_file_command.h"
+#include "window_run_host.h"
 
 void frmMain::cmdConvertSingleFile_Click()
 {
-    storeControlsIntoState();
-    ptgx::SingleFileCommand(conversionRun()).run();
-    loadStateIntoControls();
+    {
+        ptgx::WindowRun run(*this, settingsFromControls());
+        ptgx::SingleFileCommand(run.run()).run();
+    }
     SetFocusToNextStep();
 }

@@ -78,7 +78,6 @@ void RestoreState(frmMain& window, const QString& path)
     // Errors end the restore silently; what was applied before stays.
     WindowStateApplier applier(window);
     ptgx::RestoreStateFile(path, applier);
-    window.storeControlsIntoState();
 }
 
 } // namespace

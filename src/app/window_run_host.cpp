@@ -2,6 +2,8 @@
 
 #include "frmMain.h"
 
+#include "convert/conversion_run.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -42,6 +44,18 @@ ConversionOutcome RunWhileHandlingEvents(ConversionPool& engineThread, WorkWaite
     while (!done.load(std::memory_order_acquire))
         waiter.wait();
     return outcome;
+}
+
+WindowRun::WindowRun(frmMain& window, const RunSettings& settings)
+    : window_(window), run_(std::make_unique<ConversionRun>(settings, window.runHost()))
+{
+    run_->setEngineCallObserver(window.engineCallObserver_);
+    window_.runInHand_ = run_.get();
+}
+
+WindowRun::~WindowRun()
+{
+    window_.runInHand_ = nullptr;
 }
 
 WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
@@ -93,9 +107,20 @@ Launcher& WindowRunHost::launcher()
     return quitRequested_ ? static_cast<Launcher&>(noLauncher_) : window_.launcher();
 }
 
-void WindowRunHost::runStateChanged()
+void WindowRunHost::runSettingsChanged(const RunSettings& settings)
 {
-    window_.loadStateIntoControls();
+    window_.showRunSettings(settings);
+}
+
+void WindowRunHost::jpgQualityShown(int quality)
+{
+    window_.txbQuality->setText(QString::number(quality));
+}
+
+bool WindowRunHost::warnOnOverwrite(bool)
+{
+    // The box as it stands now: ticked during a run, it protects the next file.
+    return window_.chkWarnOnOverwrite->isChecked();
 }
 
 void WindowRunHost::progress(int done, int total)
@@ -160,7 +185,7 @@ ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOut
 void WindowRunHost::requestQuit()
 {
     quitRequested_ = true;
-    window_.state().stopRequested = true;
+    window_.stopRunInHand();
 }
 
 } // namespace ptgx

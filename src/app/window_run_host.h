@@ -20,6 +20,8 @@ class frmMain;
 
 namespace ptgx {
 
+class ConversionRun;
+
 // Answers every request without showing anything, the way a run that is being quit
 // needs: no to questions, skip and cancel the rest to an existing file, cancel dialogs.
 class QuietPrompts : public Prompts {
@@ -50,7 +52,9 @@ public:
     void yield() override;
     Prompts& prompts() override;
     Launcher& launcher() override;
-    void runStateChanged() override;
+    void runSettingsChanged(const RunSettings& settings) override;
+    void jpgQualityShown(int quality) override;
+    bool warnOnOverwrite(bool setting) override;
     void runActivityChanged(RunActivity activity) override;
     void progress(int done, int total) override;
     ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
@@ -77,6 +81,23 @@ private:
     QElapsedTimer sinceEvents_;   // since yield() last handled events
     // The thread of the engine calls of a sequential run, started at the first one.
     std::unique_ptr<ConversionPool> engineThread_;
+};
+
+// A run started by one of the window's handlers, made of the settings read from its
+// controls, with the window as its front end. While it lives, the window's Stop and
+// closing the window reach it (frmMain::runInHand).
+class WindowRun {
+public:
+    WindowRun(frmMain& window, const RunSettings& settings);
+    ~WindowRun();
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    ConversionRun& run() { return *run_; }
+
+private:
+    frmMain& window_;
+    std::unique_ptr<ConversionRun> run_;
 };
 
 // Runs work on the thread of `engineThread`, whose tasks wake `waiter`; until the work is

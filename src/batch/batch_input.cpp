@@ -1,6 +1,6 @@
 #include "batch/batch_input.h"
 
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 #include "support/file_formats.h"
 #include "support/paths.h"
 
@@ -14,46 +14,38 @@ InputProblem NeedMoreInput(const char* text, int focus)
     return {{QStringLiteral("Need more input"), QString::fromLatin1(text), MessageIcon::None}, focus};
 }
 
-QString FormatAt(int position)
-{
-    return position > 0 && position <= FormatNames().size() ? FormatNames()[position - 1]
-                                                            : QString();
-}
-
 } // namespace
 
-std::optional<InputProblem> CheckBatchInput(RunState& state)
+std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qualityText)
 {
-    if (state.inputFolder.isEmpty())
+    if (settings.inputFolder.isEmpty())
         return NeedMoreInput("Please specify the folder for the input images.", 0);
-    if (state.outputFolder.isEmpty())
+    if (settings.outputFolder.isEmpty())
         return NeedMoreInput("Please specify the folder for the output images.", 1);
-    if (state.inputFormatPosition == 0)
+    if (!settings.inputFormat)
         return NeedMoreInput("Please specify the file format for the input images.", 0);
-    if (state.outputFormatPosition == 0)
+    if (!settings.outputFormat)
         return NeedMoreInput("Please specify the file format for the output images.", 1);
 
-    state.inputFormat = FormatAt(state.inputFormatPosition);
-    state.outputFormat = FormatAt(state.outputFormatPosition);
-
-    if (state.outputFormat == QLatin1String("JPG")) {
-        KeepDigits(state.qualityText);
+    if (settings.outputFormat == ImageFormat::Jpg) {
+        KeepDigits(qualityText);
         bool ok = false;
-        const long long value = state.qualityText.toLongLong(&ok);
+        const long long value = qualityText.toLongLong(&ok);
         // Digits beyond any sensible quality count as out of range, not as a wrapped number.
-        state.quality = !ok ? (state.qualityText.isEmpty() ? 0 : state.maxQuality + 1)
-                            : static_cast<int>(std::min<long long>(value, state.maxQuality + 1LL));
-        if (state.quality < state.minQuality || state.quality > state.maxQuality)
+        const int quality = !ok ? (qualityText.isEmpty() ? 0 : kMaxQuality + 1)
+                                : static_cast<int>(std::min<long long>(value, kMaxQuality + 1LL));
+        if (quality < kMinQuality || quality > kMaxQuality)
             return InputProblem{{QStringLiteral("Input error"),
                                  QStringLiteral("For conversion to JPG the quality must be in the "
                                                 "range %1 through %2.")
-                                     .arg(state.minQuality)
-                                     .arg(state.maxQuality),
+                                     .arg(kMinQuality)
+                                     .arg(kMaxQuality),
                                  MessageIcon::None},
                                 -1};
+        settings.quality = quality;
     }
 
-    if (state.inputFormat == state.outputFormat && state.inputFormat != QLatin1String("JPG"))
+    if (settings.inputFormat == settings.outputFormat && settings.inputFormat != ImageFormat::Jpg)
         return InputProblem{{QStringLiteral("Input error"),
                              QStringLiteral("The output file format must be different from the "
                                             "input file format."),
@@ -62,9 +54,9 @@ std::optional<InputProblem> CheckBatchInput(RunState& state)
     return std::nullopt;
 }
 
-std::optional<InputProblem> CheckListFolder(int index, const RunState& state)
+std::optional<InputProblem> CheckListFolder(int index, const RunSettings& settings)
 {
-    const QString& folder = index == 0 ? state.inputFolder : state.outputFolder;
+    const QString& folder = index == 0 ? settings.inputFolder : settings.outputFolder;
     if (!folder.isEmpty())
         return std::nullopt;
     return NeedMoreInput(index == 0 ? "Please specify folder for input images."
@@ -78,14 +70,6 @@ BoxMessage ListAllFilesQuestion(int index)
             index == 0 ? QStringLiteral("List all files in the input folder?")
                        : QStringLiteral("List all files in the output folder?"),
             MessageIcon::None};
-}
-
-void SetListingFormats(RunState& state)
-{
-    state.inputFormat = state.inputFormatPosition == 0 ? QStringLiteral("*")
-                                                       : FormatAt(state.inputFormatPosition);
-    state.outputFormat = state.outputFormatPosition == 0 ? QStringLiteral("*")
-                                                         : FormatAt(state.outputFormatPosition);
 }
 
 } // namespace ptgx

@@ -10,24 +10,22 @@
 
 namespace ptgx {
 
-struct RunState;
+struct RunSettings;
 
 struct InputProblem {
     BoxMessage box;
     int focusFolderButton = -1;   // the folder button that gets the focus, or -1
 };
 
-// The four "Need more input" checks in order, then the formats are taken from the lists, the
-// JPG quality text goes through KeepDigits (written back) and must lie in the range, and the
-// two formats must differ unless both are JPG. On success state.inputFormat, outputFormat and
-// quality are set for the run.
-std::optional<InputProblem> CheckBatchInput(RunState& state);
+// The four "Need more input" checks in order, then for JPG output the quality text goes
+// through KeepDigits (written back, also when a later check fails) and must lie in the range,
+// and the two formats must differ unless both are JPG. On success settings.quality holds the
+// JPG quality.
+std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qualityText);
 
 // "Please specify folder for input images." when folder box `index` is empty.
-std::optional<InputProblem> CheckListFolder(int index, const RunState& state);
+std::optional<InputProblem> CheckListFolder(int index, const RunSettings& settings);
 // The Yes/No question asked when the format beside List `index` stands at "Select".
 BoxMessage ListAllFilesQuestion(int index);
-// Sets both format names for a listing: the chosen format or "*".
-void SetListingFormats(RunState& state);
 
 } // namespace ptgx

@@ -21,20 +21,20 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 struct Walk {
     ConversionRun& run;
-    RunState& state;
+    const RunSettings& settings;
+    RunProgress& progress;
     RunHost& host;
     int operation;
     QStringList names;        // the whole listing; both passes use it
     QString mask;
     WalkResult result;
-    std::int64_t handled = 0;
 
     bool matches(const QString& name) const { return MatchesFileMask(name, mask); }
 
     void fileHandled()
     {
-        ++handled;
-        host.progress(static_cast<int>(std::min<std::int64_t>(handled, INT32_MAX)),
+        ++progress.handled;
+        host.progress(static_cast<int>(std::min<std::int64_t>(progress.handled, INT32_MAX)),
                       static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
     }
 
@@ -47,7 +47,7 @@ struct Walk {
     void reportStopped()
     {
         host.appendReport(QStringLiteral("Operation stopped.") + kCrLf);
-        state.viewInBrowser = false;
+        progress.viewInBrowser = false;
         result.stopped = true;
     }
 
@@ -59,7 +59,6 @@ void Walk::sequentialPass()
 {
     for (const QString& name : names) {
         if (matches(name)) {
-            state.warnOnOverwrite = state.warnOnOverwriteChecked;
             const int fileResult = run.ProcessFile(operation, name, false, QString());
             if (fileResult == kFileError) {
                 endWithError(run.errorDescription());
@@ -71,8 +70,8 @@ void Walk::sequentialPass()
             if (fileResult == kFileDone)
                 ++result.done;
         }
-        host.yield();
-        if (state.stopRequested) {
+        run.yield();
+        if (progress.stopRequested) {
             reportStopped();
             return;
         }
@@ -109,12 +108,13 @@ void Walk::parallelPass(int jobs)
     ConversionPool pool(jobs, [&waiter] { waiter.wake(); });
 
     const auto noteStop = [&] {
-        if (state.stopRequested)
+        if (progress.stopRequested)
             handOut = false;
     };
     const auto defaultOutputPath = [&](const QString& name) {
         const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-        return state.outputFolder + (name.left(point) + QLatin1Char('.') + state.outputFormat).toLower();
+        return settings.outputFolder
+               + (name.left(point) + QLatin1Char('.') + FormatNameOrAll(settings.outputFormat)).toLower();
     };
     const auto mayHandOut = [&] {
         return handOut && !waitingForPaths && next < names.size() && inHand.size() < window;
@@ -129,14 +129,13 @@ void Walk::parallelPass(int jobs)
             }
             if (operation == kBatchConversion && !inHand.empty()) {
                 const QString outputPath = defaultOutputPath(name);
-                if (pathsInHand.contains(state.inputFolder + name) || pathsInHand.contains(outputPath)
-                    || (state.warnOnOverwriteChecked && FileExists(outputPath))) {
+                if (pathsInHand.contains(settings.inputFolder + name) || pathsInHand.contains(outputPath)
+                    || (host.warnOnOverwrite(settings.warnOnOverwrite) && FileExists(outputPath))) {
                     waitingForPaths = true;   // finish the files in hand first
                     break;
                 }
             }
             ++next;
-            state.warnOnOverwrite = state.warnOnOverwriteChecked;
             auto hand = std::make_unique<InHand>();
             hand->job = run.prepareFile(operation, name, false, QString(), ReportTiming::Deferred);
             if (hand->job.needsConversion) {
@@ -150,7 +149,7 @@ void Walk::parallelPass(int jobs)
                 handOut = false;
             }
             inHand.push_back(std::move(hand));
-            host.yield();
+            run.yield();
             noteStop();
         }
         if (inHand.empty())
@@ -159,6 +158,7 @@ void Walk::parallelPass(int jobs)
         InHand& front = *inHand.front();
         if (front.job.needsConversion && !front.converted.load(std::memory_order_acquire)) {
             waiter.wait();   // a worker ended a file (or the window had events)
+            run.yield();
             noteStop();
             continue;
         }
@@ -187,11 +187,11 @@ void Walk::parallelPass(int jobs)
             runEnded = true;
             handOut = false;
         }
-        host.yield();
+        run.yield();
         noteStop();
     }
     host.hideConvertingFile();
-    if (state.stopRequested && !runEnded)
+    if (progress.stopRequested && !runEnded)
         reportStopped();
 }
 
@@ -199,19 +199,23 @@ void Walk::parallelPass(int jobs)
 
 WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& options)
 {
-    RunState& state = run.state();
+    const RunSettings& settings = run.settings();
+    RunProgress& progress = run.progress();
     RunHost& host = run.host();
-    state.stopRequested = false;
+    progress.stopRequested = false;
+    progress.found = progress.handled = progress.done = 0;
+    const QString inputFormat = FormatNameOrAll(settings.inputFormat);
+    const QString outputFormat = FormatNameOrAll(settings.outputFormat);
 
-    Walk walk{run, state, host, operation, {}, {}, {}};
+    Walk walk{run, settings, progress, host, operation, {}, {}, {}};
     const bool output = operation == kListOutputFolder;
-    const QString folder = output ? state.outputFolder : state.inputFolder;
-    walk.mask = QStringLiteral("*.") + (output ? state.outputFormat : state.inputFormat);
+    const QString folder = output ? settings.outputFolder : settings.inputFolder;
+    walk.mask = QStringLiteral("*.") + (output ? outputFormat : inputFormat);
     if (operation == kBatchConversion) {
-        state.viewerStarted = false;
-        state.viewerHasImages = false;
-        state.inputImageShown = false;
-        state.viewInBrowser = state.viewMultipleInBrowserChecked;
+        progress.viewerStarted = false;
+        progress.viewerHasImages = false;
+        progress.inputImageShown = false;
+        progress.viewInBrowser = settings.viewInBrowser;
     }
 
     const FolderListing listing = ReadFolderListing(folder);
@@ -223,13 +227,14 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     for (const QString& name : walk.names)
         if (walk.matches(name))
             ++walk.result.found;
+    progress.found = walk.result.found;
 
     if (walk.result.found == 0) {
         host.prompts().message(QStringLiteral("No files"),
-                               NoFilesText(operation, state.inputFormat, state.outputFormat),
+                               NoFilesText(operation, inputFormat, outputFormat),
                                MessageIcon::Exclamation);
         if (!output)
-            state.viewInBrowser = false;
+            progress.viewInBrowser = false;
         return walk.result;
     }
 
@@ -253,12 +258,13 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     if (walk.result.endedByError)
         return walk.result;
 
-    const QString summary = WalkSummaryLine(operation, state.inputFormat, state.outputFormat,
+    progress.done = walk.result.done;
+    const QString summary = WalkSummaryLine(operation, inputFormat, outputFormat,
                                             walk.result.done, walk.result.found);
     host.appendReport(kCrLf + summary + kCrLf);
     if (operation == kBatchConversion) {
         const ClosingMessage closing = MakeClosingMessage(walk.result.done, walk.result.found,
-                                                          state.stopRequested, summary);
+                                                          progress.stopRequested, summary);
         host.prompts().message(closing.title, closing.text);
     }
     return walk.result;
@@ -268,12 +274,12 @@ BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options)
 {
     BatchOutcome outcome;
     outcome.walk = ProcessFiles(run, kBatchConversion, options);
-    RunState& state = run.state();
+    const RunProgress& progress = run.progress();
     // A stopped run or one ended by an error still gets a finished, closed page.
-    if (state.viewerFileOpen)
+    if (progress.viewerFileOpen)
         run.CloseViewerPage();
-    if (state.viewerHasImages)
-        outcome.viewerPage = state.viewerFilepath;
+    if (progress.viewerHasImages)
+        outcome.viewerPage = progress.viewerFilepath;
     return outcome;
 }
 

@@ -34,7 +34,7 @@ struct WalkResult {
 // Walks the input folder (operations 0 and 2) or the output folder (operation 1) over one
 // sorted listing, calling ProcessFile for every file that matches the format's mask.
 // Shows "No files", asks about clearing the report, reports each file, Stop, the summary
-// line and, for a batch run, the closing message. state.stopRequested is cleared at the
+// line and, for a batch run, the closing message. The run's stopRequested is cleared at the
 // start and tested after every file; the host's yield() is where Stop can be pressed.
 WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& options = {});
 

@@ -7,7 +7,8 @@
 #include "cli/cli_host.h"
 #include "cli/state_option.h"
 #include "convert/conversion_run.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
+#include "support/file_formats.h"
 
 #include <thread>
 
@@ -40,18 +41,21 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     if (parsed.flag("view") && parsed.flag("no-view"))
         return UsageError(io, QStringLiteral("--view and --no-view exclude each other"));
 
-    RunState state;
+    RunSettings settings;
     // A state file comes first, by the window's restore rules; the options override it.
     StateFileSettings fromState;
     if (const auto stateFile = parsed.value("state")) {
-        fromState = RestoreStateIntoRunState(*stateFile, state);
+        fromState = RestoreStateIntoSettings(*stateFile, settings);
         if (!fromState.opened)
             return UsageError(io, QStringLiteral("cannot open the state file %1").arg(*stateFile));
     }
     // A missing option is a control left empty: the input checks report it.
-    if (const QString why = TakeFormatOptions(parsed, state.inputFormatPosition, state.outputFormatPosition);
-        !why.isEmpty())
+    int inputPosition = PositionOfFormat(settings.inputFormat);
+    int outputPosition = PositionOfFormat(settings.outputFormat);
+    if (const QString why = TakeFormatOptions(parsed, inputPosition, outputPosition); !why.isEmpty())
         return UsageError(io, why);
+    settings.inputFormat = FormatAtPosition(inputPosition, kInputFormatCount);
+    settings.outputFormat = FormatAtPosition(outputPosition, kOutputFormatCount);
     OverwritePolicy policy =
         PolicyFromState(fromState, io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip);
     if (const auto overwrite = parsed.value("overwrite")) {
@@ -67,31 +71,32 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
         if (!ok || jobs < 1 || jobs > 256)
             return UsageError(io, QStringLiteral("--jobs must be a number from 1 to 256"));
     }
+    QString qualityText = QString::number(settings.quality);
     if (const auto quality = parsed.value("quality"))
-        state.qualityText = *quality;
-    state.warnOnOverwriteChecked = policy != OverwritePolicy::Yes;
-    state.viewMultipleInBrowserChecked =
+        qualityText = *quality;
+    settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
+    settings.viewInBrowser =
         parsed.flag("view") || (fromState.view.value_or(false) && !parsed.flag("no-view"));
 
-    CliHost host(io, policy, state);
+    CliHost host(io, policy);
     Prompts& prompts = host.prompts();
     for (int index = 0; index < 2; ++index) {
         const auto given = parsed.value(index == 0 ? "input" : "output");
         if (!given)
             continue;
         const FolderBoxOutcome box = CheckFolderBox(index, *given);
-        (index == 0 ? state.inputFolder : state.outputFolder) = box.text;
+        (index == 0 ? settings.inputFolder : settings.outputFolder) = box.text;
         if (box.message) {
             Show(prompts, *box.message);
             return kExitUsage;
         }
     }
-    if (const auto problem = CheckBatchInput(state)) {
+    if (const auto problem = CheckBatchInput(settings, qualityText)) {
         Show(prompts, problem->box);
         return kExitUsage;
     }
 
-    ConversionRun run(state, host);
+    ConversionRun run(settings, host);
     run.setEngineCallObserver(observer);
     WalkOptions options;
     options.askClearReport = false;

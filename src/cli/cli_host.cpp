@@ -1,12 +1,11 @@
 #include "cli/cli_host.h"
 
 #include "cli/interrupt.h"
-#include "convert/run_state.h"
 
 namespace ptgx::cli {
 
-CliHost::CliHost(const CliIo& io, OverwritePolicy policy, RunState& state)
-    : io_(io), state_(state), prompts_(io, policy)
+CliHost::CliHost(const CliIo& io, OverwritePolicy policy)
+    : io_(io), prompts_(io, policy)
 {
 }
 
@@ -40,10 +39,9 @@ void CliHost::appendReport(const QString& text)
     std::fflush(io_.out);
 }
 
-void CliHost::yield()
+bool CliHost::stopRequested()
 {
-    if (InterruptRequested())
-        state_.stopRequested = true;
+    return InterruptRequested();
 }
 
 } // namespace ptgx::cli

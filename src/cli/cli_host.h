@@ -8,10 +8,6 @@
 #include "convert/run_host.h"
 #include "support/launcher.h"
 
-namespace ptgx {
-struct RunState;
-}
-
 namespace ptgx::cli {
 
 // The command line starts no browser.
@@ -22,20 +18,20 @@ public:
 
 class CliHost : public RunHost {
 public:
-    CliHost(const CliIo& io, OverwritePolicy policy, RunState& state);
+    CliHost(const CliIo& io, OverwritePolicy policy);
 
     void appendReport(const QString& text) override;
     void clearReport() override {}
     bool reportIsEmpty() const override { return !wroteReport_; }
     void showConvertingFile(const QString&) override {}
     void hideConvertingFile() override {}
-    void yield() override;
+    void yield() override {}
+    bool stopRequested() override;
     Prompts& prompts() override { return prompts_; }
     Launcher& launcher() override { return launcher_; }
 
 private:
     CliIo io_;
-    RunState& state_;
     TerminalPrompts prompts_;
     NoLauncher launcher_;
     bool wroteReport_ = false;

@@ -6,7 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
 #include "convert/conversion_run.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 
 namespace ptgx::cli {
 
@@ -18,26 +18,25 @@ int RunListCommand(const QStringList& args, const CliIo& io)
     if (parsed.positional.size() != 1)
         return UsageError(io, QStringLiteral("list needs one folder"));
 
-    RunState state;
+    RunSettings settings;
     if (const auto format = parsed.value("format")) {
-        state.inputFormatPosition = InputFormatPosition(*format);
-        if (state.inputFormatPosition == 0)
+        settings.inputFormat = FormatAtPosition(InputFormatPosition(*format));
+        if (!settings.inputFormat)
             return UsageError(io, QStringLiteral("--format must be BMP, PNG, JPG or GIF"));
     }
-    CliHost host(io, OverwritePolicy::Skip, state);
+    CliHost host(io, OverwritePolicy::Skip);
     const FolderBoxOutcome box = CheckFolderBox(0, parsed.positional.front());
-    state.inputFolder = box.text;
+    settings.inputFolder = box.text;
     if (box.message) {
         Show(host.prompts(), *box.message);
         return kExitUsage;
     }
-    if (const auto problem = CheckListFolder(0, state)) {
+    if (const auto problem = CheckListFolder(0, settings)) {
         Show(host.prompts(), problem->box);
         return kExitUsage;
     }
-    SetListingFormats(state);
 
-    ConversionRun run(state, host);
+    ConversionRun run(settings, host);
     WalkOptions options;
     options.askClearReport = false;
     const WalkResult result = ProcessFiles(run, kListInputFolder, options);

@@ -5,7 +5,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
 #include "convert/conversion_run.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 #include "single/single_file_checks.h"
 #include "single/single_file_command.h"
 
@@ -101,11 +101,11 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
         policy = *given;
     }
 
-    RunState state;
-    state.warnOnOverwriteChecked = policy != OverwritePolicy::Yes;
-    CliHost host(io, policy, state);
+    RunSettings settings;
+    settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
+    CliHost host(io, policy);
 
-    const SingleFileCheckResult checked = CheckSingleFileEntries(entries, state.minQuality, state.maxQuality);
+    const SingleFileCheckResult checked = CheckSingleFileEntries(entries, kMinQuality, kMaxQuality);
     if (!checked.passed) {
         host.prompts().message(checked.title, checked.text, checked.icon, MessageButtons::Ok);
         return kExitUsage;
@@ -117,7 +117,7 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     choice.qualityTo = checked.qualityTo;
     choice.qualityStep = checked.qualityStep;
 
-    ConversionRun run(state, host);
+    ConversionRun run(settings, host);
     SingleFileCommand command(run);
     command.setOpensViewerPage(false);
     const SingleFileOutcome outcome = command.convert(filePath, choice);

@@ -1,33 +1,40 @@
 #include "cli/state_option.h"
 
 #include "app/state_file.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
+#include "support/file_formats.h"
 
 namespace ptgx::cli {
 namespace {
 
-class RunStateApplier : public StateApplier {
+class RunSettingsApplier : public StateApplier {
 public:
-    RunStateApplier(RunState& state, StateFileSettings& settings) : state_(state), settings_(settings) {}
-    void applyInputFolder(const QString& text) override { state_.inputFolder = text; }
-    void applyOutputFolder(const QString& text) override { state_.outputFolder = text; }
-    void applyInputFormatPosition(int position) override { state_.inputFormatPosition = position; }
-    void applyOutputFormatPosition(int position) override { state_.outputFormatPosition = position; }
+    RunSettingsApplier(RunSettings& run, StateFileSettings& settings) : run_(run), settings_(settings) {}
+    void applyInputFolder(const QString& text) override { run_.inputFolder = text; }
+    void applyOutputFolder(const QString& text) override { run_.outputFolder = text; }
+    void applyInputFormatPosition(int position) override
+    {
+        run_.inputFormat = FormatAtPosition(position, kInputFormatCount);
+    }
+    void applyOutputFormatPosition(int position) override
+    {
+        run_.outputFormat = FormatAtPosition(position, kOutputFormatCount);
+    }
     void applyWarnOnOverwrite(bool checked) override { settings_.warnOnOverwrite = checked; }
     void applyViewMultipleInBrowser(bool checked) override { settings_.view = checked; }
     void applyLargeWindow(bool) override {}
 
 private:
-    RunState& state_;
+    RunSettings& run_;
     StateFileSettings& settings_;
 };
 
 } // namespace
 
-StateFileSettings RestoreStateIntoRunState(const QString& path, RunState& state)
+StateFileSettings RestoreStateIntoSettings(const QString& path, RunSettings& run)
 {
     StateFileSettings settings;
-    RunStateApplier applier(state, settings);
+    RunSettingsApplier applier(run, settings);
     settings.opened = RestoreStateFile(path, applier).opened;
     return settings;
 }

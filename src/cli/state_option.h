@@ -10,7 +10,7 @@
 #include <optional>
 
 namespace ptgx {
-struct RunState;
+struct RunSettings;
 }
 
 namespace ptgx::cli {
@@ -22,10 +22,10 @@ struct StateFileSettings {
     std::optional<bool> view;              // line 6, when it was read
 };
 
-// Restores the state file at path into state by the window's rules: the fields are applied
-// in order up to the first error, what was applied stays. Line 7 (the large window) means
-// nothing here.
-StateFileSettings RestoreStateIntoRunState(const QString& path, RunState& state);
+// Restores the state file at path into settings by the window's rules: the fields are
+// applied in order up to the first error, what was applied stays. Line 7 (the large window)
+// means nothing here.
+StateFileSettings RestoreStateIntoSettings(const QString& path, RunSettings& settings);
 
 // The overwrite policy a batch run starts from: a state file whose line 5 is "0" (no
 // warning) means yes; otherwise the command's default.

@@ -4,7 +4,10 @@
 #include "support/paths.h"
 #include "support/prompts.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 #include <QLocale>
 #include <optional>
 
@@ -24,6 +27,15 @@ std::optional<qint64> FileSize(const QString& path)
     return info.size();
 }
 
+// Both paths name one existing file (also through links or another spelling).
+bool SameFile(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error)
+           && !error;
+}
+
 QString FileNotFound(const QString& path)
 {
     return QStringLiteral("File not found: ") + path;
@@ -39,21 +51,22 @@ QString OutputNameFor(const QString& fileName, const QString& outputFormat, cons
     return (stem + u'.' + outputFormat).toLower();
 }
 
-QString SideWord(std::int32_t side)
+QString SideWord(FailedSide side)
 {
-    if (side == 1)
-        return QStringLiteral("Read");
-    if (side == -1)
-        return QStringLiteral("Write");
+    switch (side) {
+    case FailedSide::Read: return QStringLiteral("Read");
+    case FailedSide::Write: return QStringLiteral("Write");
+    case FailedSide::None: break;
+    }
     return {};
 }
 
 bool StopsTheRun(const FileJob& job)
 {
-    const QString& message = job.outcome.message;
-    return (job.singleFileOperation && job.outcome.errorSide == 1)
-           || message == QLatin1String("Input file format not supported.")
-           || message == QLatin1String("Output file format not supported.");
+    const EngineMessage kind = job.outcome.kind;
+    return (job.singleFileOperation && job.outcome.side == FailedSide::Read)
+           || kind == EngineMessage::InputFormatNotSupported
+           || kind == EngineMessage::OutputFormatNotSupported;
 }
 
 } // namespace
@@ -74,7 +87,8 @@ void DescribeOutcome(FileJob& job)
         outputSize = FileSize(job.outputPath);
         // The engine said it wrote the file, yet it is not there: a failed write.
         if (!outputSize)
-            job.outcome = {QStringLiteral("Output file not found."), -1};
+            job.outcome = ConversionOutcome::failure(FailedSide::Write,
+                                                    QStringLiteral("Output file not found."));
     }
 
     QString& text = job.resultText;
@@ -95,14 +109,12 @@ void DescribeOutcome(FileJob& job)
         }
         job.result = kFileDone;
     } else {
-        const QString& message = job.outcome.message;
-        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.errorSide)
-                + QStringLiteral(" error: ") + message + kLineEnd;
-        if (job.inputFormat == QLatin1String("BMP")
-            && message == QLatin1String("Unsupported file format option."))
+        const EngineMessage kind = job.outcome.kind;
+        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side)
+                + QStringLiteral(" error: ") + job.outcome.message + kLineEnd;
+        if (job.inputFormat == QLatin1String("BMP") && kind == EngineMessage::UnsupportedOption)
             text += QStringLiteral("      BMP file may be compressed.") + kLineEnd;
-        if (message == QLatin1String("Invalid bits per pixel for this file format.")
-            && job.outputFormat == QLatin1String("JPG"))
+        if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == QLatin1String("JPG"))
             text += QStringLiteral("      Bits per pixel in input image may be too small "
                                    "for saving as JPG file.")
                     + kLineEnd;
@@ -116,9 +128,16 @@ void DescribeOutcome(FileJob& job)
 
 } // namespace
 
-ConversionRun::ConversionRun(RunState& state, RunHost& host, ViewerPage::Opener pageOpener)
-    : state_(state), host_(host), page_(std::move(pageOpener))
+ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
+    : settings_(settings), host_(host), page_(std::move(pageOpener))
 {
+}
+
+void ConversionRun::yield()
+{
+    host_.yield();
+    if (host_.stopRequested())
+        progress_.stopRequested = true;
 }
 
 void ConversionRun::append(FileJob& job, const QString& text)
@@ -136,7 +155,7 @@ int ConversionRun::ProcessFile(int operation, const QString& fileName, bool sing
     FileJob job = prepareFile(operation, fileName, singleFileOperation, qualitySuffix);
     if (job.needsConversion) {
         job.outcome = host_.runConversion([&job, observer = observer_] {
-            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, 0, observer);
+            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer);
         });
         job.hasOutcome = true;
     }
@@ -155,13 +174,13 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
     job.singleFileOperation = singleFileOperation;
     job.qualitySuffix = qualitySuffix;
     job.timing = timing;
-    job.inputFormat = state_.inputFormat;
-    job.outputFormat = state_.outputFormat;
-    job.quality = state_.quality;
+    job.inputFormat = FormatNameOrAll(settings_.inputFormat);
+    job.outputFormat = FormatNameOrAll(settings_.outputFormat);
+    job.quality = settings_.quality;
 
     append(job, fileName.toLower());
-    job.inputPath = state_.inputFolder + fileName;
-    job.outputPath = state_.outputFolder + fileName;
+    job.inputPath = settings_.inputFolder + fileName;
+    job.outputPath = settings_.outputFolder + fileName;
 
     if (operation == kListInputFolder || operation == kListOutputFolder) {
         const QString& listed = operation == kListInputFolder ? job.inputPath : job.outputPath;
@@ -177,9 +196,19 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
 
     job.outputName = OutputNameFor(fileName, job.outputFormat,
                                    operation == kSingleFileConversion ? qualitySuffix : QString());
-    job.outputPath = state_.outputFolder + job.outputName;
+    job.outputPath = settings_.outputFolder + job.outputName;
 
-    if (state_.warnOnOverwrite && state_.warnOnOverwriteChecked && FileExists(job.outputPath)) {
+    // The main window's warning box is read now, for this file; a single-file run also
+    // needs its dialog's box. The input file itself is never re-encoded in place without
+    // a question while the single-file dialog's box is ticked, whatever the main box says.
+    bool warn = host_.warnOnOverwrite(settings_.warnOnOverwrite);
+    if (singleFileOperation)
+        warn = (warn || SameFile(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
+    const bool targetExists = FileExists(job.outputPath);
+    // Nothing stood at the target when it was checked: whatever appears there meanwhile
+    // (another run into the same folder) is kept, and this conversion fails instead.
+    job.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+    if (warn && targetExists) {
         TargetExistsRequest request;
         request.backColor = kDialogBackColor;
         request.entryFilepath = job.outputPath;
@@ -200,6 +229,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
         if (answer.exitFilepath != job.outputPath) {
             job.outputPath = answer.exitFilepath;
             job.outputName = GetFileName(job.outputPath).toLower();
+            job.replaceRule = FileExists(job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
         }
     }
 
@@ -207,7 +237,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
     if (!inputSize) {
         if (singleFileOperation) {
             // Reported as a failed read of this conversion; the result rules stop the run.
-            job.outcome = {QStringLiteral("File not found."), 1};
+            job.outcome = ConversionOutcome::failure(FailedSide::Read, QStringLiteral("File not found."));
             job.hasOutcome = true;
         } else {
             job.result = kFileError;
@@ -222,13 +252,13 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
     if (operation == kSingleFileConversion)
         append(job, QStringLiteral(" (") + job.inputSizeText + u')');
     if (timing == ReportTiming::Immediate)
-        host_.yield();
+        yield();
 
-    if (state_.viewInBrowser && !state_.viewerStarted) {
+    if (progress_.viewInBrowser && !progress_.viewerStarted) {
         if (OpenViewerPage(job.inputPath))
-            state_.viewerStarted = true;
+            progress_.viewerStarted = true;
         else
-            state_.viewInBrowser = false;
+            progress_.viewInBrowser = false;
     }
 
     job.needsConversion = true;
@@ -237,7 +267,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, 0, observer_);
+    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
     job.hasOutcome = true;
     DescribeOutcome(job);
 }
@@ -246,18 +276,16 @@ int ConversionRun::finishFile(FileJob& job)
 {
     if (job.needsConversion && job.timing == ReportTiming::Immediate) {
         host_.hideConvertingFile();
-        host_.yield();
+        yield();
     }
 
     if (job.hasOutcome) {
         if (!job.described)
             DescribeOutcome(job);
         append(job, job.resultText);
-        if (job.setsQuality) {
-            state_.qualityText = QString::number(job.quality);
-            host_.runStateChanged();
-        }
-        if (job.outcome.succeeded() && state_.viewInBrowser)
+        if (job.setsQuality)
+            host_.jpgQualityShown(job.quality);
+        if (job.outcome.succeeded() && progress_.viewInBrowser)
             writeViewerBlocks(job, job.outputSizeText);
     }
 
@@ -271,20 +299,20 @@ int ConversionRun::finishFile(FileJob& job)
 bool ConversionRun::writeViewerBlocks(FileJob& job, const QString& outputSizeText)
 {
     const bool writeInput = job.operation == kBatchConversion
-                            || (job.operation == kSingleFileConversion && !state_.inputImageShown);
+                            || (job.operation == kSingleFileConversion && !progress_.inputImageShown);
     if (writeInput) {
         if (!page_.writeInputBlock(job.inputPath, job.inputSizeText, job.fileName)) {
             dropViewerPage(page_.errorString());
             return false;
         }
         if (job.operation == kSingleFileConversion)
-            state_.inputImageShown = true;
+            progress_.inputImageShown = true;
     }
     if (!page_.writeOutputBlock(job.outputPath, outputSizeText, job.fileName)) {
         dropViewerPage(page_.errorString());
         return false;
     }
-    state_.viewerHasImages = true;
+    progress_.viewerHasImages = true;
     return true;
 }
 
@@ -293,34 +321,34 @@ void ConversionRun::dropViewerPage(const QString& why)
     // A page that could not be written whole is not shown: it goes, and the run
     // carries on without one.
     page_.discard();
-    state_.viewerFileOpen = false;
-    state_.viewerHasImages = false;
-    state_.viewInBrowser = false;
+    progress_.viewerFileOpen = false;
+    progress_.viewerHasImages = false;
+    progress_.viewInBrowser = false;
     host_.prompts().message(kViewerErrorTitle, why, MessageIcon::Exclamation);
 }
 
 bool ConversionRun::OpenViewerPage(const QString& inputPath)
 {
     const ViewerPage::OpenResult opened = page_.open(inputPath);
-    state_.viewerFilepath = page_.filePath();
-    state_.viewerFileOpen = opened == ViewerPage::OpenResult::Opened;
+    progress_.viewerFilepath = page_.filePath();
+    progress_.viewerFileOpen = opened == ViewerPage::OpenResult::Opened;
     if (opened == ViewerPage::OpenResult::Failed)
         host_.prompts().message(kViewerErrorTitle, page_.errorString(), MessageIcon::Exclamation);
-    return state_.viewerFileOpen;
+    return progress_.viewerFileOpen;
 }
 
 void ConversionRun::CloseViewerPage()
 {
     if (!page_.isOpen()) {
-        state_.viewerFileOpen = false;
+        progress_.viewerFileOpen = false;
         return;
     }
     const bool closed = page_.close();
-    state_.viewerFileOpen = false;
-    if (!closed && state_.viewerHasImages)
+    progress_.viewerFileOpen = false;
+    if (!closed && progress_.viewerHasImages)
         host_.prompts().message(kViewerErrorTitle, page_.errorString(), MessageIcon::Exclamation);
-    if (state_.viewerHasImages)
-        host_.appendReport(QStringLiteral("Viewer file: ") + state_.viewerFilepath + kLineEnd);
+    if (progress_.viewerHasImages)
+        host_.appendReport(QStringLiteral("Viewer file: ") + progress_.viewerFilepath + kLineEnd);
     else
         page_.discard();
 }

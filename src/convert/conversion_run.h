@@ -15,7 +15,7 @@
 // sequential run; the label is then left to the caller, which has several files in hand.
 
 #include "convert/convert_graphics_file.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 #include "convert/viewer_page.h"
 
 #include <QString>
@@ -53,9 +53,10 @@ struct FileJob {
     QString outputPath;
     QString outputName;            // lower-cased file name of outputPath
     QString inputSizeText;
-    QString outputFormat;          // of the run state at prepare time
+    QString outputFormat;          // names of the run's formats at prepare time
     QString inputFormat;
     int quality = 0;
+    ReplaceRule replaceRule = ReplaceRule::NoReplace;   // from the overwrite check
 
     bool needsConversion = false;  // prepareFile left the engine call to do
     bool hasOutcome = false;       // outcome holds a conversion's result to report
@@ -72,12 +73,24 @@ struct FileJob {
 // "1,234 bytes": whole number with the user's digit grouping.
 QString SizeText(qint64 size);
 
+// One run: what it was asked to do, how it is going, its viewer page and its front end.
+// Made for each run by the front end that starts it.
 class ConversionRun {
 public:
-    ConversionRun(RunState& state, RunHost& host, ViewerPage::Opener pageOpener = {});
+    ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener = {});
 
-    RunState& state() { return state_; }
+    // The run logic moves the folders and formats of a single-file run and sets the
+    // quality of each conversion; a front end learns of it through runSettingsChanged.
+    RunSettings& settings() { return settings_; }
+    const RunSettings& settings() const { return settings_; }
+    RunProgress& progress() { return progress_; }
+    const RunProgress& progress() const { return progress_; }
     RunHost& host() { return host_; }
+
+    // Stop after the file in hand (the window's Stop, closing the window).
+    void requestStop() { progress_.stopRequested = true; }
+    // Lets the front end handle its events once, then takes a stop it was asked for.
+    void yield();
 
     // 1 (kFileDone), 0 (kFileNotDone), -1 (kStopRun) or kFileError.
     int ProcessFile(int operation, const QString& fileName, bool singleFileOperation,
@@ -105,7 +118,8 @@ private:
     bool writeViewerBlocks(FileJob& job, const QString& outputSizeText);
     void dropViewerPage(const QString& why);
 
-    RunState& state_;
+    RunSettings settings_;
+    RunProgress progress_;
     RunHost& host_;
     ViewerPage page_;
     EngineCallObserver* observer_ = nullptr;

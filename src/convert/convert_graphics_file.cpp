@@ -2,24 +2,48 @@
 
 #include "engine/pixmorph.h"
 
-#include <QByteArray>
+#include <QFile>
 #include <algorithm>
 #include <array>
 
 namespace ptgx {
 
-ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath,
-                                      int quality, int mode, EngineCallObserver* observer)
+ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sideCode)
 {
-    if (observer)
-        observer->beforeEngineCall(inputPath, outputPath);
+    struct Known {
+        const char* text;
+        EngineMessage kind;
+    };
+    static constexpr std::array<Known, 5> known{{
+        {"No Error", EngineMessage::NoError},
+        {"Unsupported file format option", EngineMessage::UnsupportedOption},
+        {"Input file format not supported", EngineMessage::InputFormatNotSupported},
+        {"Output file format not supported", EngineMessage::OutputFormatNotSupported},
+        {"Invalid bits per pixel for this file format", EngineMessage::InvalidBitsPerPixel},
+    }};
+    ConversionOutcome outcome;
+    outcome.message = engineMessage + u'.';
+    outcome.side = sideCode == 1 ? FailedSide::Read : sideCode == -1 ? FailedSide::Write : FailedSide::None;
+    for (const Known& k : known)
+        if (engineMessage == QLatin1String(k.text))
+            outcome.kind = k.kind;
+    return outcome;
+}
 
-    const QByteArray input = inputPath.toUtf8();
-    const QByteArray output = outputPath.toUtf8();
+ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath,
+                                      int quality, ReplaceRule rule, EngineCallObserver* observer)
+{
+    const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
+    EngineCall call;
+    if (observer) {
+        call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode};
+        observer->engineCallStarting(call);
+    }
+
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer{};
     std::int32_t side = 0;
     const std::int32_t written =
-        convert_graphics_file_2("", input.constData(), "", output.constData(), 0,
+        convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
                                 static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0,
                                 mode, buffer.data(), &side);
 
@@ -28,13 +52,18 @@ ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& o
     const auto limit = static_cast<std::int32_t>(buffer.size() - 1);
     const std::int32_t length = std::clamp(written, 0, limit);
     const auto* end = std::find(buffer.data(), buffer.data() + length, '\0');
-    ConversionOutcome outcome;
-    outcome.message = QString::fromUtf8(buffer.data(), end - buffer.data()) + u'.';
-    outcome.errorSide = side;
+    const ConversionOutcome outcome =
+        OutcomeOfEngine(QString::fromUtf8(buffer.data(), end - buffer.data()), side);
 
     if (observer)
-        observer->afterEngineCall(inputPath, outputPath, outcome);
+        observer->afterEngineCall(call.inputPath, call.outputPath, outcome);
     return outcome;
+}
+
+ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath,
+                                      int quality, ReplaceRule rule, EngineCallObserver* observer)
+{
+    return ConvertGraphicsFile(inputPath.toUtf8(), outputPath.toUtf8(), quality, rule, observer);
 }
 
 } // namespace ptgx

@@ -1,8 +1,10 @@
 #pragma once
-// The one call of the conversion engine: converts one file and hands back the
-// engine's message with a point added ("No Error." on success) and the side that
-// failed (1 reading, -1 writing, 0 otherwise).
+// The one call of the conversion engine: converts one file and hands back what came of
+// it as a value: which of the engine's known messages it was, the side that failed, and
+// the text for the report (the engine's message with a point added, "No Error." on
+// success). Nothing above this call looks at the message text to decide anything.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -10,11 +12,44 @@ namespace ptgx {
 
 inline const QString kNoErrorMessage = QStringLiteral("No Error.");
 
-struct ConversionOutcome {
-    QString message;            // the engine's message followed by "."
-    std::int32_t errorSide = 0; // 1 read failed, -1 write failed, 0 otherwise
+// The engine's messages that the run logic acts on; every other message is Other.
+enum class EngineMessage {
+    NoError,
+    UnsupportedOption,          // "Unsupported file format option"
+    InputFormatNotSupported,    // "Input file format not supported"
+    OutputFormatNotSupported,   // "Output file format not supported"
+    InvalidBitsPerPixel,        // "Invalid bits per pixel for this file format"
+    Other,
+};
 
-    bool succeeded() const { return message == kNoErrorMessage; }
+// The side of a conversion that failed.
+enum class FailedSide { None, Read, Write };
+
+struct ConversionOutcome {
+    EngineMessage kind = EngineMessage::Other;
+    FailedSide side = FailedSide::None;
+    QString message;            // for the report: the engine's message followed by "."
+
+    bool succeeded() const { return kind == EngineMessage::NoError; }
+
+    static ConversionOutcome success() { return {EngineMessage::NoError, FailedSide::None, kNoErrorMessage}; }
+    // A failure found around the engine call (the input vanished, the output is missing).
+    static ConversionOutcome failure(FailedSide side, const QString& message)
+    {
+        return {EngineMessage::Other, side, message};
+    }
+};
+
+// Turns the engine's message text (without the point) and side code (1 reading, -1
+// writing, 0 otherwise) into an outcome. The one place that reads the engine's texts.
+ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sideCode);
+
+// One engine call as an observer sees it. Paths are shown as text (see DisplayText).
+struct EngineCall {
+    QString inputPath;
+    QString outputPath;
+    int quality = 0;
+    int mode = 0;               // bits of pixmorph.h's mode argument
 };
 
 // Sees every engine call from the thread that makes it; lets tests prove that
@@ -22,15 +57,30 @@ struct ConversionOutcome {
 class EngineCallObserver {
 public:
     virtual ~EngineCallObserver() = default;
-    virtual void beforeEngineCall(const QString& inputPath, const QString& outputPath) = 0;
-    virtual void afterEngineCall(const QString& inputPath, const QString& outputPath,
-                                 const ConversionOutcome& outcome) = 0;
+    virtual void beforeEngineCall(const QString& /*inputPath*/, const QString& /*outputPath*/) {}
+    virtual void afterEngineCall(const QString& /*inputPath*/, const QString& /*outputPath*/,
+                                 const ConversionOutcome& /*outcome*/) {}
+    // The whole call, before it starts; by default hands on to beforeEngineCall.
+    virtual void engineCallStarting(const EngineCall& call)
+    {
+        beforeEngineCall(call.inputPath, call.outputPath);
+    }
 };
 
-// Paths go to the engine as UTF-8. Thread-safe: different files may be converted
-// at the same time. The mode is passed through (always 0 here).
+// Whether a conversion may replace a file standing at its output path.
+enum class ReplaceRule {
+    MayReplace,      // the run decided to replace (or was told to)
+    NoReplace,       // nothing stood there at the check: never replace what appears meanwhile
+};
+
+// Paths go to the engine as the bytes the file system uses. Thread-safe: different
+// files may be converted at the same time.
+ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath,
+                                      int quality, ReplaceRule rule = ReplaceRule::MayReplace,
+                                      EngineCallObserver* observer = nullptr);
+// The same for paths given as text (UTF-8 on the way to the engine).
 ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath,
-                                      int quality, int mode = 0,
+                                      int quality, ReplaceRule rule = ReplaceRule::MayReplace,
                                       EngineCallObserver* observer = nullptr);
 
 } // namespace ptgx

@@ -5,6 +5,7 @@
 // call. The main window and the command line each implement it; tests record it.
 
 #include "convert/convert_graphics_file.h"
+#include "convert/run_settings.h"
 #include "convert/work_waiter.h"
 
 #include <QString>
@@ -44,9 +45,21 @@ public:
     virtual Prompts& prompts() = 0;
     virtual Launcher& launcher() = 0;
 
-    // Fields of RunState that controls show (folders, format positions, quality
-    // text, check boxes) were changed by the run logic: refresh the controls.
-    virtual void runStateChanged() {}
+    // The run moved its folders or formats (the single-file command works in the chosen
+    // file's folder and shows each output format as it converts): a front end may show
+    // them. Nothing else of the settings is shown back.
+    virtual void runSettingsChanged(const RunSettings& /*settings*/) {}
+    // A single-file run converted to JPG at this quality: the window's quality box shows it.
+    virtual void jpgQualityShown(int /*quality*/) {}
+
+    // Whether to ask before replacing an existing output, asked for each file just
+    // before its overwrite check. `setting` is what the run was started with; the window
+    // answers with its warning box as it stands now.
+    virtual bool warnOnOverwrite(bool setting) { return setting; }
+
+    // Polled after every yield(): true when the user asked to stop (the command line's
+    // Ctrl-C). The window stops a run through ConversionRun::requestStop instead.
+    virtual bool stopRequested() { return false; }
 
     // A walk started or ended (Idle).
     virtual void runActivityChanged(RunActivity /*activity*/) {}

@@ -13,11 +13,6 @@ namespace ptgx {
 
 namespace {
 
-int FormatPosition(const QString& format, int count)
-{
-    return FindInList(FormatNames(), count, format) + 1;
-}
-
 // Puts the run state back to "no run" however the conversions end.
 class ActivityScope {
 public:
@@ -39,17 +34,12 @@ SingleFileCommand::SingleFileCommand(ConversionRun& run) : run_(run) {}
 
 SingleFileOutcome SingleFileCommand::run()
 {
-    RunState& state = run_.state();
+    const RunSettings& settings = run_.settings();
     RunHost& host = run_.host();
 
-    state.viewInBrowser = false;
-    state.viewerStarted = false;
-    state.viewerHasImages = false;
-    state.inputImageShown = false;
-
     // The file dialog opens in the input folder.
-    if (!state.inputFolder.isEmpty())
-        QDir::setCurrent(state.inputFolder);
+    if (!settings.inputFolder.isEmpty())
+        QDir::setCurrent(settings.inputFolder);
 
     const QString chosen = host.prompts().openFile(kSingleFileDialogTitle, kSingleFileDialogFilter);
     if (chosen.isEmpty())
@@ -57,8 +47,8 @@ SingleFileOutcome SingleFileCommand::run()
 
     ConvertSingleFileRequest request;
     request.filepath = NormalizePathCase(chosen);
-    request.minQuality = state.minQuality;
-    request.maxQuality = state.maxQuality;
+    request.minQuality = kMinQuality;
+    request.maxQuality = kMaxQuality;
     const ConvertSingleFileChoice choice = host.prompts().askConvertSingleFile(request);
     if (!choice.proceed)
         return {};
@@ -67,39 +57,36 @@ SingleFileOutcome SingleFileCommand::run()
 
 SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const ConvertSingleFileChoice& choice)
 {
-    RunState& state = run_.state();
+    RunSettings& settings = run_.settings();
+    RunProgress& progress = run_.progress();
     RunHost& host = run_.host();
 
-    state.viewInBrowser = choice.viewInBrowser;
-    state.viewerStarted = false;
-    state.viewerHasImages = false;
-    state.inputImageShown = false;
-    state.stopRequested = false;
+    progress.viewInBrowser = choice.viewInBrowser;
+    progress.viewerStarted = false;
+    progress.viewerHasImages = false;
+    progress.inputImageShown = false;
+    progress.stopRequested = false;
 
     // The file keeps its real name for opening it; the report and the output names
     // are lower-cased by ProcessFile.
     const int separator = LastSeparator(filePath);
     const QString fileName = filePath.mid(separator + 1);
-    state.inputFormat = GetExtension(filePath).toUpper();
-    state.inputFormatPosition = FormatPosition(state.inputFormat, kInputFormatCount);
-    state.inputFolder = GetFolder(filePath);
-    state.outputFolder = state.inputFolder;
-    if (choice.jpg) {
-        state.qualityFrom = choice.qualityFrom;
-        state.qualityTo = choice.qualityTo;
-        state.qualityStep = choice.qualityStep;
-    }
+    settings.inputFormat = FormatOfName(GetExtension(filePath));
+    settings.inputFolder = GetFolder(filePath);
+    settings.outputFolder = settings.inputFolder;
+    if (choice.jpg)
+        settings.sweep = {choice.qualityFrom, choice.qualityTo, choice.qualityStep};
     host.clearReport();
 
     SingleFileOutcome outcome;
     outcome.ran = true;
-    const QualitySweep sweep = SweepOfRange(state.qualityFrom, state.qualityTo, state.qualityStep);
+    const QualitySweep sweep = SweepOfRange(settings.sweep.from, settings.sweep.to, settings.sweep.step);
     outcome.planned = int(choice.bmp) + int(choice.png) + (choice.jpg ? int(sweep.qualities.size()) : 0);
 
     {
         ActivityScope activity(host, RunActivity::SingleFile);
-        state.warnOnOverwrite = choice.warnOnOverwrite;
-        host.runStateChanged();
+        progress.singleFileWarnOnOverwrite = choice.warnOnOverwrite;
+        host.runSettingsChanged(settings);
 
         int result = kFileNotDone;
         bool goOn = true;
@@ -110,33 +97,32 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
         if (goOn && choice.jpg && result != kStopRun) {
             // A failed quality does not end the sweep; only Stop does.
             for (const int quality : sweep.qualities) {
-                state.quality = quality;
+                settings.quality = quality;
                 const QString suffix = sweep.withSuffix ? QString::number(quality) : QString();
                 if (!convertOnce(fileName, QStringLiteral("JPG"), suffix, result, outcome))
                     break;
             }
             if (!outcome.stopped)
-                state.quality = sweep.qualityAfter;
+                settings.quality = sweep.qualityAfter;
         }
     }
 
-    if (state.viewInBrowser && state.viewerFileOpen)
+    if (progress.viewInBrowser && progress.viewerFileOpen)
         run_.CloseViewerPage();
-    if (state.viewerHasImages && opensViewerPage_)
-        OpenDocument(host.launcher(), host.prompts(), state.viewerFilepath);
-    host.runStateChanged();
+    if (progress.viewerHasImages && opensViewerPage_)
+        OpenDocument(host.launcher(), host.prompts(), progress.viewerFilepath);
+    host.runSettingsChanged(settings);
     return outcome;
 }
 
 bool SingleFileCommand::convertOnce(const QString& fileName, const QString& outputFormat,
                                     const QString& qualitySuffix, int& result, SingleFileOutcome& outcome)
 {
-    RunState& state = run_.state();
+    RunSettings& settings = run_.settings();
     RunHost& host = run_.host();
 
-    state.outputFormat = outputFormat;
-    state.outputFormatPosition = FormatPosition(outputFormat, kOutputFormatCount);
-    host.runStateChanged();
+    settings.outputFormat = FormatOfName(outputFormat);
+    host.runSettingsChanged(settings);
 
     result = run_.ProcessFile(kSingleFileConversion, fileName, true, qualitySuffix);
     if (result == kFileDone)
@@ -144,8 +130,8 @@ bool SingleFileCommand::convertOnce(const QString& fileName, const QString& outp
     else if (result == kFileError)
         result = kStopRun;   // not expected in a single-file run; never go on blindly
 
-    host.yield();
-    if (state.stopRequested) {
+    run_.yield();
+    if (run_.progress().stopRequested) {
         host.appendReport(QStringLiteral("Operation stopped.\r\n"));
         outcome.stopped = true;
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 // The single-file command: the user picks one image file, chooses its output formats
 // and JPG qualities in the convert-single-file dialog, and the file is converted into
-// each of them, next to itself. It works through the run state that the main window
-// shows, so afterwards the window shows the file's folder as input and output folder.
+// each of them, next to itself. The run's folders become the file's folder, which the
+// main window then shows as input and output folder.
 
 #include "support/prompts.h"
 

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -294,10 +295,9 @@ TEST_F(WindowBatchTest, TheWindowsParallelRunGivesTheReportQuestionsAndBytesOfAS
     QFile::remove(in + "viewer01.htm");
     WriteBytes(out + "f03.jpg", "old three");
     WriteBytes(out + "f08.jpg", "old eight");
-    ptgx::RunState state = window->state();
     ptgx::testing::RecordingHost host;
     host.scripted.targetExistsAnswers = answers;
-    ptgx::ConversionRun run(state, host);
+    ptgx::ConversionRun run(window->settingsFromControls(), host);
     ptgx::RunBatch(run, {.askClearReport = false, .jobs = 1});
 
     EXPECT_EQ(windowReport, host.report);
@@ -320,9 +320,9 @@ TEST_F(WindowBatchTest, TheWindowConvertsTwoFilesAtOnce)
         WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
     fill(1, 2);
     HoldUntil probe(QStringLiteral("/p1.bmp"), QStringLiteral("/p2.bmp"));
-    window->conversionRun().setEngineCallObserver(&probe);
+    window->setEngineCallObserver(&probe);
     window->cmdConvertFiles->click();
-    window->conversionRun().setEngineCallObserver(nullptr);
+    window->setEngineCallObserver(nullptr);
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
     EXPECT_EQ(window->reportText(), "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\n"
                                     "p3.bmp -> p3.png [OK]\r\np4.bmp -> p4.png [OK]\r\n"
@@ -330,3 +330,24 @@ TEST_F(WindowBatchTest, TheWindowConvertsTwoFilesAtOnce)
 }
 
 } // namespace
+
+TEST_F(WindowBatchTest, WarningBoxTickedDuringARunProtectsTheNextFile)
+{
+    for (int i = 1; i <= 3; ++i)
+        WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
+    WriteBytes(out + "p2.png", "old");
+    fill(1, 2);
+    window->chkWarnOnOverwrite->setChecked(false);
+    // The user ticks the box while the first file converts (the first time the run lets
+    // the window handle its events).
+    QTimer::singleShot(0, window.get(), [this] { window->chkWarnOnOverwrite->click(); });
+    window->cmdConvertFiles->click();
+
+    ASSERT_TRUE(window->chkWarnOnOverwrite->isChecked());
+    ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
+    EXPECT_EQ(prompts.targetExistsRequests[0].entryFilepath, out + "p2.png");
+    EXPECT_EQ(ptgx::testing::ReadBytes(out + "p2.png"), "old");
+    EXPECT_TRUE(window->reportText().startsWith(
+        "p1.bmp -> p1.png [OK]\r\np2.bmp -- Existing PNG file not overwritten.\r\n\r\np3.bmp -> p3.png [OK]\r\n"))
+        << window->reportText().toStdString();
+}

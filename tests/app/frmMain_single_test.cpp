@@ -4,6 +4,7 @@
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,3 +126,40 @@ TEST(MainWindowSingleFile, CancelledFileDialogChangesNothing)
 }
 
 } // namespace
+
+TEST(MainWindowSingleFile, OptionsClickedDuringASweepKeepTheirClicks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = dir.path() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PTGX_TESTDATA_DIR "/png/pngsuite/f00n2c08.png"), input));
+
+    ptgx::testing::ScriptedPrompts prompts;
+    RecordingLauncher launcher;
+    frmMain window(prompts, launcher);
+    window.startUp();
+    ASSERT_TRUE(window.chkWarnOnOverwrite->isChecked());
+    ASSERT_FALSE(window.chkLargeWindow->isChecked());
+    const int smallHeight = window.windowHeightTwips();
+
+    prompts.fileAnswers.push_back(input);
+    ptgx::ConvertSingleFileChoice choice;
+    choice.proceed = true;
+    choice.jpg = true;
+    choice.qualityFrom = 90;
+    choice.qualityTo = 10;
+    choice.qualityStep = -20;
+    prompts.singleFileAnswers.push_back(choice);
+    // While the first quality converts, the user ticks "Large window" and unticks the warning.
+    QTimer::singleShot(0, &window, [&window] {
+        window.chkLargeWindow->click();
+        window.chkWarnOnOverwrite->click();
+    });
+    window.cmdConvertSingleFile->click();
+
+    EXPECT_EQ(window.reportText().count(QStringLiteral(" converted to")), 5) << window.reportText().toStdString();
+    EXPECT_TRUE(window.chkLargeWindow->isChecked());
+    EXPECT_GT(window.windowHeightTwips(), smallHeight);
+    EXPECT_FALSE(window.chkWarnOnOverwrite->isChecked());
+    EXPECT_EQ(window.txbQuality->text(), QStringLiteral("10"));
+}

@@ -170,9 +170,9 @@ TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
     EXPECT_GT(window.windowHeightTwips(), smallHeight);
     // The folders do not exist: restoring checks nothing and says nothing.
     EXPECT_TRUE(prompts.messages.empty());
-    // The window's run state follows its controls.
-    EXPECT_EQ(window.state().inputFolder, "/a/");
-    EXPECT_EQ(window.state().outputFormatPosition, 3);
+    // A run started now reads what the controls show.
+    EXPECT_EQ(window.settingsFromControls().inputFolder, "/a/");
+    EXPECT_EQ(window.settingsFromControls().outputFormat, ptgx::ImageFormat::Jpg);
 
     WriteAll(path, "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 2\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n");
     restore(path);

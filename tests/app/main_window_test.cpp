@@ -97,8 +97,9 @@ TEST_F(MainWindowTest, StartsInItsInitialState)
     EXPECT_EQ(QDir::currentPath(), "/");
     EXPECT_EQ(window->cmdSaveState[1]->text(), "Restore state");
     EXPECT_EQ(window->cmdClearFolderForImages[2]->text(), "Clear report window");
-    EXPECT_EQ(window->state().minQuality, 10);
-    EXPECT_EQ(window->state().maxQuality, 100);
+    EXPECT_EQ(window->txbQuality->text(), "80");
+    EXPECT_TRUE(window->chkWarnOnOverwrite->isChecked());
+    EXPECT_FALSE(window->chkViewMultipleInBrowser->isChecked());
 }
 
 TEST_F(MainWindowTest, ControlsStandAtTheirScaledTwipsPositions)
@@ -315,34 +316,33 @@ TEST_F(MainWindowTest, QuitClosesTheWindowAndHelp)
     EXPECT_FALSE(window->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->helpWindow(), nullptr);
-    EXPECT_TRUE(window->state().stopRequested);
 }
 
-TEST_F(MainWindowTest, RunStateRoundTripsThroughTheControls)
+TEST_F(MainWindowTest, RunSettingsRoundTripThroughTheControls)
 {
-    ptgx::RunState& state = window->state();
-    state.inputFolder = "/in/";
-    state.outputFolder = "/out/";
-    state.inputFormatPosition = 4;
-    state.outputFormatPosition = 3;
-    state.qualityText = "65";
-    state.warnOnOverwriteChecked = false;
-    state.viewMultipleInBrowserChecked = true;
-    state.largeWindowChecked = true;
-    window->loadStateIntoControls();
+    ptgx::RunSettings settings;
+    settings.inputFolder = "/in/";
+    settings.outputFolder = "/out/";
+    settings.inputFormat = ptgx::ImageFormat::Gif;
+    settings.outputFormat = ptgx::ImageFormat::Jpg;
+    window->chkWarnOnOverwrite->setChecked(false);
+    window->chkViewMultipleInBrowser->setChecked(true);
+    window->showRunSettings(settings);
+    EXPECT_EQ(window->txbFolderForImages[0]->text(), "/in/");
     EXPECT_EQ(window->cboFileFormat[0]->currentText(), "GIF");
     EXPECT_TRUE(window->txbQuality->isVisible());
-    EXPECT_GT(window->windowHeightTwips(), 4975) << "large window laid out";
-    EXPECT_TRUE(window->chkLargeWindow->isChecked());
+    // Showing a run's folders and formats leaves the check boxes as the user set them.
+    EXPECT_FALSE(window->chkWarnOnOverwrite->isChecked());
+    EXPECT_TRUE(window->chkViewMultipleInBrowser->isChecked());
 
     window->txbFolderForImages[1]->setText("/other/");
-    window->chkWarnOnOverwrite->setChecked(true);
-    window->storeControlsIntoState();
-    EXPECT_EQ(state.outputFolder, "/other/");
-    EXPECT_TRUE(state.warnOnOverwriteChecked);
-    EXPECT_TRUE(state.viewMultipleInBrowserChecked);
-    EXPECT_EQ(state.inputFormatPosition, 4);
-    EXPECT_EQ(state.qualityText, "65");
+    const ptgx::RunSettings read = window->settingsFromControls();
+    EXPECT_EQ(read.inputFolder, "/in/");
+    EXPECT_EQ(read.outputFolder, "/other/");
+    EXPECT_EQ(read.inputFormat, ptgx::ImageFormat::Gif);
+    EXPECT_EQ(read.outputFormat, ptgx::ImageFormat::Jpg);
+    EXPECT_FALSE(read.warnOnOverwrite);
+    EXPECT_TRUE(read.viewInBrowser);
 }
 
 TEST_F(MainWindowTest, ConvertingFileLineAndProgress)

@@ -85,16 +85,16 @@ protected:
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         ASSERT_TRUE(image.save(folder + "photo.bmp", "BMP"));
-        RunState& state = window.state();
-        state.inputFolder = folder;
-        state.outputFolder = folder;
-        state.inputFormat = "BMP";
-        state.outputFormat = "PNG";
+        settings.inputFolder = folder;
+        settings.outputFolder = folder;
+        settings.inputFormat = ImageFormat::Bmp;
+        settings.outputFormat = ImageFormat::Png;
         window.show();
     }
 
     QTemporaryDir dir;
     QString folder;
+    RunSettings settings;
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
     frmMain window{prompts, launcher};
@@ -104,14 +104,15 @@ TEST_F(WindowRunHostTest, TheWindowHandlesEventsWhileTheEngineWorks)
 {
     bool labelShownDuringCall = false;
     HeldEngineCall held([&] { labelShownDuringCall = window.lblConvertingFile->isVisible(); });
-    window.conversionRun().setEngineCallObserver(&held);
-    EXPECT_EQ(window.conversionRun().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    window.setEngineCallObserver(&held);
+    WindowRun run(window, settings);
+    EXPECT_EQ(run.run().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
     EXPECT_TRUE(held.sawUiStep);
     EXPECT_TRUE(labelShownDuringCall);
     // Hidden at the next repaint.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.lblConvertingFile->isVisible(); }));
     EXPECT_EQ(window.reportText(), "photo.bmp -> photo.png [OK]\r\n");
-    window.conversionRun().setEngineCallObserver(nullptr);
+    window.setEngineCallObserver(nullptr);
 }
 
 TEST_F(WindowRunHostTest, AWalkLocksWhatWouldDisturbItAndShowsStop)
@@ -145,13 +146,14 @@ TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaun
     WindowRunHost& host = window.runHost();
     host.runActivityChanged(RunActivity::Batch);
     HeldEngineCall held([&] { window.close(); });
-    window.conversionRun().setEngineCallObserver(&held);
-    EXPECT_EQ(window.conversionRun().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
-    window.conversionRun().setEngineCallObserver(nullptr);
+    window.setEngineCallObserver(&held);
+    WindowRun run(window, settings);
+    EXPECT_EQ(run.run().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    window.setEngineCallObserver(nullptr);
 
     EXPECT_TRUE(held.sawUiStep);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(window.state().stopRequested);
+    EXPECT_TRUE(run.run().progress().stopRequested);
     EXPECT_TRUE(host.quitRequested());
     // The call in hand was finished: the output is whole.
     EXPECT_FALSE(QImage(folder + "photo.png").isNull());
@@ -182,7 +184,7 @@ TEST(RunWhileHandlingEventsTest, AnExitOfTheApplicationStillWaitsForTheCallInHan
             });
             WaitFor(exitCalled);
             workFinished = true;
-            return ConversionOutcome{kNoErrorMessage, 0};
+            return ConversionOutcome::success();
         });
         finishedWhenReturned = workFinished.load() && outcome.succeeded();
     });

@@ -2,7 +2,7 @@
 
 #include "batch/batch_input.h"
 #include "batch/folder_box.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,14 +65,14 @@ TEST(BatchInputChecks, TableOfChecksInTheirOrder)
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RunState state;
-        state.inputFolder = c.inputFolder;
-        state.outputFolder = c.outputFolder;
-        state.inputFormatPosition = c.inputPosition;
-        state.outputFormatPosition = c.outputPosition;
-        state.qualityText = c.qualityText;
-        const std::optional<InputProblem> problem = CheckBatchInput(state);
-        EXPECT_EQ(state.qualityText, c.qualityAfter);
+        RunSettings settings;
+        settings.inputFolder = c.inputFolder;
+        settings.outputFolder = c.outputFolder;
+        settings.inputFormat = FormatAtPosition(c.inputPosition);
+        settings.outputFormat = FormatAtPosition(c.outputPosition, 3);
+        QString qualityText = c.qualityText;
+        const std::optional<InputProblem> problem = CheckBatchInput(settings, qualityText);
+        EXPECT_EQ(qualityText, c.qualityAfter);
         if (c.title.isEmpty()) {
             EXPECT_FALSE(problem.has_value()) << problem->box.text.toStdString();
             continue;
@@ -85,22 +85,37 @@ TEST(BatchInputChecks, TableOfChecksInTheirOrder)
     }
 }
 
-TEST(BatchInputChecks, SuccessSetsFormatsAndQuality)
+TEST(BatchInputChecks, SuccessSetsTheQuality)
 {
-    RunState state;
-    state.inputFolder = state.outputFolder = QStringLiteral("/x/");
-    state.inputFormatPosition = 4;
-    state.outputFormatPosition = 3;
-    state.qualityText = QStringLiteral("+75");
-    ASSERT_FALSE(CheckBatchInput(state).has_value());
-    EXPECT_EQ(state.inputFormat, QStringLiteral("GIF"));
-    EXPECT_EQ(state.outputFormat, QStringLiteral("JPG"));
-    EXPECT_EQ(state.quality, 75);
+    RunSettings settings;
+    settings.inputFolder = settings.outputFolder = QStringLiteral("/x/");
+    settings.inputFormat = ImageFormat::Gif;
+    settings.outputFormat = ImageFormat::Jpg;
+    QString qualityText = QStringLiteral("+75");
+    ASSERT_FALSE(CheckBatchInput(settings, qualityText).has_value());
+    EXPECT_EQ(qualityText, QStringLiteral("+75"));
+    EXPECT_EQ(settings.quality, 75);
+}
+
+TEST(RunSettingsFormats, ListPositionsNamesAndFormatsMatch)
+{
+    EXPECT_EQ(RunSettings{}.quality, kDefaultQuality);
+    EXPECT_FALSE(FormatAtPosition(0).has_value());
+    EXPECT_FALSE(FormatAtPosition(4, 3).has_value());   // GIF is not an output format
+    EXPECT_FALSE(FormatAtPosition(5).has_value());
+    for (int position = 1; position <= 4; ++position) {
+        const auto format = FormatAtPosition(position);
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(PositionOfFormat(format), position);
+        EXPECT_EQ(FormatOfName(FormatName(*format).toLower()), format);
+    }
+    EXPECT_EQ(FormatNameOrAll(std::nullopt), QStringLiteral("*"));
+    EXPECT_FALSE(FormatOfName(QStringLiteral("JPEG")).has_value());
 }
 
 TEST(ListChecks, EmptyFolderQuestionAndFormats)
 {
-    RunState state;
+    RunSettings state;
     auto problem = CheckListFolder(1, state);
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->box.title, QStringLiteral("Need more input"));
@@ -115,11 +130,6 @@ TEST(ListChecks, EmptyFolderQuestionAndFormats)
               (BoxMessage{QStringLiteral("List all files?"),
                           QStringLiteral("List all files in the input folder?"), MessageIcon::None}));
     EXPECT_EQ(ListAllFilesQuestion(1).text, QStringLiteral("List all files in the output folder?"));
-
-    state.inputFormatPosition = 2;
-    SetListingFormats(state);
-    EXPECT_EQ(state.inputFormat, QStringLiteral("PNG"));
-    EXPECT_EQ(state.outputFormat, QStringLiteral("*"));
 }
 
 TEST(FolderBoxCheck, CompletesPathsWithTheLinuxRules)

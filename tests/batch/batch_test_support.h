@@ -37,6 +37,7 @@ public:
     }
     void hideConvertingFile() override {}
     void yield() override { ++yields; }
+    bool stopRequested() override { return stopPressed; }
     Prompts& prompts() override { return scripted; }
     Launcher& launcher() override { return launcherRecord; }
     void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
@@ -45,6 +46,7 @@ public:
     QString report;
     QStringList captions;
     int yields = 0;
+    bool stopPressed = false;    // Stop as a front end reports it after a yield
     std::vector<RunActivity> activities;
     std::vector<std::pair<int, int>> progressSteps;
     std::function<void(const QString& caption)> onConverting;   // e.g. press Stop here

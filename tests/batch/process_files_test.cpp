@@ -4,7 +4,7 @@
 #include "batch/process_files.h"
 #include "batch_test_support.h"
 #include "convert/conversion_run.h"
-#include "convert/run_state.h"
+#include "convert/run_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +31,8 @@ protected:
         out = testing::FolderOf(outDir);
         state.inputFolder = in;
         state.outputFolder = out;
-        state.inputFormat = QStringLiteral("BMP");
-        state.outputFormat = QStringLiteral("PNG");
+        state.inputFormat = FormatOfName(QStringLiteral("BMP"));
+        state.outputFormat = FormatOfName(QStringLiteral("PNG"));
         state.quality = 80;
     }
     void writeFiveBmps()
@@ -44,7 +44,7 @@ protected:
 
     QTemporaryDir inDir, outDir;
     QString in, out;
-    RunState state;
+    RunSettings state;
     RecordingHost host;
 };
 
@@ -90,7 +90,7 @@ TEST_F(WalkTest, StopAndCancelEndTheRunAfterTheFileInHand)
             }
             h.onConverting = [&, stopAt = c.stopAt](const QString& caption) {
                 if (stopAt && caption.startsWith(QStringLiteral("Converting p%1.bmp").arg(stopAt)))
-                    state.stopRequested = true;
+                    h.stopPressed = true;
             };
             ConversionRun run(state, h);
             const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = true, .jobs = jobs});
@@ -148,7 +148,7 @@ TEST_F(WalkTest, NoMatchingFileShowsNoFilesAndWritesNothing)
 {
     WriteBytes(in + "photo.png", "x");
     host.report = QStringLiteral("earlier\r\n");
-    state.viewMultipleInBrowserChecked = true;
+    state.viewInBrowser = true;
     ConversionRun run(state, host);
     const WalkResult result = ProcessFiles(run, kBatchConversion);
     EXPECT_FALSE(result.walked);
@@ -158,7 +158,7 @@ TEST_F(WalkTest, NoMatchingFileShowsNoFilesAndWritesNothing)
     EXPECT_EQ(host.scripted.messages[0].text, QStringLiteral("There are no BMP files in the input folder."));
     EXPECT_EQ(host.scripted.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(host.report, QStringLiteral("earlier\r\n"));
-    EXPECT_FALSE(state.viewInBrowser);
+    EXPECT_FALSE(run.progress().viewInBrowser);
     EXPECT_TRUE(host.activities.empty());
 }
 
@@ -203,8 +203,8 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
     };
     for (const Case& c : cases) {
         RecordingHost h;
-        state.inputFormat = c.inputFormat;
-        state.outputFormat = c.outputFormat;
+        state.inputFormat = FormatOfName(c.inputFormat);
+        state.outputFormat = FormatOfName(c.outputFormat);
         ConversionRun run(state, h);
         const WalkResult result = ProcessFiles(run, c.operation);
         EXPECT_TRUE(result.allDone());
@@ -216,7 +216,7 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
     QTemporaryDir empty;
     RecordingHost h;
     state.inputFolder = testing::FolderOf(empty);
-    state.inputFormat = QStringLiteral("*");
+    state.inputFormat = FormatOfName(QStringLiteral("*"));
     ConversionRun run(state, h);
     ProcessFiles(run, kListInputFolder);
     ASSERT_EQ(h.scripted.messages.size(), 1u);
@@ -273,16 +273,16 @@ TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
 TEST_F(WalkTest, AStoppedRunStillFinishesAndClosesItsViewerPage)
 {
     writeFiveBmps();
-    state.viewMultipleInBrowserChecked = true;
+    state.viewInBrowser = true;
     host.onConverting = [&](const QString& caption) {
         if (caption.startsWith("Converting p2.bmp"))
-            state.stopRequested = true;
+            host.stopPressed = true;
     };
     ConversionRun run(state, host);
     const BatchOutcome outcome = RunBatch(run);
     EXPECT_TRUE(outcome.walk.stopped);
     EXPECT_EQ(outcome.viewerPage, in + "viewer01.htm");
-    EXPECT_FALSE(state.viewerFileOpen);
+    EXPECT_FALSE(run.progress().viewerFileOpen);
     const QByteArray page = ReadBytes(outcome.viewerPage);
     EXPECT_TRUE(page.endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
     EXPECT_EQ(page.count("<IMG SRC="), 4);   // two files, an input and an output image each
@@ -295,7 +295,7 @@ TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
         WriteTinyBmp(in + QStringLiteral("f%1.bmp").arg(i), 40 + i, 30, i);
     WriteBytes(in + "broken.bmp", "BM this is not a bitmap");
     WriteBytes(in + "notes.txt", "x");
-    state.outputFormat = QStringLiteral("JPG");
+    state.outputFormat = FormatOfName(QStringLiteral("JPG"));
 
     QString reports[2];
     QList<QByteArray> outputs[2];

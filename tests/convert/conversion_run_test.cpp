@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,11 @@ using testing::WriteJunk;
 
 class LastOutcome : public EngineCallObserver {
 public:
-    void beforeEngineCall(const QString&, const QString&) override {}
+    void engineCallStarting(const EngineCall& call) override
+    {
+        const std::lock_guard lock(mutex);
+        modes.push_back(call.mode);
+    }
     void afterEngineCall(const QString&, const QString&, const ConversionOutcome& outcome) override
     {
         const std::lock_guard lock(mutex);
@@ -34,6 +39,7 @@ public:
     std::mutex mutex;
     ConversionOutcome last;
     int calls = 0;
+    std::vector<int> modes;
 };
 
 class ConversionRunTest : public ::testing::Test {
@@ -44,21 +50,20 @@ protected:
         folder = dir.path() + u'/';
         state.inputFolder = folder;
         state.outputFolder = folder;
-        state.inputFormat = QStringLiteral("BMP");
-        state.outputFormat = QStringLiteral("JPG");
+        state.inputFormat = FormatOfName(QStringLiteral("BMP"));
+        state.outputFormat = FormatOfName(QStringLiteral("JPG"));
         state.quality = 80;
         state.warnOnOverwrite = true;
-        state.warnOnOverwriteChecked = true;
         run.setEngineCallObserver(&engine);
     }
     QString size(const QString& name) const { return SizeText(FileSizeOf(folder + name)); }
 
     QTemporaryDir dir;
     QString folder;
-    RunState state;
     RecordingHost host;
     LastOutcome engine;
-    ConversionRun run{state, host};
+    ConversionRun run{RunSettings{}, host};
+    RunSettings& state = run.settings();
 };
 
 TEST(SizeTextTest, WholeBytesWithTheUsersDigitGrouping)
@@ -113,12 +118,12 @@ TEST_F(ConversionRunTest, SingleFileSuccessReportsSizesAndQuality)
         {"BMP", "", "photo.bmp", false},
     };
     WriteImage(folder + "Photo.PNG");
-    state.inputFormat = "PNG";
+    state.inputFormat = FormatOfName("PNG");
     state.quality = 75;
     for (const Case& c : cases) {
         host.report.clear();
-        state.qualityText = "80";
-        state.outputFormat = c.outputFormat;
+        host.shownQuality = 80;
+        state.outputFormat = FormatOfName(c.outputFormat);
         EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "Photo.PNG", true, c.suffix), kFileDone);
         QString expected = "photo.png (" + size("Photo.PNG") + ") converted to\r\n" + c.outputName
                            + " (" + size(c.outputName) + ")";
@@ -126,7 +131,7 @@ TEST_F(ConversionRunTest, SingleFileSuccessReportsSizesAndQuality)
             expected += " with quality 75";
         expected += ".\r\n\r\n";
         EXPECT_EQ(host.report, expected) << c.outputName.toStdString();
-        EXPECT_EQ(state.qualityText, c.withQuality ? "75" : "80");
+        EXPECT_EQ(host.shownQuality, c.withQuality ? 75 : 80);
     }
 }
 
@@ -137,8 +142,8 @@ TEST_F(ConversionRunTest, OutputNamesTakeTheFormatAfterTheLastPoint)
         QString output;
     };
     const Case cases[] = {{"photo.jpeg", "photo.png"}, {"Holiday.2024.JPG", "holiday.2024.png"}};
-    state.inputFormat = "JPG";
-    state.outputFormat = "PNG";
+    state.inputFormat = FormatOfName("JPG");
+    state.outputFormat = FormatOfName("PNG");
     for (const Case& c : cases) {
         WriteImage(folder + c.input);
         host.report.clear();
@@ -150,12 +155,17 @@ TEST_F(ConversionRunTest, OutputNamesTakeTheFormatAfterTheLastPoint)
 
 TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
 {
+    // What the engine says: its message (with the point the report adds) and side code.
+    struct EngineReply {
+        QString message;
+        int side;
+    };
     struct Case {
         const char* label;
         int operation;
         QString inputFormat;
         QString outputFormat;
-        ConversionOutcome planned;
+        EngineReply planned;
         QString failureLines;
         int result;
     };
@@ -187,9 +197,9 @@ TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
     WriteImage(folder + "photo.bmp");
     for (const Case& c : cases) {
         host.report.clear();
-        state.inputFormat = c.inputFormat;
-        state.outputFormat = c.outputFormat;
-        host.plannedOutcomes = {PlannedOutcome{c.planned}};
+        state.inputFormat = FormatOfName(c.inputFormat);
+        state.outputFormat = FormatOfName(c.outputFormat);
+        host.plannedOutcomes = {PlannedOutcome{OutcomeOfEngine(c.planned.message.chopped(1), c.planned.side)}};
         const bool single = c.operation == kSingleFileConversion;
         EXPECT_EQ(run.ProcessFile(c.operation, "photo.bmp", single, ""), c.result) << c.label;
         const QString head = single ? "photo.bmp (" + size("photo.bmp") + ")" : "photo.bmp";
@@ -200,8 +210,8 @@ TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
 TEST_F(ConversionRunTest, ASingleFileSuccessWithTheReadSideSetStillStopsTheRun)
 {
     WriteImage(folder + "photo.bmp");
-    state.outputFormat = "PNG";
-    host.plannedOutcomes = {PlannedOutcome{{kNoErrorMessage, 1}, true}};
+    state.outputFormat = FormatOfName("PNG");
+    host.plannedOutcomes = {PlannedOutcome{{EngineMessage::NoError, FailedSide::Read, kNoErrorMessage}, true}};
     EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kStopRun);
     EXPECT_TRUE(host.report.endsWith("photo.png (" + size("photo.png") + ").\r\n\r\n"));
 }
@@ -227,7 +237,7 @@ TEST_F(ConversionRunTest, RealEngineFailuresAreReportedWithTheirMessage)
     WriteImage(folder + "photo.bmp");
     state.outputFolder = folder + "photo.bmp/";
     EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileNotDone);
-    EXPECT_EQ(engine.last.errorSide, -1);
+    EXPECT_EQ(engine.last.side, FailedSide::Write);
     EXPECT_EQ(host.report, "photo.bmp\r\n*** Write error: " + engine.last.message + "\r\n\r\n");
 }
 
@@ -267,16 +277,33 @@ TEST_F(ConversionRunTest, ANameChosenInTheDialogIsWrittenAndReported)
     EXPECT_TRUE(host.scriptedPrompts.targetExistsRequests[0].singleFileOperation);
 }
 
-TEST_F(ConversionRunTest, WithEitherWarningOffAnExistingOutputIsReplaced)
+TEST_F(ConversionRunTest, WithAWarningOffAnExistingOutputIsReplaced)
 {
+    struct Case {
+        const char* label;
+        bool setting;                  // the run's warn-on-overwrite
+        std::optional<bool> boxNow;    // the front end's box as read for the file
+        bool singleFile;
+        bool dialogBox;                // the single-file dialog's box
+    };
+    const Case cases[] = {
+        {"setting off", false, std::nullopt, false, true},
+        {"box unticked during the run", true, false, false, true},
+        {"single-file dialog box off", true, std::nullopt, true, false},
+        {"single-file main box off", true, false, true, true},
+    };
     WriteImage(folder + "photo.bmp");
-    for (const bool callerWarns : {false, true}) {
+    for (const Case& c : cases) {
         WriteImage(folder + "photo.jpg", 5, 5);
         const qint64 before = FileSizeOf(folder + "photo.jpg");
-        state.warnOnOverwrite = callerWarns;
-        state.warnOnOverwriteChecked = !callerWarns;
-        EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
-        EXPECT_NE(FileSizeOf(folder + "photo.jpg"), before);
+        state.warnOnOverwrite = c.setting;
+        host.warnBoxNow = c.boxNow;
+        run.progress().singleFileWarnOnOverwrite = c.dialogBox;
+        EXPECT_EQ(run.ProcessFile(c.singleFile ? kSingleFileConversion : kBatchConversion, "photo.bmp",
+                                  c.singleFile, ""),
+                  kFileDone)
+            << c.label;
+        EXPECT_NE(FileSizeOf(folder + "photo.jpg"), before) << c.label;
     }
     EXPECT_TRUE(host.scriptedPrompts.targetExistsRequests.empty());
 }
@@ -330,6 +357,47 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     EXPECT_EQ(host.report, sequential);
     EXPECT_EQ(results, (std::vector<int>{kFileDone, kFileDone, kFileNotDone, kFileNotDone}));
     EXPECT_TRUE(sequential.contains("d.bmp -- Existing JPG file not overwritten."));
+}
+
+} // namespace
+} // namespace ptgx
+
+namespace ptgx {
+namespace {
+
+// A decision not to replace holds up to the engine's last step: a target that was absent
+// at the check goes to the engine with the no-replace bit, so a file that appears there
+// meanwhile (another run into the same folder) is kept.
+TEST_F(ConversionRunTest, TheEngineIsToldNotToReplaceWhereNothingStoodAtTheCheck)
+{
+    struct Case {
+        const char* label;
+        bool targetExists;
+        bool warn;
+        std::optional<TargetExistsResult> answer;
+        int mode;
+    };
+    const QString renamed = folder + "renamed.jpg";
+    const Case cases[] = {
+        {"absent target", false, true, std::nullopt, 1},
+        {"absent target, no warning", false, false, std::nullopt, 1},
+        {"existing target, no warning", true, false, std::nullopt, 0},
+        {"existing target, overwrite chosen", true, true, TargetExistsResult{false, false, folder + "photo.jpg"}, 0},
+        {"existing target, new name chosen", true, true, TargetExistsResult{false, false, renamed}, 1},
+    };
+    WriteImage(folder + "photo.bmp");
+    for (const Case& c : cases) {
+        QFile::remove(folder + "photo.jpg");
+        QFile::remove(renamed);
+        if (c.targetExists)
+            WriteImage(folder + "photo.jpg", 5, 5);
+        state.warnOnOverwrite = c.warn;
+        if (c.answer)
+            host.scriptedPrompts.targetExistsAnswers = {*c.answer};
+        engine.modes.clear();
+        EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone) << c.label;
+        EXPECT_EQ(engine.modes, std::vector<int>{c.mode}) << c.label;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // A RunHost for tests: keeps the report as text, records what the run showed, and can
 // answer engine calls from a plan instead of the engine.
 
@@ -37,11 +38,21 @@ public:
     void yield() override { events << QStringLiteral("yield"); }
     Prompts& prompts() override { return scriptedPrompts; }
     Launcher& launcher() override { return recordingLauncher; }
-    void runStateChanged() override { events << QStringLiteral("state"); }
+    void runSettingsChanged(const RunSettings& settings) override
+    {
+        events << QStringLiteral("settings");
+        shownSettings = settings;
+    }
+    void jpgQualityShown(int quality) override { shownQuality = quality; }
+    // The front end's warning box as read for each file; unset: the run's setting.
+    bool warnOnOverwrite(bool setting) override { return warnBoxNow.value_or(setting); }
     ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
 
     QString report;
-    QStringList events;          // "show <caption>", "hide", "yield", "engine", "state"
+    QStringList events;          // "show <caption>", "hide", "yield", "engine", "settings"
+    RunSettings shownSettings;
+    int shownQuality = -1;
+    std::optional<bool> warnBoxNow;
     bool labelVisible = false;
     std::deque<PlannedOutcome> plannedOutcomes;
     ScriptedPrompts scriptedPrompts;

@@ -68,22 +68,22 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     const QString name = QStringLiteral("A<b> & \"c\" #1 50% \u00e9t\u00e9.bmp");
     WriteImage(folder + name, 37, 23);
 
-    RunState state;
+    RunSettings state;
     state.inputFolder = folder;
     state.outputFolder = folder;
-    state.inputFormat = "BMP";
-    state.viewInBrowser = true;
+    state.inputFormat = FormatOfName("BMP");
     state.quality = 85;
     RecordingHost host;
     ConversionRun run(state, host);
+    run.progress().viewInBrowser = true;
     for (const char* format : {"PNG", "JPG"}) {
-        state.outputFormat = format;
+        run.settings().outputFormat = FormatOfName(format);
         ASSERT_EQ(run.ProcessFile(kSingleFileConversion, name, true, ""), kFileDone) << host.report.toStdString();
     }
     run.CloseViewerPage();
-    ASSERT_TRUE(state.viewerHasImages);
+    ASSERT_TRUE(run.progress().viewerHasImages);
 
-    QFile pageFile(state.viewerFilepath);
+    QFile pageFile(run.progress().viewerFilepath);
     ASSERT_TRUE(pageFile.open(QIODevice::ReadOnly));
     const QByteArray page = pageFile.readAll();
     for (const char byte : page)
@@ -92,7 +92,7 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     const QString probe = folder + "probe.html";
     QFile probeFile(probe);
     ASSERT_TRUE(probeFile.open(QIODevice::WriteOnly));
-    probeFile.write(QString::fromLatin1(kProbePage).arg(QFileInfo(state.viewerFilepath).fileName()).toUtf8());
+    probeFile.write(QString::fromLatin1(kProbePage).arg(QFileInfo(run.progress().viewerFilepath).fileName()).toUtf8());
     probeFile.close();
 
     const QString dom = RunChromium(probe, profile.path());

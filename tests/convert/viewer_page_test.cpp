@@ -29,17 +29,18 @@ protected:
         QDir().mkpath(output);
         state.inputFolder = folder;
         state.outputFolder = output;
-        state.inputFormat = "BMP";
-        state.outputFormat = "PNG";
+        state.inputFormat = FormatOfName("BMP");
+        state.outputFormat = FormatOfName("PNG");
+        state.warnOnOverwrite = false;   // outputs of an earlier case are replaced
     }
     // A batch run as the walk drives it: flags reset, files, then the page closed.
     void batch(ConversionRun& run, const QStringList& names)
     {
-        state.viewInBrowser = true;
-        state.viewerStarted = state.viewerHasImages = state.inputImageShown = false;
+        run.progress().viewInBrowser = true;
+        run.progress().viewerStarted = run.progress().viewerHasImages = run.progress().inputImageShown = false;
         for (const QString& name : names)
             run.ProcessFile(kBatchConversion, name, false, "");
-        if (state.viewInBrowser && state.viewerFileOpen)
+        if (run.progress().viewInBrowser && run.progress().viewerFileOpen)
             run.CloseViewerPage();
     }
     QString size(const QString& path) const { return SizeText(FileSizeOf(path)); }
@@ -47,7 +48,7 @@ protected:
     QTemporaryDir dir;
     QString folder;
     QString output;
-    RunState state;
+    RunSettings state;
     RecordingHost host;
 };
 
@@ -72,9 +73,9 @@ TEST_F(ViewerPageTest, ATwoFileBatchWritesThisPageByteForByte)
         "<IMG SRC=\"file://localhost" + output + "second.png\" BORDER=\"1\"><P>\r\n\r\n"
         "</CENTER></BODY></HTML>\r\n\r\n";
     EXPECT_EQ(ReadAll(page), expected);
-    EXPECT_EQ(state.viewerFilepath, page);
-    EXPECT_TRUE(state.viewerHasImages);
-    EXPECT_FALSE(state.viewerFileOpen);
+    EXPECT_EQ(run.progress().viewerFilepath, page);
+    EXPECT_TRUE(run.progress().viewerHasImages);
+    EXPECT_FALSE(run.progress().viewerFileOpen);
     EXPECT_TRUE(host.report.endsWith("Viewer file: " + page + "\r\n"));
 }
 
@@ -88,7 +89,7 @@ TEST_F(ViewerPageTest, ANewRunTakesTheNextFreeNumberAndLeavesOlderPages)
     }
     ConversionRun run(state, host);
     batch(run, {"photo.bmp"});
-    EXPECT_EQ(state.viewerFilepath, folder + "viewer03.htm");
+    EXPECT_EQ(run.progress().viewerFilepath, folder + "viewer03.htm");
     EXPECT_TRUE(ReadAll(folder + "viewer03.htm").contains("photo.png"));
     EXPECT_EQ(ReadAll(folder + "viewer01.htm"), "viewer01.htm");
     EXPECT_EQ(ReadAll(folder + "viewer02.htm"), "viewer02.htm");
@@ -100,9 +101,9 @@ TEST_F(ViewerPageTest, APageWithoutImagesIsDeletedAndNotReported)
     WriteJunk(folder + "b.bmp");
     ConversionRun run(state, host);
     batch(run, {"a.bmp", "b.bmp"});
-    EXPECT_EQ(state.viewerFilepath, folder + "viewer01.htm");
+    EXPECT_EQ(run.progress().viewerFilepath, folder + "viewer01.htm");
     EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
-    EXPECT_FALSE(state.viewerHasImages);
+    EXPECT_FALSE(run.progress().viewerHasImages);
     EXPECT_FALSE(host.report.contains("Viewer file"));
     EXPECT_TRUE(host.scriptedPrompts.messages.empty());
 }
@@ -111,13 +112,13 @@ TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)
 {
     WriteImage(folder + "photo.bmp");
     state.outputFolder = folder;
-    state.viewInBrowser = true;
     state.quality = 70;
     ConversionRun run(state, host);
+    run.progress().viewInBrowser = true;
     for (const char* format : {"BMP", "PNG", "JPG"}) {
-        state.outputFormat = format;
+        run.settings().outputFormat = FormatOfName(format);
         ASSERT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true,
-                                  state.outputFormat == "BMP" ? "1" : ""),
+                                  QLatin1String(format) == QLatin1String("BMP") ? "1" : ""),
                   kFileDone);
     }
     run.CloseViewerPage();
@@ -156,8 +157,8 @@ TEST_F(ViewerPageTest, APageThatCannotBeMadeIsReportedAndTheRunGoesOn)
         EXPECT_TRUE(host.scriptedPrompts.messages[0].text.contains(c.reason))
             << host.scriptedPrompts.messages[0].text.toStdString();
         EXPECT_EQ(host.scriptedPrompts.messages[0].icon, MessageIcon::Exclamation);
-        EXPECT_FALSE(state.viewInBrowser);
-        EXPECT_FALSE(state.viewerFileOpen);
+        EXPECT_FALSE(run.progress().viewInBrowser);
+        EXPECT_FALSE(run.progress().viewerFileOpen);
         EXPECT_EQ(host.report, "photo.bmp -> photo.png [OK]\r\n") << c.label;
         EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
     }
@@ -195,8 +196,8 @@ TEST_F(ViewerPageTest, APageThatFillsTheDiskMidRunIsDroppedWithAMessage)
     ASSERT_EQ(host.scriptedPrompts.messages.size(), 1u);
     EXPECT_EQ(host.scriptedPrompts.messages[0].title, "Error creating HTML file");
     EXPECT_EQ(host.report, "a.bmp -> a.png [OK]\r\nb.bmp -> b.png [OK]\r\n");
-    EXPECT_FALSE(state.viewerHasImages);
-    EXPECT_FALSE(state.viewInBrowser);
+    EXPECT_FALSE(run.progress().viewerHasImages);
+    EXPECT_FALSE(run.progress().viewInBrowser);
 }
 
 TEST(ViewerPageTextTest, PathsAreEscapedAndAddressesPercentEncoded)

@@ -49,8 +49,10 @@ public:
     Prompts& prompts() override { return scripted; }
     Launcher& launcher() override { return browser; }
     void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
+    void jpgQualityShown(int quality) override { shownQuality = quality; }
 
     QString report;
+    int shownQuality = -1;
     int clears = 0;
     std::vector<RunActivity> activities;
     std::function<void()> onYield;
@@ -98,9 +100,9 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
-    RunState state;
     RecordingHost host;
-    ConversionRun run{state, host};
+    ConversionRun run{RunSettings{}, host};
+    RunSettings& state = run.settings();
     SingleFileCommand command{run};
 };
 
@@ -135,10 +137,10 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
 
     EXPECT_EQ(state.inputFolder, folder);
     EXPECT_EQ(state.outputFolder, folder);
-    EXPECT_EQ(state.inputFormat, QStringLiteral("PNG"));
-    EXPECT_EQ(state.inputFormatPosition, 2);
-    EXPECT_EQ(state.outputFormatPosition, 3);
-    EXPECT_EQ(state.qualityText, QStringLiteral("80"));
+    EXPECT_EQ(state.inputFormat, ImageFormat::Png);
+    EXPECT_EQ(PositionOfFormat(state.inputFormat), 2);
+    EXPECT_EQ(PositionOfFormat(state.outputFormat), 3);
+    EXPECT_EQ(host.shownQuality, 80);
     EXPECT_EQ(host.activities, (std::vector<RunActivity>{RunActivity::SingleFile, RunActivity::Idle}));
     EXPECT_TRUE(host.browser.opened.isEmpty());
 }
@@ -175,7 +177,7 @@ TEST_F(SingleFileCommandTest, JpgSweepWritesOneFilePerQualityAndOnePage)
     EXPECT_EQ(text.count(QStringLiteral("<IMG SRC=")), 6);   // one input, five outputs
     EXPECT_EQ(text.count(QStringLiteral(" (from photo.jpg)<BR>")), 5);
     EXPECT_EQ(host.browser.opened, QStringList{page});
-    EXPECT_EQ(state.qualityText, QStringLiteral("10"));
+    EXPECT_EQ(host.shownQuality, 10);
     EXPECT_EQ(state.quality, -10);   // one step beyond the last quality, as the loop leaves it
 }
 
@@ -185,7 +187,9 @@ TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)
     const QByteArray before = Digest(input);
     ConvertSingleFileChoice choice = jpgRange(75, 75, 10);
     choice.warnOnOverwrite = true;
-    state.warnOnOverwriteChecked = true;
+    // The dialog's box is ticked in front of the user: the main window's box, unticked,
+    // does not let the input itself be re-encoded without a question.
+    state.warnOnOverwrite = false;
 
     const SingleFileOutcome outcome = command.convert(input, choice);
 
@@ -195,6 +199,22 @@ TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)
     EXPECT_EQ(host.report, QStringLiteral("photo.jpg -- Existing JPG file not overwritten.\r\n\r\n"));
     EXPECT_EQ(Digest(input), before);
     EXPECT_FALSE(outcome.allDone());
+}
+
+TEST_F(SingleFileCommandTest, WithBothBoxesUntickedOtherOutputsAreReplacedWithoutAQuestion)
+{
+    const QString input = copyIn(kSmallPng, QStringLiteral("photo.png"));
+    QFile old(folder + QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ConvertSingleFileChoice choice = jpgRange(75, 75, 10);
+    choice.warnOnOverwrite = true;   // only the input itself is protected by the dialog alone
+    state.warnOnOverwrite = false;
+
+    EXPECT_TRUE(command.convert(input, choice).allDone());
+    EXPECT_TRUE(host.scripted.targetExistsRequests.empty());
+    EXPECT_GT(QFileInfo(folder + QStringLiteral("photo.jpg")).size(), 3);
 }
 
 TEST_F(SingleFileCommandTest, CancelledDialogsLeaveReportAndFoldersAlone)
@@ -257,8 +277,7 @@ TEST_F(SingleFileCommandTest, FailedWriteIsReportedAndTheNextFormatStillRuns)
 
     const SingleFileOutcome outcome = command.convert(input, choice);
 
-    EXPECT_EQ(state.inputFormat, QStringLiteral("JPEG"));
-    EXPECT_EQ(state.inputFormatPosition, 0);
+    EXPECT_FALSE(state.inputFormat.has_value());
     EXPECT_TRUE(host.report.startsWith(QStringLiteral("photo.jpeg (%1)\r\n*** Write error: ").arg(Size(input))))
         << host.report.toStdString();
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("photo.bmp")).isDir());
@@ -275,7 +294,7 @@ TEST_F(SingleFileCommandTest, StopTakesEffectAfterTheConversionInHand)
     // Stop is clicked while the first quality converts.
     host.onYield = [&] {
         if (host.report.contains(QStringLiteral("converted to")))
-            state.stopRequested = true;
+            run.requestStop();
     };
 
     const SingleFileOutcome outcome = command.convert(input, choice);
