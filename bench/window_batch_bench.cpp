@@ -102,9 +102,10 @@ int main(int argc, char* argv[])
         convert->click();
         const double seconds = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
+        const long resident = ResidentKilobytes();   // before this program lists the outputs
         const qsizetype written = outputDir.entryList(QDir::Files).size();
         std::printf("run %d: %.3f s, %lld files written, rss after: %ld KB\n", run + 1, seconds,
-                    static_cast<long long>(written), ResidentKilobytes());
+                    static_cast<long long>(written), resident);
         std::fflush(stdout);
     }
     return 0;

@@ -12,6 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace ptgx {
 
@@ -57,6 +60,20 @@ WindowRun::~WindowRun()
 {
     window_.runInHand_ = nullptr;
 }
+
+namespace {
+
+// A run frees what it allocated for its files (the listing, the jobs, the engine's
+// buffers on the worker threads), scattered between what stays (the report). The C
+// library keeps such holes for later; a window that stays open hands them back.
+void GiveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
 
@@ -150,6 +167,7 @@ void WindowRunHost::runActivityChanged(RunActivity activity)
     } else {
         window_.holdProgress(0, -1);
         window_.showHeldRunDisplay();
+        GiveBackFreedMemory();
     }
     window_.update();
 }
