@@ -94,7 +94,11 @@ void Walk::parallelPass(int jobs)
         FileJob job;
         std::atomic<bool> converted{false};
     };
+    // Files in hand: enough queued that a worker never waits for this thread, few enough
+    // (by count and by input bytes) that Stop, which finishes them all, comes soon.
     const size_t window = static_cast<size_t>(jobs) * 16;
+    const qint64 bytesWindow = qint64(jobs) * 8 * 1024 * 1024;
+    qint64 bytesInHand = 0;
     std::deque<std::unique_ptr<InHand>> inHand;
     QSet<QString> pathsInHand;   // input and output paths of the files in hand
     qsizetype next = 0;
@@ -117,7 +121,8 @@ void Walk::parallelPass(int jobs)
                + (name.left(point) + QLatin1Char('.') + FormatNameOrAll(settings.outputFormat)).toLower();
     };
     const auto mayHandOut = [&] {
-        return handOut && !waitingForPaths && next < names.size() && inHand.size() < window;
+        return handOut && !waitingForPaths && next < names.size() && inHand.size() < window
+               && (inHand.size() <= static_cast<size_t>(jobs) || bytesInHand < bytesWindow);
     };
 
     for (;;) {
@@ -139,6 +144,7 @@ void Walk::parallelPass(int jobs)
             auto hand = std::make_unique<InHand>();
             hand->job = run.prepareFile(operation, name, false, QString(), ReportTiming::Deferred);
             if (hand->job.needsConversion) {
+                bytesInHand += hand->job.inputSize;
                 pathsInHand.insert(hand->job.inputPath);
                 pathsInHand.insert(hand->job.outputPath);
                 pool.submit([&converter = run, h = hand.get()] {
@@ -175,6 +181,7 @@ void Walk::parallelPass(int jobs)
             return;
         }
         if (front.job.needsConversion) {
+            bytesInHand -= front.job.inputSize;
             pathsInHand.remove(front.job.inputPath);
             pathsInHand.remove(front.job.outputPath);
         }

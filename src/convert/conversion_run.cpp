@@ -245,6 +245,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
         }
         return job;
     }
+    job.inputSize = *inputSize;
     job.inputSizeText = SizeText(*inputSize);
 
     host_.showConvertingFile(QStringLiteral("Converting ") + fileName + QStringLiteral(" (")

@@ -53,6 +53,7 @@ struct FileJob {
     QString outputPath;
     QString outputName;            // lower-cased file name of outputPath
     QString inputSizeText;
+    qint64 inputSize = 0;
     QString outputFormat;          // names of the run's formats at prepare time
     QString inputFormat;
     int quality = 0;
