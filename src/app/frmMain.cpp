@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -343,6 +344,73 @@ void frmMain::stopRunInHand()
 {
     if (runInHand_)
         runInHand_->requestStop();
+}
+
+void frmMain::handleEvents()
+{
+    // The report is kept in view when held text is shown.
+    QCoreApplication::processEvents();
+}
+
+void frmMain::showRunActivity(ptgx::RunActivity activity, ptgx::RunActivity previous)
+{
+    const bool running = activity != ptgx::RunActivity::Idle;
+    cmdStop->setVisible(running);
+    lblOnlineDocumentation->setVisible(!running);
+    if (activity == ptgx::RunActivity::Batch || activity == ptgx::RunActivity::SingleFile) {
+        cmdConvertSingleFile->hide();
+        lblTopLine->hide();
+    } else if (!running && previous != ptgx::RunActivity::Listing) {
+        cmdConvertSingleFile->show();
+        lblTopLine->setVisible(cmdConvertSingleFile->isVisible());
+    }
+    lockControls(running);
+    if (running) {
+        cmdStop->setEnabled(true);
+        cmdStop->setFocus(Qt::OtherFocusReason);
+    } else {
+        setProgress(0, -1);
+    }
+    update();
+}
+
+void frmMain::lockControls(bool locked)
+{
+    // What would start another walk or change the folders, formats or quality of the
+    // run in hand waits until the run is over. Stop, the report and the options stay.
+    for (QWidget* control : {static_cast<QWidget*>(cmdConvertFiles), static_cast<QWidget*>(cmdConvertSingleFile),
+                             static_cast<QWidget*>(txbQuality)})
+        control->setEnabled(!locked);
+    for (int side = 0; side < 2; ++side) {
+        cmdList[side]->setEnabled(!locked);
+        cmdFolderForImages[side]->setEnabled(!locked);
+        txbFolderForImages[side]->setEnabled(!locked);
+        cmdClearFolderForImages[side]->setEnabled(!locked);
+        cboFileFormat[side]->setEnabled(!locked);
+        cmdSaveState[side]->setEnabled(!locked);
+    }
+}
+
+void frmMain::showJpgQuality(int quality)
+{
+    txbQuality->setText(QString::number(quality));
+}
+
+bool frmMain::warnOnOverwriteChecked() const
+{
+    return chkWarnOnOverwrite->isChecked();
+}
+
+ptgx::DialogAnchor frmMain::dialogAnchor() const
+{
+    ptgx::DialogAnchor anchor;
+    anchor.owner = const_cast<frmMain*>(this);
+    anchor.scale = scale_;
+    anchor.frame = frameGeometry();
+    anchor.geometry = geometry();
+    anchor.topLineTop = lblTopLine->y();
+    anchor.inputFolderBox = txbFolderForImages[0]->geometry();
+    return anchor;
 }
 
 int frmMain::screenHeightTwips() const

@@ -6,6 +6,7 @@
 // (frmMain_batch.cpp, frmMain_folders.cpp, frmMain_list.cpp, frmMain_single.cpp,
 // frmMain_state.cpp).
 
+#include "app/window_view.h"
 #include "convert/run_settings.h"
 #include "help/frmHelp.h"
 #include "support/twips.h"
@@ -35,7 +36,7 @@ class WindowRunHost;
 class RepaintThrottle;
 } // namespace ptgx
 
-class frmMain : public QWidget {
+class frmMain : public QWidget, public ptgx::WindowView {
     Q_OBJECT
 
 public:
@@ -54,21 +55,24 @@ public:
 
     // The report window. The text keeps its CR LF line ends; the widget shows lines and
     // is the only place the text is kept. Appended text is shown at the next repaint (at
-    // most every 50 ms, see holdRunDisplay); reportText() shows it first.
-    void appendReport(const QString& text);
-    void clearReport();
+    // most every 50 ms); reportText() shows it first.
+    void appendReport(const QString& text) override;
+    void clearReport() override;
     QString reportText();
-    bool reportIsEmpty() const;
+    bool reportIsEmpty() const override;
+    void handleEvents() override;
 
     // The progress line over the top row during a conversion.
-    void setConvertingFile(const QString& caption, bool visible);
+    void setConvertingFile(const QString& caption, bool visible) override;
     // The progress bar in the right third of the progress line; hidden by maximum < 0.
-    void setProgress(int value, int maximum);
-    // The same two for a run in hand: held and shown with the report at the next repaint.
-    void holdConvertingFile(const QString& caption, bool visible);
-    void holdProgress(int value, int maximum);
-    // Shows what is held now (before a box comes up, and when a run begins or ends).
-    void showHeldRunDisplay();
+    void setProgress(int value, int maximum) override;
+    void holdConvertingFile(const QString& caption, bool visible) override;
+    void holdProgress(int value, int maximum) override;
+    void showHeldRunDisplay() override;
+    void showRunActivity(ptgx::RunActivity activity, ptgx::RunActivity previous) override;
+    void showJpgQuality(int quality) override;
+    bool warnOnOverwriteChecked() const override;
+    ptgx::DialogAnchor dialogAnchor() const override;
 
     // Moves the focus to the control the user most likely needs next.
     void SetFocusToNextStep();
@@ -76,19 +80,19 @@ public:
     // The settings the controls show, read when a run starts.
     ptgx::RunSettings settingsFromControls() const;
     // Shows the folders and formats a run moved to (the check boxes stay as they are).
-    void showRunSettings(const ptgx::RunSettings& settings);
+    void showRunSettings(const ptgx::RunSettings& settings) override;
 
     // The window as the front end of its runs.
     ptgx::WindowRunHost& runHost() { return *runHost_; }
     // The run in hand, or nullptr between runs.
     ptgx::ConversionRun* runInHand() const { return runInHand_; }
     // Stop after the file in hand (Stop, closing the window).
-    void stopRunInHand();
+    void stopRunInHand() override;
     // Sees every engine call of the runs this window starts (tests).
     void setEngineCallObserver(ptgx::EngineCallObserver* observer) { engineCallObserver_ = observer; }
 
-    ptgx::Prompts& prompts() { return prompts_; }
-    ptgx::Launcher& launcher() { return launcher_; }
+    ptgx::Prompts& prompts() override { return prompts_; }
+    ptgx::Launcher& launcher() override { return launcher_; }
     const ptgx::TwipsScale& scale() const { return scale_; }
 
     // The window height in scaled twips (the small height or 90% of the screen).
@@ -160,6 +164,7 @@ private:
     void SetInitialState();
     void setWindowHeightTwips(int heightTwips);
     void placeConvertingFile();
+    void lockControls(bool locked);
     int screenHeightTwips() const;
     void selectFormatPosition(int index, int position);
 

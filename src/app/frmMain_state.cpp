@@ -1,7 +1,7 @@
 // Saving and restoring the batch settings in state files.
 #include "frmMain.h"
 
-#include "app/state_file.h"
+#include "state/state_file.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 

@@ -1,6 +1,8 @@
 #include "qt_prompts.h"
 
-#include "frmMain.h"
+#include "window_view.h"
+
+#include <optional>
 #include "single/frmConvertSingleFile.h"
 
 #include <QLabel>
@@ -10,17 +12,19 @@ namespace ptgx {
 
 ConvertSingleFileChoice QtPrompts::askConvertSingleFile(const ConvertSingleFileRequest& request)
 {
-    auto* window = qobject_cast<frmMain*>(parent_.data());
+    const auto* window = dynamic_cast<const WindowView*>(parent_.data());
+    const std::optional<DialogAnchor> anchor =
+        window ? std::optional<DialogAnchor>(window->dialogAnchor()) : std::nullopt;
     // Made at its first showing and kept, hidden, until the program ends.
     if (!singleFileDialog_) {
         singleFileDialog_ = new frmConvertSingleFile(
-            *this, window ? window->scale() : TwipsScale(ScreenDotsPerInch()), parent_.data());
+            *this, anchor ? anchor->scale : TwipsScale(ScreenDotsPerInch()), parent_.data());
     }
     SingleFileDialogPlacement placement;
-    if (window) {
-        placement.mainWindow = window->geometry();
-        placement.topLineTop = window->lblTopLine->y();
-        placement.inputFolderBox = window->txbFolderForImages[0]->geometry();
+    if (anchor) {
+        placement.mainWindow = anchor->geometry;
+        placement.topLineTop = anchor->topLineTop;
+        placement.inputFolderBox = anchor->inputFolderBox;
     }
     return singleFileDialog_->ask(request, placement);
 }

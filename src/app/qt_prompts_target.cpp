@@ -1,7 +1,7 @@
 #include "qt_prompts.h"
 
 #include "dialogs/frmTargetFileExists.h"
-#include "frmMain.h"
+#include "window_view.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,8 +13,8 @@ TargetExistsResult QtPrompts::askTargetFileExists(const TargetExistsRequest& req
     QWidget* owner = parentWidget();
     // The dialog takes the main window's twips scale and stands at its bottom right;
     // without a main window, at the bottom right of the screen.
-    const auto* window = qobject_cast<const frmMain*>(owner);
-    const TwipsScale scale = window ? window->scale() : TwipsScale(ScreenDotsPerInch());
+    const auto* window = dynamic_cast<const WindowView*>(owner);
+    const TwipsScale scale = window ? window->dialogAnchor().scale : TwipsScale(ScreenDotsPerInch());
     QRect frame = owner ? owner->frameGeometry() : QRect();
     if (!owner) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -4,13 +4,6 @@
 
 #include "convert/conversion_run.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <atomic>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -75,7 +68,7 @@ void GiveBackFreedMemory()
 
 } // namespace
 
-WindowRunHost::WindowRunHost(frmMain& window) : window_(window) {}
+WindowRunHost::WindowRunHost(WindowView& window) : window_(window) {}
 
 void WindowRunHost::appendReport(const QString& text)
 {
@@ -108,7 +101,7 @@ void WindowRunHost::yield()
     constexpr qint64 kEventsEveryMs = 15;
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs)
         return;
-    QCoreApplication::processEvents();
+    window_.handleEvents();
     sinceEvents_.start();
 }
 
@@ -131,13 +124,13 @@ void WindowRunHost::runSettingsChanged(const RunSettings& settings)
 
 void WindowRunHost::jpgQualityShown(int quality)
 {
-    window_.txbQuality->setText(QString::number(quality));
+    window_.showJpgQuality(quality);
 }
 
 bool WindowRunHost::warnOnOverwrite(bool)
 {
     // The box as it stands now: ticked during a run, it protects the next file.
-    return window_.chkWarnOnOverwrite->isChecked();
+    return window_.warnOnOverwriteChecked();
 }
 
 void WindowRunHost::progress(int done, int total)
@@ -150,44 +143,12 @@ void WindowRunHost::runActivityChanged(RunActivity activity)
     window_.showHeldRunDisplay();
     const RunActivity previous = activity_;
     activity_ = activity;
-    const bool running = activity != RunActivity::Idle;
-    window_.cmdStop->setVisible(running);
-    window_.lblOnlineDocumentation->setVisible(!running);
-    if (activity == RunActivity::Batch || activity == RunActivity::SingleFile) {
-        window_.cmdConvertSingleFile->hide();
-        window_.lblTopLine->hide();
-    } else if (!running && previous != RunActivity::Listing) {
-        window_.cmdConvertSingleFile->show();
-        window_.lblTopLine->setVisible(window_.cmdConvertSingleFile->isVisible());
-    }
-    lockControls(running);
-    if (running) {
-        window_.cmdStop->setEnabled(true);
-        window_.cmdStop->setFocus(Qt::OtherFocusReason);
-    } else {
+    if (activity == RunActivity::Idle)
         window_.holdProgress(0, -1);
-        window_.showHeldRunDisplay();
+    window_.showHeldRunDisplay();
+    window_.showRunActivity(activity, previous);
+    if (activity == RunActivity::Idle)
         GiveBackFreedMemory();
-    }
-    window_.update();
-}
-
-void WindowRunHost::lockControls(bool locked)
-{
-    // What would start another walk or change the folders, formats or quality of the
-    // run in hand waits until the run is over. Stop, the report and the options stay.
-    for (QWidget* control : {static_cast<QWidget*>(window_.cmdConvertFiles),
-                             static_cast<QWidget*>(window_.cmdConvertSingleFile),
-                             static_cast<QWidget*>(window_.txbQuality)})
-        control->setEnabled(!locked);
-    for (int side = 0; side < 2; ++side) {
-        window_.cmdList[side]->setEnabled(!locked);
-        window_.cmdFolderForImages[side]->setEnabled(!locked);
-        window_.txbFolderForImages[side]->setEnabled(!locked);
-        window_.cmdClearFolderForImages[side]->setEnabled(!locked);
-        window_.cboFileFormat[side]->setEnabled(!locked);
-        window_.cmdSaveState[side]->setEnabled(!locked);
-    }
 }
 
 ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)

@@ -40,9 +40,11 @@ public:
     bool open(const QString&) override { return true; }
 };
 
+class WindowView;
+
 class WindowRunHost : public RunHost {
 public:
-    explicit WindowRunHost(frmMain& window);
+    explicit WindowRunHost(WindowView& window);
 
     void appendReport(const QString& text) override;
     void clearReport() override;
@@ -69,9 +71,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
 private:
-    void lockControls(bool locked);
-
-    frmMain& window_;
+    WindowView& window_;
     RunActivity activity_ = RunActivity::Idle;
     bool conversionInHand_ = false;
     bool quitRequested_ = false;

@@ -1,5 +1,7 @@
 #include "batch/folder_listing.h"
 
+#include "support/file_name.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -21,14 +23,12 @@ QString Describe(const QString& folder, const std::error_code& error)
 
 } // namespace
 
-void SortFileNames(QStringList& names)
+void SortFileNames(QList<QByteArray>& names)
 {
     std::vector<std::pair<QString, QByteArray>> keyed;
     keyed.reserve(static_cast<size_t>(names.size()));
-    for (QString& name : names) {
-        QByteArray bytes = QFile::encodeName(name);
-        keyed.emplace_back(std::move(name), std::move(bytes));
-    }
+    for (QByteArray& name : names)
+        keyed.emplace_back(DisplayText(name), std::move(name));
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         const int c = a.first.compare(b.first, Qt::CaseInsensitive);
         if (c != 0)
@@ -37,7 +37,7 @@ void SortFileNames(QStringList& names)
     });
     names.clear();
     for (auto& entry : keyed)
-        names.push_back(std::move(entry.first));
+        names.push_back(std::move(entry.second));
 }
 
 FolderListing ReadFolderListing(const QString& folder)
@@ -55,7 +55,9 @@ FolderListing ReadFolderListing(const QString& folder)
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
             continue;
-        listing.names.push_back(QFile::decodeName(it->path().filename().native().c_str()));
+        const fs::path fileName = it->path().filename();
+        const std::string& name = fileName.native();
+        listing.names.push_back(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     }
     if (error) {
         listing.names.clear();

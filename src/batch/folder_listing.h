@@ -1,24 +1,25 @@
 #pragma once
 // Reads the files of one folder once, in the order a walk uses for both of its passes.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace ptgx {
 
 struct FolderListing {
-    QStringList names;   // bare file names, sorted (see ReadFolderListing)
+    QList<QByteArray> names;   // bare file names as the file system gives them, sorted
     QString error;       // a description for the user; empty when the folder was read
 
     bool ok() const { return error.isEmpty(); }
 };
 
 // The names of the regular files directly in `folder` (no subfolders; a link counts when it
-// leads to a file), sorted by name ignoring case, then bytewise, so that the order does not
-// depend on the file system and A.BMP and a.bmp keep a fixed order.
+// leads to a file), byte for byte, sorted by their text ignoring case, then bytewise, so that
+// the order does not depend on the file system and A.BMP and a.bmp keep a fixed order.
 FolderListing ReadFolderListing(const QString& folder);
 
 // Sorts names the way ReadFolderListing does.
-void SortFileNames(QStringList& names);
+void SortFileNames(QList<QByteArray>& names);
 
 } // namespace ptgx

@@ -2,6 +2,7 @@
 
 #include "batch/folder_listing.h"
 #include "support/file_formats.h"
+#include "support/file_name.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 
@@ -17,8 +18,9 @@ std::int64_t CountFilesInFolder(const QString& folder, const QString& mask, bool
         return -1;
     }
     std::int64_t count = 0;
-    for (const QString& name : listing.names)
-        if (MatchesFileMask(name, mask))
+    const QByteArray maskBytes = mask.toUtf8();
+    for (const QByteArray& name : listing.names)
+        if (MatchesNameMask(name, maskBytes))
             ++count;
     return count;
 }
@@ -32,13 +34,16 @@ QString NumberOfFilesText(std::int64_t count, const QString& formatName)
     return QStringLiteral("%1 %2 files").arg(count).arg(formatName);
 }
 
-GraphicsFileCounts CountGraphicsFiles(const QStringList& names)
+GraphicsFileCounts CountGraphicsFiles(const QList<QByteArray>& names)
 {
     GraphicsFileCounts counts{};
-    for (const QString& name : names)
-        for (int f = 0; f < kInputFormatCount; ++f)
-            if (MatchesFileMask(name, QStringLiteral("*.") + FormatNames()[f].toLower()))
-                ++counts[static_cast<size_t>(f)];
+    std::array<QByteArray, kInputFormatCount> masks;
+    for (int f = 0; f < kInputFormatCount; ++f)
+        masks[static_cast<size_t>(f)] = "*." + FormatNames()[f].toLower().toLatin1();
+    for (const QByteArray& name : names)
+        for (size_t f = 0; f < masks.size(); ++f)
+            if (MatchesNameMask(name, masks[f]))
+                ++counts[f];
     return counts;
 }
 

@@ -27,7 +27,7 @@ using GraphicsFileCounts = std::array<std::int64_t, 4>;
 // shown (information icon) and the result is empty.
 std::optional<GraphicsFileCounts> CountGraphicsFiles(const QString& folder, Prompts& prompts);
 // The same over names already read.
-GraphicsFileCounts CountGraphicsFiles(const QStringList& names);
+GraphicsFileCounts CountGraphicsFiles(const QList<QByteArray>& names);
 
 struct FolderSummary {
     int titleTextNumber = 0;   // program text number of the box title

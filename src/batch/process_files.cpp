@@ -5,6 +5,7 @@
 #include "batch/walk_texts.h"
 #include "convert/conversion_run.h"
 #include "convert/run_host.h"
+#include "support/file_name.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 
@@ -25,11 +26,11 @@ struct Walk {
     RunProgress& progress;
     RunHost& host;
     int operation;
-    QStringList names;        // the whole listing; both passes use it
-    QString mask;
+    QList<QByteArray> names;  // the whole listing; both passes use it
+    QByteArray mask;
     WalkResult result;
 
-    bool matches(const QString& name) const { return MatchesFileMask(name, mask); }
+    bool matches(const QByteArray& name) const { return MatchesNameMask(name, mask); }
 
     void fileHandled()
     {
@@ -57,9 +58,9 @@ struct Walk {
 
 void Walk::sequentialPass()
 {
-    for (const QString& name : names) {
+    for (const QByteArray& name : names) {
         if (matches(name)) {
-            const int fileResult = run.ProcessFile(operation, name, false, QString());
+            const int fileResult = run.ProcessFile(operation, FileName(name), false, QString());
             if (fileResult == kFileError) {
                 endWithError(run.errorDescription());
                 return;
@@ -100,7 +101,9 @@ void Walk::parallelPass(int jobs)
     const qint64 bytesWindow = qint64(jobs) * 8 * 1024 * 1024;
     qint64 bytesInHand = 0;
     std::deque<std::unique_ptr<InHand>> inHand;
-    QSet<QString> pathsInHand;   // input and output paths of the files in hand
+    QSet<QByteArray> pathsInHand;   // input and output paths of the files in hand
+    const QByteArray inputFolder = PathBytes(settings.inputFolder);
+    const QByteArray outputFolder = PathBytes(settings.outputFolder);
     qsizetype next = 0;
     bool handOut = true;
     bool waitingForPaths = false; // the next file meets a path of a file in hand
@@ -115,10 +118,8 @@ void Walk::parallelPass(int jobs)
         if (progress.stopRequested)
             handOut = false;
     };
-    const auto defaultOutputPath = [&](const QString& name) {
-        const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-        return settings.outputFolder
-               + (name.left(point) + QLatin1Char('.') + FormatNameOrAll(settings.outputFormat)).toLower();
+    const auto defaultOutputPath = [&](const QByteArray& name) {
+        return outputFolder + OutputNameFor(name, FormatNameOrAll(settings.outputFormat), QString());
     };
     const auto mayHandOut = [&] {
         return handOut && !waitingForPaths && next < names.size() && inHand.size() < window
@@ -127,22 +128,22 @@ void Walk::parallelPass(int jobs)
 
     for (;;) {
         while (mayHandOut()) {
-            const QString& name = names[next];
+            const QByteArray& name = names[next];
             if (!matches(name)) {
                 ++next;
                 continue;
             }
             if (operation == kBatchConversion && !inHand.empty()) {
-                const QString outputPath = defaultOutputPath(name);
-                if (pathsInHand.contains(settings.inputFolder + name) || pathsInHand.contains(outputPath)
-                    || (host.warnOnOverwrite(settings.warnOnOverwrite) && FileExists(outputPath))) {
+                const QByteArray outputPath = defaultOutputPath(name);
+                if (pathsInHand.contains(inputFolder + name) || pathsInHand.contains(outputPath)
+                    || (host.warnOnOverwrite(settings.warnOnOverwrite) && FileExistsAt(outputPath))) {
                     waitingForPaths = true;   // finish the files in hand first
                     break;
                 }
             }
             ++next;
             auto hand = std::make_unique<InHand>();
-            hand->job = run.prepareFile(operation, name, false, QString(), ReportTiming::Deferred);
+            hand->job = run.prepareFile(operation, FileName(name), false, QString(), ReportTiming::Deferred);
             if (hand->job.needsConversion) {
                 bytesInHand += hand->job.inputSize;
                 pathsInHand.insert(hand->job.inputPath);
@@ -217,7 +218,9 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     Walk walk{run, settings, progress, host, operation, {}, {}, {}};
     const bool output = operation == kListOutputFolder;
     const QString folder = output ? settings.outputFolder : settings.inputFolder;
-    walk.mask = QStringLiteral("*.") + (output ? outputFormat : inputFormat);
+    // Every file for "*" (a listing of all files), else the format's extension.
+    const QString format = output ? outputFormat : inputFormat;
+    walk.mask = format == QLatin1String("*") ? QByteArray("*") : "*." + format.toLatin1();
     if (operation == kBatchConversion) {
         progress.viewerStarted = false;
         progress.viewerHasImages = false;
@@ -231,9 +234,14 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
         return walk.result;
     }
     walk.names = listing.names;
-    for (const QString& name : walk.names)
-        if (walk.matches(name))
+    QSet<QByteArray> inputs;
+    for (const QByteArray& name : walk.names)
+        if (walk.matches(name)) {
             ++walk.result.found;
+            if (operation == kBatchConversion)
+                inputs.insert(name);
+        }
+    run.setRunInputs(std::move(inputs));
     progress.found = walk.result.found;
 
     if (walk.result.found == 0) {

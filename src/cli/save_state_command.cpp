@@ -1,7 +1,7 @@
 // pantoglyph-cli save-state FILE: writes a state file from options, for the window's
 // "Restore state" or a later "batch --state FILE".
 
-#include "app/state_file.h"
+#include "state/state_file.h"
 #include "batch/folder_box.h"
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"

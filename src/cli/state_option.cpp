@@ -1,6 +1,6 @@
 #include "cli/state_option.h"
 
-#include "app/state_file.h"
+#include "state/state_file.h"
 #include "convert/run_settings.h"
 #include "support/file_formats.h"
 

@@ -1,6 +1,7 @@
 #include "convert/conversion_run.h"
 
 #include "convert/run_host.h"
+#include "support/file_name.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 
@@ -19,36 +20,9 @@ const QString kLineEnd = QStringLiteral("\r\n");
 const QString kViewerErrorTitle = QStringLiteral("Error creating HTML file");
 constexpr std::uint32_t kDialogBackColor = 0xFFFFC0;
 
-std::optional<qint64> FileSize(const QString& path)
+QString FileNotFound(const QByteArray& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    return info.size();
-}
-
-// Both paths name one existing file (also through links or another spelling).
-bool SameFile(const QString& a, const QString& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), error)
-           && !error;
-}
-
-QString FileNotFound(const QString& path)
-{
-    return QStringLiteral("File not found: ") + path;
-}
-
-// photo.BMP -> photo.jpg; photo.jpeg -> photo.jpg; with a suffix photo_q75.jpg.
-QString OutputNameFor(const QString& fileName, const QString& outputFormat, const QString& suffix)
-{
-    const qsizetype point = fileName.lastIndexOf(u'.');
-    QString stem = point < 0 ? fileName : fileName.left(point);
-    if (!suffix.isEmpty())
-        stem += QStringLiteral("_q") + suffix;
-    return (stem + u'.' + outputFormat).toLower();
+    return QStringLiteral("File not found: ") + DisplayText(path);
 }
 
 QString SideWord(FailedSide side)
@@ -71,6 +45,15 @@ bool StopsTheRun(const FileJob& job)
 
 } // namespace
 
+QByteArray OutputNameFor(const QByteArray& fileName, const QString& outputFormat, const QString& suffix)
+{
+    const qsizetype point = fileName.lastIndexOf('.');
+    QByteArray stem = point < 0 ? fileName : fileName.left(point);
+    if (!suffix.isEmpty())
+        stem += "_q" + suffix.toUtf8();
+    return LowerFileName(stem + '.' + outputFormat.toUtf8());
+}
+
 QString SizeText(qint64 size)
 {
     return QLocale().toString(size) + QStringLiteral(" bytes");
@@ -84,7 +67,7 @@ void DescribeOutcome(FileJob& job)
 {
     std::optional<qint64> outputSize;
     if (job.outcome.succeeded()) {
-        outputSize = FileSize(job.outputPath);
+        outputSize = FileSizeAt(job.outputPath);
         // The engine said it wrote the file, yet it is not there: a failed write.
         if (!outputSize)
             job.outcome = ConversionOutcome::failure(FailedSide::Write,
@@ -98,9 +81,9 @@ void DescribeOutcome(FileJob& job)
         if (job.operation == kSingleFileConversion) {
             text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
                     + job.outputSizeText + u')';
-            const qsizetype point = job.outputPath.lastIndexOf(u'.');
-            const QString extension = point < 0 ? QString() : job.outputPath.mid(point + 1);
-            job.setsQuality = extension.toUpper() == QLatin1String("JPG");
+            const qsizetype point = job.outputPath.lastIndexOf('.');
+            const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
+            job.setsQuality = extension.toUpper() == "JPG";
             if (job.setsQuality)
                 text += QStringLiteral(" with quality ") + QString::number(job.quality);
             text += u'.' + kLineEnd + kLineEnd;
@@ -151,6 +134,12 @@ void ConversionRun::append(FileJob& job, const QString& text)
 int ConversionRun::ProcessFile(int operation, const QString& fileName, bool singleFileOperation,
                                const QString& qualitySuffix)
 {
+    return ProcessFile(operation, FileName(PathBytes(fileName)), singleFileOperation, qualitySuffix);
+}
+
+int ConversionRun::ProcessFile(int operation, const FileName& fileName, bool singleFileOperation,
+                               const QString& qualitySuffix)
+{
     lastError_.clear();
     FileJob job = prepareFile(operation, fileName, singleFileOperation, qualitySuffix);
     if (job.needsConversion) {
@@ -165,12 +154,14 @@ int ConversionRun::ProcessFile(int operation, const QString& fileName, bool sing
     return result;
 }
 
-FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool singleFileOperation,
+FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool singleFileOperation,
                                    const QString& qualitySuffix, ReportTiming timing)
 {
+    const QByteArray& fileName = name.bytes;
     FileJob job;
     job.operation = operation;
     job.fileName = fileName;
+    job.displayName = DisplayText(fileName);
     job.singleFileOperation = singleFileOperation;
     job.qualitySuffix = qualitySuffix;
     job.timing = timing;
@@ -178,13 +169,15 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
     job.outputFormat = FormatNameOrAll(settings_.outputFormat);
     job.quality = settings_.quality;
 
-    append(job, fileName.toLower());
-    job.inputPath = settings_.inputFolder + fileName;
-    job.outputPath = settings_.outputFolder + fileName;
+    append(job, job.displayName.toLower());
+    const QByteArray inputFolder = PathBytes(settings_.inputFolder);
+    const QByteArray outputFolder = PathBytes(settings_.outputFolder);
+    job.inputPath = inputFolder + fileName;
+    job.outputPath = outputFolder + fileName;
 
     if (operation == kListInputFolder || operation == kListOutputFolder) {
-        const QString& listed = operation == kListInputFolder ? job.inputPath : job.outputPath;
-        if (const auto size = FileSize(listed)) {
+        const QByteArray& listed = operation == kListInputFolder ? job.inputPath : job.outputPath;
+        if (const auto size = FileSizeAt(listed)) {
             append(job, QStringLiteral("  ") + SizeText(*size) + kLineEnd);
             job.result = kFileDone;
         } else {
@@ -194,24 +187,33 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
         return job;
     }
 
-    job.outputName = OutputNameFor(fileName, job.outputFormat,
-                                   operation == kSingleFileConversion ? qualitySuffix : QString());
-    job.outputPath = settings_.outputFolder + job.outputName;
+    const QByteArray outputName = OutputNameFor(fileName, job.outputFormat,
+                                                operation == kSingleFileConversion ? qualitySuffix : QString());
+    job.outputName = DisplayText(outputName);
+    job.outputPath = outputFolder + outputName;
 
     // The main window's warning box is read now, for this file; a single-file run also
     // needs its dialog's box. The input file itself is never re-encoded in place without
     // a question while the single-file dialog's box is ticked, whatever the main box says.
     bool warn = host_.warnOnOverwrite(settings_.warnOnOverwrite);
     if (singleFileOperation)
-        warn = (warn || SameFile(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
-    const bool targetExists = FileExists(job.outputPath);
+        warn = (warn || SameFileAt(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
+    const bool targetExists = FileExistsAt(job.outputPath);
+    if (targetExists && targetIsAnotherInput(job)) {
+        // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
+        // Fig.JPG's picture before it is read, whatever the overwrite setting.
+        append(job, QStringLiteral(" -- Not converted: the output would replace another input file (")
+                        + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
+        job.result = kFileNotDone;
+        return job;
+    }
     // Nothing stood at the target when it was checked: whatever appears there meanwhile
     // (another run into the same folder) is kept, and this conversion fails instead.
     job.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
     if (warn && targetExists) {
         TargetExistsRequest request;
         request.backColor = kDialogBackColor;
-        request.entryFilepath = job.outputPath;
+        request.entryFilepath = DisplayText(job.outputPath);
         request.singleFileOperation = singleFileOperation;
         request.sameFileExtensionMandatory = true;
         const TargetExistsResult answer = host_.prompts().askTargetFileExists(request);
@@ -226,14 +228,14 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
             append(job, kLineEnd);
             return job;
         }
-        if (answer.exitFilepath != job.outputPath) {
-            job.outputPath = answer.exitFilepath;
-            job.outputName = GetFileName(job.outputPath).toLower();
-            job.replaceRule = FileExists(job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+        if (answer.exitFilepath != request.entryFilepath) {
+            job.outputPath = PathBytes(answer.exitFilepath);
+            job.outputName = GetFileName(answer.exitFilepath).toLower();
+            job.replaceRule = FileExistsAt(job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
         }
     }
 
-    const auto inputSize = FileSize(job.inputPath);
+    const auto inputSize = FileSizeAt(job.inputPath);
     if (!inputSize) {
         if (singleFileOperation) {
             // Reported as a failed read of this conversion; the result rules stop the run.
@@ -248,7 +250,7 @@ FileJob ConversionRun::prepareFile(int operation, const QString& fileName, bool 
     job.inputSize = *inputSize;
     job.inputSizeText = SizeText(*inputSize);
 
-    host_.showConvertingFile(QStringLiteral("Converting ") + fileName + QStringLiteral(" (")
+    host_.showConvertingFile(QStringLiteral("Converting ") + job.displayName + QStringLiteral(" (")
                              + job.inputSizeText + u')');
     if (operation == kSingleFileConversion)
         append(job, QStringLiteral(" (") + job.inputSizeText + u')');
@@ -297,6 +299,17 @@ int ConversionRun::finishFile(FileJob& job)
     return job.result;
 }
 
+bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
+{
+    if (runInputs_.isEmpty())
+        return false;
+    const qsizetype slash = job.outputPath.lastIndexOf('/');
+    const QByteArray targetName = job.outputPath.mid(slash + 1);
+    if (!runInputs_.contains(targetName) || SameFileAt(job.outputPath, job.inputPath))
+        return false;
+    return SameFileAt(job.outputPath, PathBytes(settings_.inputFolder) + targetName);
+}
+
 bool ConversionRun::writeViewerBlocks(FileJob& job, const QString& outputSizeText)
 {
     const bool writeInput = job.operation == kBatchConversion
@@ -328,9 +341,9 @@ void ConversionRun::dropViewerPage(const QString& why)
     host_.prompts().message(kViewerErrorTitle, why, MessageIcon::Exclamation);
 }
 
-bool ConversionRun::OpenViewerPage(const QString& inputPath)
+bool ConversionRun::OpenViewerPage(const QByteArray& inputPath)
 {
-    const ViewerPage::OpenResult opened = page_.open(inputPath);
+    const ViewerPage::OpenResult opened = page_.open(DisplayText(inputPath));
     progress_.viewerFilepath = page_.filePath();
     progress_.viewerFileOpen = opened == ViewerPage::OpenResult::Opened;
     if (opened == ViewerPage::OpenResult::Failed)

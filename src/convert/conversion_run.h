@@ -18,7 +18,11 @@
 #include "convert/run_settings.h"
 #include "convert/viewer_page.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
+
+#include <utility>
 
 namespace ptgx {
 
@@ -41,17 +45,25 @@ constexpr int kFileError = -2;
 
 enum class ReportTiming { Immediate, Deferred };
 
-// One file between the phases.
+// A bare file name as the file system gives it (bytes; see support/file_name.h).
+struct FileName {
+    explicit FileName(QByteArray name) : bytes(std::move(name)) {}
+    QByteArray bytes;
+};
+
+// One file between the phases. Paths are the bytes the file system uses; the report and
+// the messages show them as text.
 struct FileJob {
     int operation = 0;
-    QString fileName;              // as given, without folder
+    QByteArray fileName;           // as given, without folder
+    QString displayName;           // fileName as text
     bool singleFileOperation = false;
     QString qualitySuffix;
     ReportTiming timing = ReportTiming::Immediate;
 
-    QString inputPath;
-    QString outputPath;
-    QString outputName;            // lower-cased file name of outputPath
+    QByteArray inputPath;
+    QByteArray outputPath;
+    QString outputName;            // lower-cased file name of outputPath, as text
     QString inputSizeText;
     qint64 inputSize = 0;
     QString outputFormat;          // names of the run's formats at prepare time
@@ -70,6 +82,10 @@ struct FileJob {
     QString errorDescription;      // with kFileError
     QString pendingReport;         // Deferred: text not yet appended
 };
+
+// The output name of a file: photo.BMP -> photo.jpg; photo.jpeg -> photo.jpg; with a
+// suffix photo_q75.jpg. Lower-cased as LowerFileName does.
+QByteArray OutputNameFor(const QByteArray& fileName, const QString& outputFormat, const QString& suffix);
 
 // "1,234 bytes": whole number with the user's digit grouping.
 QString SizeText(qint64 size);
@@ -94,22 +110,31 @@ public:
     void yield();
 
     // 1 (kFileDone), 0 (kFileNotDone), -1 (kStopRun) or kFileError.
+    int ProcessFile(int operation, const FileName& fileName, bool singleFileOperation,
+                    const QString& qualitySuffix);
+    // The same for a name given as text (a file dialog's, a test's).
     int ProcessFile(int operation, const QString& fileName, bool singleFileOperation,
                     const QString& qualitySuffix);
     // Why the last ProcessFile returned kFileError.
     const QString& errorDescription() const { return lastError_; }
 
-    FileJob prepareFile(int operation, const QString& fileName, bool singleFileOperation,
+    FileJob prepareFile(int operation, const FileName& fileName, bool singleFileOperation,
                         const QString& qualitySuffix, ReportTiming timing = ReportTiming::Immediate);
     void convertFile(FileJob& job) const;
     int finishFile(FileJob& job);
 
     // Creates the page for a run whose first file is inputPath. False when there is
     // none for this run (no free name, or it could not be made: then a message says so).
-    bool OpenViewerPage(const QString& inputPath);
+    bool OpenViewerPage(const QByteArray& inputPath);
     // Writes the tail, closes the page, and reports it ("Viewer file: ...") or deletes
     // it when it holds no image.
     void CloseViewerPage();
+
+    // The names (in the input folder) of every input of a batch run: no output may replace
+    // one of them other than its own input, whatever the overwrite setting.
+    void setRunInputs(QSet<QByteArray> names) { runInputs_ = std::move(names); }
+    // The target names another input of the run than the job's own.
+    bool targetIsAnotherInput(const FileJob& job) const;
 
     // Sees every engine call of this run (tests).
     void setEngineCallObserver(EngineCallObserver* observer) { observer_ = observer; }
@@ -125,6 +150,7 @@ private:
     ViewerPage page_;
     EngineCallObserver* observer_ = nullptr;
     QString lastError_;
+    QSet<QByteArray> runInputs_;
 };
 
 } // namespace ptgx

@@ -1,6 +1,9 @@
 #include "convert/viewer_page.h"
 
+#include "support/file_name.h"
 #include "support/paths.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,9 +59,26 @@ QString FileUrlOfPath(const QString& path)
     return HtmlText(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)));
 }
 
+QString FileUrlOfPath(const QByteArray& path)
+{
+    if (IsValidUtf8(path))
+        return FileUrlOfPath(QString::fromUtf8(path));
+    // Bytes that are no UTF-8 go into the address as they are, each as %XX.
+    QByteArray absolute = path;
+    if (!absolute.startsWith('/'))
+        absolute = PathBytes(QDir::currentPath()) + '/' + absolute;
+    return HtmlText(QStringLiteral("file://localhost")
+                    + QString::fromLatin1(PercentEncodedBytes(absolute, "/!$&'()*+,;=:@")));
+}
+
 QString RelativeUrlOfName(const QString& name)
 {
     return HtmlText(QString::fromLatin1(QUrl::toPercentEncoding(name)));
+}
+
+QString RelativeUrlOfName(const QByteArray& name)
+{
+    return HtmlText(QString::fromLatin1(PercentEncodedBytes(name)));
 }
 
 ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPageFile)) {}
@@ -81,16 +101,28 @@ QString ViewerPage::headText(const QString& pagePath)
 QString ViewerPage::inputBlockText(const QString& inputPath, const QString& sizeText,
                                    const QString& fileName)
 {
-    return HtmlText(inputPath) + QStringLiteral(", ") + HtmlText(sizeText) + QStringLiteral("<BR>")
-           + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
+    return inputBlockOfBytes(PathBytes(inputPath), sizeText, PathBytes(fileName));
 }
 
 QString ViewerPage::outputBlockText(const QString& outputPath, const QString& sizeText,
                                     const QString& fileName)
 {
-    return HtmlText(outputPath) + QStringLiteral(", ") + HtmlText(sizeText)
-           + QStringLiteral(" (from ") + HtmlText(fileName) + QStringLiteral(")<BR>") + kLineEnd
-           + ImageLine(FileUrlOfPath(outputPath));
+    return outputBlockOfBytes(PathBytes(outputPath), sizeText, PathBytes(fileName));
+}
+
+QString ViewerPage::inputBlockOfBytes(const QByteArray& inputPath, const QString& sizeText,
+                                      const QByteArray& fileName)
+{
+    return HtmlText(DisplayText(inputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
+           + QStringLiteral("<BR>") + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
+}
+
+QString ViewerPage::outputBlockOfBytes(const QByteArray& outputPath, const QString& sizeText,
+                                       const QByteArray& fileName)
+{
+    return HtmlText(DisplayText(outputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
+           + QStringLiteral(" (from ") + HtmlText(DisplayText(fileName)) + QStringLiteral(")<BR>")
+           + kLineEnd + ImageLine(FileUrlOfPath(outputPath));
 }
 
 QString ViewerPage::tailText()
@@ -138,16 +170,16 @@ bool ViewerPage::write(const QString& text)
     return written;
 }
 
-bool ViewerPage::writeInputBlock(const QString& inputPath, const QString& sizeText,
-                                 const QString& fileName)
+bool ViewerPage::writeInputBlock(const QByteArray& inputPath, const QString& sizeText,
+                                 const QByteArray& fileName)
 {
-    return write(inputBlockText(inputPath, sizeText, fileName));
+    return write(inputBlockOfBytes(inputPath, sizeText, fileName));
 }
 
-bool ViewerPage::writeOutputBlock(const QString& outputPath, const QString& sizeText,
-                                  const QString& fileName)
+bool ViewerPage::writeOutputBlock(const QByteArray& outputPath, const QString& sizeText,
+                                  const QByteArray& fileName)
 {
-    return write(outputBlockText(outputPath, sizeText, fileName));
+    return write(outputBlockOfBytes(outputPath, sizeText, fileName));
 }
 
 bool ViewerPage::close()

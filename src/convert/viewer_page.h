@@ -8,6 +8,7 @@
 // Output images are referred to by file://localhost URLs of their absolute paths, the
 // input image by its bare name (the page lies in its folder), both percent-encoded.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -36,9 +37,10 @@ public:
     const QString& filePath() const { return path_; }
     const QString& errorString() const { return error_; }
 
-    // Each returns false when the write failed (errorString() says why).
-    bool writeInputBlock(const QString& inputPath, const QString& sizeText, const QString& fileName);
-    bool writeOutputBlock(const QString& outputPath, const QString& sizeText, const QString& fileName);
+    // Each returns false when the write failed (errorString() says why). Paths and names
+    // are the file system's bytes: shown as text, linked byte for byte.
+    bool writeInputBlock(const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName);
+    bool writeOutputBlock(const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName);
     // Writes the tail and closes the file; false when that failed.
     bool close();
     // Closes without the tail (after a failed write) and deletes the file; errors ignored.
@@ -51,6 +53,11 @@ public:
     static QString outputBlockText(const QString& outputPath, const QString& sizeText,
                                    const QString& fileName);
     static QString tailText();
+    // The same blocks for names as the file system gives them.
+    static QString inputBlockOfBytes(const QByteArray& inputPath, const QString& sizeText,
+                                     const QByteArray& fileName);
+    static QString outputBlockOfBytes(const QByteArray& outputPath, const QString& sizeText,
+                                      const QByteArray& fileName);
 
 private:
     bool write(const QString& text);
@@ -65,7 +72,9 @@ private:
 QString HtmlText(const QString& text);
 // file://localhost/... for an absolute path, percent-encoded, ASCII only.
 QString FileUrlOfPath(const QString& path);
+QString FileUrlOfPath(const QByteArray& path);
 // A bare file name as a relative URL, percent-encoded, ASCII only.
 QString RelativeUrlOfName(const QString& name);
+QString RelativeUrlOfName(const QByteArray& name);
 
 } // namespace ptgx

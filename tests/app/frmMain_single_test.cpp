@@ -1,6 +1,7 @@
 // "Convert single file" in the main window, driven through its handler with scripted
 // dialogs on the offscreen platform.
 #include "app/frmMain.h"
+#include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 
@@ -17,15 +18,7 @@
 
 namespace {
 
-class RecordingLauncher : public ptgx::Launcher {
-public:
-    bool open(const QString& target) override
-    {
-        opened << target;
-        return true;
-    }
-    QStringList opened;
-};
+using ptgx::testing::RecordingLauncher;
 
 // Looks at the window while the run asks whether to replace an existing file.
 class WatchingPrompts : public ptgx::testing::ScriptedPrompts {

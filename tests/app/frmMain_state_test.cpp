@@ -1,5 +1,6 @@
 // "Save state" and "Restore state" in the main window, driven through the button handler
 // with scripted dialogs on the offscreen platform.
+#include "file_helpers.h"
 #include "app/frmMain.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
@@ -15,6 +16,9 @@
 
 namespace {
 
+using ptgx::testing::ReadAll;
+using ptgx::testing::WriteAll;
+
 using ptgx::MessageAnswer;
 using ptgx::MessageButtons;
 using ptgx::MessageIcon;
@@ -23,21 +27,6 @@ class NoLauncher : public ptgx::Launcher {
 public:
     bool open(const QString&) override { return true; }
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 class StateWindowTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "app/window_run_host.h"
 #include "convert/conversion_run.h"
+#include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 
@@ -27,17 +28,9 @@
 namespace ptgx {
 namespace {
 
-using testing::ScriptedPrompts;
+using testing::RecordingLauncher;
 
-class RecordingLauncher : public Launcher {
-public:
-    bool open(const QString& target) override
-    {
-        opened << target;
-        return true;
-    }
-    QStringList opened;
-};
+using testing::ScriptedPrompts;
 
 // Waits on a worker thread until the flag is set; false if it never was. The bound
 // only keeps a broken build from hanging; the flag is set within milliseconds.

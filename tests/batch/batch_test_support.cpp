@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace ptgx::testing {
@@ -18,6 +19,20 @@ void Put32(QByteArray& b, qint64 v)
 } // namespace
 
 void WriteTinyBmp(const QString& path, int width, int height, int seed)
+{
+    WriteBytes(path, TinyBmp(width, height, seed));
+}
+
+void WriteTinyBmpAt(const QByteArray& path, int width, int height, int seed)
+{
+    const QByteArray bmp = TinyBmp(width, height, seed);
+    std::ofstream file(path.toStdString(), std::ios::binary);
+    file.write(bmp.constData(), bmp.size());
+    if (!file)
+        throw std::runtime_error("cannot write test file " + path.toStdString());
+}
+
+QByteArray TinyBmp(int width, int height, int seed)
 {
     const int rowBytes = (width * 3 + 3) / 4 * 4;
     QByteArray b;
@@ -45,22 +60,17 @@ void WriteTinyBmp(const QString& path, int width, int height, int seed)
         row.append(QByteArray(rowBytes - row.size(), '\0'));
         b.append(row);
     }
-    WriteBytes(path, b);
+    return b;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write test file " + path.toStdString());
+    WriteAll(path, bytes);
 }
 
 QByteArray ReadBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return ReadAll(path);
 }
 
 QString FolderOf(const QTemporaryDir& dir)

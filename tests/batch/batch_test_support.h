@@ -2,6 +2,7 @@
 // What the batch tests share: a RunHost that records what a front end would show, small
 // real image files, and a scratch folder.
 
+#include "file_helpers.h"
 #include "convert/run_host.h"
 #include "recording_launcher.h"
 #include "scripted_prompts.h"
@@ -56,7 +57,10 @@ public:
 
 // A real 24-bit BMP of w x h pixels whose colours depend on seed.
 void WriteTinyBmp(const QString& path, int width = 3, int height = 2, int seed = 0);
-// A file with these bytes.
+QByteArray TinyBmp(int width, int height, int seed);
+// The same at a path given as the file system's bytes (names that are no UTF-8).
+void WriteTinyBmpAt(const QByteArray& path, int width, int height, int seed);
+// A file with these bytes (see file_helpers.h).
 void WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
 

@@ -26,7 +26,7 @@ TEST(FolderListing, FilesOnlySortedIgnoringCaseThenBytewise)
 
     const FolderListing listing = ReadFolderListing(f);
     ASSERT_TRUE(listing.ok()) << listing.error.toStdString();
-    EXPECT_EQ(listing.names, (QStringList{"_x", "A.BMP", "a.bmp", "b.png", "C.gif", "link.png",
+    EXPECT_EQ(listing.names, (QList<QByteArray>{"_x", "A.BMP", "a.bmp", "b.png", "C.gif", "link.png",
                                           "readme"}));
 }
 
@@ -102,11 +102,11 @@ TEST(FolderSummary, TextsForNoneOneAndMany)
 
 TEST(FolderSummary, CountsBeyondSixteenBits)
 {
-    QStringList names;
+    QList<QByteArray> names;
     for (int i = 0; i < 40000; ++i)
-        names.push_back(QStringLiteral("photo%1.JPG").arg(i));
+        names.push_back("photo" + QByteArray::number(i) + ".JPG");
     for (int i = 0; i < 30000; ++i)
-        names.push_back(QStringLiteral("scan%1.bmp").arg(i));
+        names.push_back("scan" + QByteArray::number(i) + ".bmp");
     const GraphicsFileCounts counts = CountGraphicsFiles(names);
     EXPECT_EQ(counts, (GraphicsFileCounts{30000, 0, 40000, 0}));
     EXPECT_EQ(MakeFolderSummary(0, counts).text,

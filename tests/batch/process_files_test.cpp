@@ -5,12 +5,18 @@
 #include "batch_test_support.h"
 #include "convert/conversion_run.h"
 #include "convert/run_settings.h"
+#include "batch/folder_listing.h"
+#include "batch/folder_summary.h"
+#include "support/file_name.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace ptgx {
@@ -352,6 +358,143 @@ TEST_F(WalkTest, AFreedThreadTakesTheNextFileWhileAnEarlierOneStillConverts)
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
     EXPECT_EQ(host.report, Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5")
                                + "\r\nNumber of BMP files converted: 5 (of 5 input)\r\n");
+}
+
+} // namespace
+} // namespace ptgx
+
+namespace ptgx {
+namespace {
+
+// Reads a PNG's width from its header (bytes 16..19), at a path given as bytes.
+int PngWidthAt(const QByteArray& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    char header[24] = {};
+    if (!file.read(header, sizeof header))
+        return -1;
+    return (static_cast<unsigned char>(header[16]) << 24) | (static_cast<unsigned char>(header[17]) << 16)
+           | (static_cast<unsigned char>(header[18]) << 8) | static_cast<unsigned char>(header[19]);
+}
+
+// Names as other systems write them: bytes that are no UTF-8, the name Qt's lossy decoding
+// makes of them (a different file), and characters that are ordinary on Linux.
+TEST_F(WalkTest, EveryNameIsCountedListedAndConvertedByteForByte)
+{
+    const QByteArray latin1 = "b\xe9t\xe9.bmp";
+    const QByteArray decodedTwin = QFile::encodeName(QFile::decodeName(latin1));
+    ASSERT_NE(decodedTwin, latin1);
+    const QList<QByteArray> names{"a.bmp", latin1, decodedTwin, "Why?.bmp", "star*.bmp", "[x].bmp", "c.bmp"};
+    const QByteArray inBytes = QFile::encodeName(in);
+    const QByteArray outBytes = QFile::encodeName(out);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        testing::WriteTinyBmpAt(inBytes + names[i], 2 + int(i), 2, int(i));   // width tells them apart
+
+    // Counted.
+    EXPECT_EQ(CountGraphicsFiles(ReadFolderListing(in).names), (GraphicsFileCounts{7, 0, 0, 0}));
+
+    // Listed, each with its own size.
+    {
+        RecordingHost h;
+        RunSettings listing = state;
+        listing.inputFormat = std::nullopt;
+        ConversionRun run(listing, h);
+        const WalkResult result = ProcessFiles(run, kListInputFolder);
+        EXPECT_TRUE(result.allDone());
+        EXPECT_EQ(result.found, 7);
+        EXPECT_TRUE(h.report.contains(QStringLiteral("b\uFFFDt\uFFFD.bmp  ")));
+        EXPECT_TRUE(h.report.contains(QStringLiteral("why?.bmp  ")));
+        EXPECT_TRUE(h.report.contains(QStringLiteral("c.bmp  ")));
+    }
+
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        // Qt cannot remove a name it cannot decode; the file system's own calls can.
+        std::filesystem::remove_all(outBytes.toStdString());
+        std::filesystem::create_directory(outBytes.toStdString());
+        RecordingHost h;
+        ConversionRun run(state, h);
+        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        EXPECT_TRUE(result.allDone()) << h.report.toStdString();
+        EXPECT_EQ(result.done, 7);
+        EXPECT_TRUE(h.scripted.messages.size() == 1 && h.scripted.messages[0].title == "All files converted.");
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray output = outBytes + OutputNameFor(names[i], "PNG", QString());
+            EXPECT_EQ(PngWidthAt(output), 2 + int(i)) << names[i].toStdString();
+        }
+        // The report shows the undecodable bytes visibly.
+        EXPECT_TRUE(h.report.contains(QStringLiteral("b\uFFFDt\uFFFD.bmp -> b\uFFFDt\uFFFD.png [OK]")));
+        EXPECT_TRUE(h.report.contains(QStringLiteral("star*.bmp -> star*.png [OK]")));
+    }
+    std::filesystem::remove_all(inBytes.toStdString());
+    std::filesystem::remove_all(outBytes.toStdString());
+}
+
+TEST(NameMask, EveryCharacterButTheLeadingStarIsLiteral)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Why?.jpg", "*.jpg", true}, {"star*.JPG", "*.jpg", true}, {"[x].jpg", "*.JPG", true},
+        {"a.jpeg", "*.jpg", false},  {"ajpg", "*.jpg", false},     {".jpg", "*.jpg", true},
+        {"a.b.jpg", "*.jpg", true},  {"a.jpg.png", "*.jpg", false}, {"noext", "*", true},
+        {"x.jpg", "x.jpg", true},    {"yx.jpg", "x.jpg", false},   {"a.jpg", "*.j?g", false},
+        {"b\xe9t\xe9.jpg", "*.jpg", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesNameMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+}
+
+// The width of a JPG, read by converting it to BMP with the engine.
+int JpgWidth(const QString& jpg, const QString& scratch)
+{
+    if (!ConvertGraphicsFile(jpg, scratch, 0).succeeded())
+        return -1;
+    const QByteArray bmp = ReadBytes(scratch);
+    QFile::remove(scratch);
+    return bmp.size() < 22 ? -1 : qFromLittleEndian<qint32>(bmp.constData() + 18);
+}
+
+// Fig.JPG and fig.jpg in one folder, JPG to JPG into that folder: Fig.JPG's output would be
+// fig.jpg, the other input. Whatever the overwrite setting, fig.jpg keeps its own picture.
+TEST_F(WalkTest, AnOutputNeverReplacesAnotherInputOfTheRun)
+{
+    for (const bool warn : {false, true}) {
+        SCOPED_TRACE(warn ? "warning on" : "warning off");
+        QDir(in).removeRecursively();
+        QDir().mkpath(in);
+        WriteTinyBmp(in + "a.bmp", 5, 3, 1);
+        WriteTinyBmp(in + "b.bmp", 9, 4, 2);
+        ASSERT_TRUE(ConvertGraphicsFile(in + "a.bmp", in + "Fig.JPG", 90).succeeded());
+        ASSERT_TRUE(ConvertGraphicsFile(in + "b.bmp", in + "fig.jpg", 90).succeeded());
+        QFile::remove(in + "a.bmp");
+        QFile::remove(in + "b.bmp");
+
+        RunSettings settings = state;
+        settings.outputFolder = in;
+        settings.inputFormat = ImageFormat::Jpg;
+        settings.outputFormat = ImageFormat::Jpg;
+        settings.warnOnOverwrite = warn;
+        RecordingHost h;
+        h.scripted.targetExistsAnswers.push_back({false, false, in + "fig.jpg"});   // fig.jpg over itself
+        ConversionRun run(settings, h);
+        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false});
+
+        EXPECT_TRUE(h.report.startsWith(
+            "fig.jpg -- Not converted: the output would replace another input file (fig.jpg).\r\n\r\n"
+            "fig.jpg -> fig.jpg [OK]\r\n"))
+            << h.report.toStdString();
+        EXPECT_EQ(result.found, 2);
+        EXPECT_EQ(result.done, 1);
+        EXPECT_FALSE(result.allDone());
+        EXPECT_EQ(JpgWidth(in + "fig.jpg", out + "check.bmp"), 9);
+        EXPECT_EQ(JpgWidth(in + "Fig.JPG", out + "check.bmp"), 5);
+        // Asked at most about fig.jpg over itself, never about Fig.JPG's output.
+        EXPECT_EQ(h.scripted.targetExistsRequests.size(), warn ? 1u : 0u);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // pantoglyph-cli with state files: batch --state FILE restores first and the options
 // override it; save-state writes a state file and protects an existing one.
+#include "file_helpers.h"
 #include "cli/cli_commands.h"
 
 #include <QDir>
@@ -13,20 +14,8 @@
 namespace ptgx::cli {
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using ptgx::testing::ReadAll;
+using ptgx::testing::WriteAll;
 
 // A 2 x 1 pixel, 24-bit BMP.
 QByteArray TinyBmp()

@@ -342,7 +342,7 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     host.report.clear();
     std::vector<FileJob> jobs;
     for (const QString& name : names)
-        jobs.push_back(run.prepareFile(kBatchConversion, name, false, "", ReportTiming::Deferred));
+        jobs.push_back(run.prepareFile(kBatchConversion, FileName(name.toUtf8()), false, "", ReportTiming::Deferred));
     EXPECT_TRUE(host.report.isEmpty());
     std::vector<std::thread> workers;
     for (FileJob& job : jobs)

@@ -5,6 +5,7 @@
 
 #include "convert/run_host.h"
 #include "qt_printers.h"
+#include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 
@@ -12,16 +13,6 @@
 #include <deque>
 
 namespace ptgx::testing {
-
-class RecordingLauncher : public Launcher {
-public:
-    bool open(const QString& addressOrPath) override
-    {
-        opened << addressOrPath;
-        return true;
-    }
-    QStringList opened;
-};
 
 struct PlannedOutcome {
     ConversionOutcome outcome;

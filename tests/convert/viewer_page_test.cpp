@@ -213,5 +213,15 @@ TEST(ViewerPageTextTest, PathsAreEscapedAndAddressesPercentEncoded)
               "<IMG SRC=\"file://localhost/o/&amp;.png\" BORDER=\"1\"><P>\r\n\r\n");
 }
 
+TEST(ViewerPageTextTest, NamesThatAreNoUtf8AreShownVisiblyAndLinkedByteForByte)
+{
+    const QByteArray name = "b\xe9t\xe9 &.bmp";
+    EXPECT_EQ(RelativeUrlOfName(name), "b%E9t%E9%20%26.bmp");
+    EXPECT_EQ(FileUrlOfPath(QByteArray("/o/") + name), "file://localhost/o/b%E9t%E9%20&amp;.bmp");
+    EXPECT_EQ(ViewerPage::inputBlockOfBytes(QByteArray("/i/") + name, "1 bytes", name),
+              "/i/b&#65533;t&#65533; &amp;.bmp, 1 bytes<BR>\r\n"
+              "<IMG SRC=\"b%E9t%E9%20%26.bmp\" BORDER=\"1\"><P>\r\n\r\n");
+}
+
 } // namespace
 } // namespace ptgx

@@ -2,6 +2,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/run_host.h"
+#include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 #include "support/paths.h"
@@ -18,21 +19,13 @@
 namespace ptgx {
 namespace {
 
+using testing::RecordingLauncher;
+
 using testing::ScriptedPrompts;
 
 const QString kTestData = QStringLiteral(PTGX_TESTDATA_DIR);
 const QString kPhotoJpg = kTestData + QStringLiteral("/jpg/libjpeg-turbo/testimgint.jpg");
 const QString kSmallPng = kTestData + QStringLiteral("/png/pngsuite/f00n2c08.png");
-
-class RecordingLauncher : public Launcher {
-public:
-    bool open(const QString& target) override
-    {
-        opened << target;
-        return true;
-    }
-    QStringList opened;
-};
 
 class RecordingHost : public RunHost {
 public:

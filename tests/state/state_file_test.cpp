@@ -1,6 +1,7 @@
 // The state-file format: the exact bytes written, the round trip, the reading rules and
 // what a damaged or foreign file restores, and a save that fails part-way.
-#include "app/state_file.h"
+#include "file_helpers.h"
+#include "state/state_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,9 @@
 namespace ptgx {
 namespace {
 
+using ptgx::testing::ReadAll;
+using ptgx::testing::WriteAll;
+
 // Records every value in the order the restore hands it over.
 class RecordingApplier : public StateApplier {
 public:
@@ -26,20 +30,6 @@ public:
     void applyViewMultipleInBrowser(bool c) override { calls << QStringLiteral("view=%1").arg(c); }
     void applyLargeWindow(bool c) override { calls << QStringLiteral("large=%1").arg(c); }
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 TEST(StateFileWrite, ExampleStateGivesSevenQuotedLinesWithCrLf)
 {

@@ -1,4 +1,4 @@
-#include "app/state_file.h"
+#include "state/state_file.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,0 +1,111 @@
+#include "support/file_name.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <filesystem>
+#include <system_error>
+
+namespace ptgx {
+namespace {
+
+std::filesystem::path FsPath(const QByteArray& bytes)
+{
+    return std::filesystem::path(bytes.toStdString());
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+QString DisplayText(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QByteArray PathBytes(const QString& text)
+{
+    return QFile::encodeName(text);
+}
+
+QByteArray LowerFileName(const QByteArray& name)
+{
+    if (IsValidUtf8(name))
+        return QString::fromUtf8(name).toLower().toUtf8();
+    QByteArray lower = name;
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
+}
+
+bool MatchesNameMask(const QByteArray& name, QByteArrayView mask)
+{
+    const bool anyStart = mask.startsWith('*');
+    const QByteArrayView literal = anyStart ? mask.sliced(1) : mask;
+    if (name.size() < literal.size() || (!anyStart && name.size() != literal.size()))
+        return false;
+    const QByteArrayView tail = QByteArrayView(name).last(literal.size());
+    for (qsizetype i = 0; i < literal.size(); ++i)
+        if (LowerAscii(tail[i]) != LowerAscii(literal[i]))
+            return false;
+    return true;
+}
+
+bool FileExistsAt(const QByteArray& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(FsPath(path), error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+std::optional<qint64> FileSizeAt(const QByteArray& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(FsPath(path), error);
+    if (error || !std::filesystem::exists(status))
+        return std::nullopt;
+    if (!std::filesystem::is_regular_file(status))
+        return 0;
+    const auto size = std::filesystem::file_size(FsPath(path), error);
+    if (error)
+        return std::nullopt;
+    return static_cast<qint64>(size);
+}
+
+bool SameFileAt(const QByteArray& a, const QByteArray& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(FsPath(a), FsPath(b), error) && !error;
+}
+
+QByteArray PercentEncodedBytes(const QByteArray& bytes, QByteArrayView keep)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray encoded;
+    encoded.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+                           || u == '-' || u == '.' || u == '_' || u == '~' || keep.contains(c);
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[u >> 4];
+            encoded += kHex[u & 15];
+        }
+    }
+    return encoded;
+}
+
+} // namespace ptgx
