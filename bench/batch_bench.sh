@@ -14,6 +14,8 @@
 # BENCH_DIR overrides the work folder (build-bench); PTGX_CORPUS names a corpus built before.
 # BENCH_TASKS (e.g. "JPG->PNG BMP->JPG@80") and BENCH_TOOLS (e.g. "ours magick") pick a
 # subset when the machine is busy; "ours" is always measured.
+# Last, a folder of 10,000 JPGs of 64x64 (where the cost of a file beside its conversion
+# shows) to BMP and to PNG: our --jobs 2 against --jobs 1 (target: at least 1.5).
 #
 # Installs the peers with apt-get when they are missing (needs root or sudo).
 set -euo pipefail
@@ -21,6 +23,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 # shellcheck source=bench/peers.sh
 . bench/peers.sh
+# shellcheck source=bench/small_files.sh
+. bench/small_files.sh
 runs=${1:-5}
 work=${BENCH_DIR:-$repo/build-bench}
 corpus=${PTGX_CORPUS:-$work/corpus}
@@ -30,10 +34,13 @@ python=/usr/bin/python3  # Debian's Python, where python3-pil lives
 peers=(imagemagick graphicsmagick libvips-tools python3-pil time)
 install_missing_packages "${peers[@]}"
 
-echo "building pantoglyph-cli (Release)" >&2
-cmake -S . -B "$work/build-cli" -DCMAKE_BUILD_TYPE=Release -DPTGX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/build-cli" --parallel 2 --target pantoglyph-cli >/dev/null
-cli=$work/build-cli/src/cli/pantoglyph-cli
+# PTGX_CLI names a pantoglyph-cli built before (e.g. of an older commit).
+cli=${PTGX_CLI:-$work/build-cli/src/cli/pantoglyph-cli}
+if [ -z "${PTGX_CLI:-}" ]; then
+  echo "building pantoglyph-cli (Release)" >&2
+  cmake -S . -B "$work/build-cli" -DCMAKE_BUILD_TYPE=Release -DPTGX_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$work/build-cli" --parallel 2 --target pantoglyph-cli >/dev/null
+fi
 
 ensure_corpus "$corpus"
 
@@ -136,5 +143,25 @@ for task in "${tasks[@]}"; do
   awk -v l="$label" -v a="${ours_one[$label]}" -v b="${ours_default[$label]}" \
     'BEGIN { if (a == "fail" || b == "fail") printf "  %-12s failed\n", l;
              else printf "  %-12s %6.2f s -> %6.2f s  speed-up %.2f\n", l, a, b, a / b }'
+done
+
+echo
+echo "10,000 small JPGs (64x64): --jobs 2 against --jobs 1 (target: at least 1.5):"
+make_small_jpgs "$work/small10000" 10000 "$cli"
+for to in bmp png; do
+  declare -A small=()
+  for jobs in 1 2; do
+    times=()
+    for ((r = 0; r < runs; r++)); do
+      rm -rf "$scratch/small"; mkdir -p "$scratch/small"
+      /usr/bin/time -f %e -o "$work/time.txt" "$cli" batch --input "$work/small10000/jpg" \
+        --output "$scratch/small" --from jpg --to "$to" --overwrite yes --jobs "$jobs" >/dev/null 2>&1
+      times+=("$(cat "$work/time.txt")")
+    done
+    small[$jobs]=$(printf '%s\n' "${times[@]}" | median)
+  done
+  awk -v t="$to" -v a="${small[1]}" -v b="${small[2]}" \
+    'BEGIN { printf "  JPG->%s  %6.2f s -> %6.2f s  speed-up %.2f\n", toupper(t), a, b, a / b }'
+  unset small
 done
 rm -rf "$scratch"

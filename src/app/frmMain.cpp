@@ -1,5 +1,6 @@
 #include "frmMain.h"
 #include "window_run_host.h"
+#include "repaint_throttle.h"
 
 #include "convert/conversion_run.h"
 #include "help/frmHelp.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -65,6 +67,8 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
     connectHandlers();
     ptgx::EnterPressesButton::installOn(this);
     acceptDropsOnTheWindowOnly();
+    repaint_ = std::make_unique<ptgx::RepaintThrottle>(std::chrono::milliseconds(50),
+                                                       [this] { showRunDisplay(); });
     runHost_ = std::make_unique<ptgx::WindowRunHost>(*this);
 
     // One scale for the whole window, so the widest caption fits in the system font.
@@ -350,8 +354,7 @@ void frmMain::stopRunInHand()
 
 void frmMain::handleEvents()
 {
-    txbReport->moveCursor(QTextCursor::End);
-    txbReport->ensureCursorVisible();
+    // The report is kept in view when held text is shown.
     QCoreApplication::processEvents();
 }
 
@@ -483,21 +486,73 @@ void frmMain::appendReport(const QString& text)
 {
     if (text.isEmpty())
         return;
-    reportText_ += text;
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor end(txbReport->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(shown);
-    // Keep the end of the report in view.
-    txbReport->moveCursor(QTextCursor::End);
-    txbReport->ensureCursorVisible();
+    pendingReport_ += text;
+    repaint_->request();
+}
+
+QString frmMain::reportText()
+{
+    repaint_->showNow();
+    // The widget keeps each line as a block; the report's lines end in CR LF.
+    QString text = txbReport->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+bool frmMain::reportIsEmpty() const
+{
+    return pendingReport_.isEmpty() && txbReport->document()->isEmpty();
 }
 
 void frmMain::clearReport()
 {
-    reportText_.clear();
+    pendingReport_.clear();
     txbReport->clear();
+}
+
+void frmMain::holdConvertingFile(const QString& caption, bool visible)
+{
+    heldProgressLine_.changed = true;
+    heldProgressLine_.caption = caption;
+    heldProgressLine_.captionVisible = visible;
+    if (!visible)
+        heldProgressLine_.maximum = -1;   // as setConvertingFile hides the bar
+    repaint_->request();
+}
+
+void frmMain::holdProgress(int value, int maximum)
+{
+    heldProgressLine_.changed = true;
+    heldProgressLine_.value = value;
+    heldProgressLine_.maximum = maximum;
+    repaint_->request();
+}
+
+void frmMain::showHeldRunDisplay()
+{
+    repaint_->showNow();
+}
+
+void frmMain::showRunDisplay()
+{
+    if (!pendingReport_.isEmpty()) {
+        pendingReport_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QTextCursor end(txbReport->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(pendingReport_);
+        pendingReport_.clear();
+        pendingReport_.squeeze();
+        // Keep the end of the report in view.
+        txbReport->moveCursor(QTextCursor::End);
+        txbReport->ensureCursorVisible();
+    }
+    if (heldProgressLine_.changed) {
+        HeldProgressLine& held = heldProgressLine_;
+        held.changed = false;
+        if (held.captionVisible != lblConvertingFile->isVisible() || held.caption != lblConvertingFile->text())
+            setConvertingFile(held.caption, held.captionVisible);
+        setProgress(held.value, held.maximum);
+    }
 }
 
 void frmMain::setConvertingFile(const QString& caption, bool visible)
@@ -558,7 +613,7 @@ void frmMain::cmdCopyToClipboard_Click()
     if (!reportIsEmpty()) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(reportText_);
+        clipboard->setText(reportText());
     }
     SetFocusToNextStep();
 }

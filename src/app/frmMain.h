@@ -33,6 +33,7 @@ class Launcher;
 class Prompts;
 class WindowRun;
 class WindowRunHost;
+class RepaintThrottle;
 } // namespace ptgx
 
 class frmMain : public QWidget, public ptgx::WindowView {
@@ -52,17 +53,22 @@ public:
     // plain fonts, layout, show, focus, current folder, start-up completed.
     void startUp();
 
-    // The report window. The text keeps its CR LF line ends; the widget shows lines.
+    // The report window. The text keeps its CR LF line ends; the widget shows lines and
+    // is the only place the text is kept. Appended text is shown at the next repaint (at
+    // most every 50 ms); reportText() shows it first.
     void appendReport(const QString& text) override;
     void clearReport() override;
-    QString reportText() const { return reportText_; }
-    bool reportIsEmpty() const override { return reportText_.isEmpty(); }
+    QString reportText();
+    bool reportIsEmpty() const override;
     void handleEvents() override;
 
     // The progress line over the top row during a conversion.
     void setConvertingFile(const QString& caption, bool visible) override;
     // The progress bar in the right third of the progress line; hidden by maximum < 0.
     void setProgress(int value, int maximum) override;
+    void holdConvertingFile(const QString& caption, bool visible) override;
+    void holdProgress(int value, int maximum) override;
+    void showHeldRunDisplay() override;
     void showRunActivity(ptgx::RunActivity activity, ptgx::RunActivity previous) override;
     void showJpgQuality(int quality) override;
     bool warnOnOverwriteChecked() const override;
@@ -179,7 +185,18 @@ private:
     ptgx::Launcher& launcher_;
     ptgx::TwipsScale scale_;
     int windowHeightTwips_ = intSmallWindowHeight;
-    QString reportText_;
+    void showRunDisplay();
+
+    struct HeldProgressLine {
+        bool changed = false;
+        QString caption;
+        bool captionVisible = false;
+        int value = 0;
+        int maximum = -1;   // the bar hidden
+    };
+    QString pendingReport_;   // appended, not yet in the widget
+    HeldProgressLine heldProgressLine_;
+    std::unique_ptr<ptgx::RepaintThrottle> repaint_;
     QPointer<ptgx::frmHelp> help_;
     std::unique_ptr<ptgx::WindowRunHost> runHost_;
     ptgx::ConversionRun* runInHand_ = nullptr;

@@ -9,6 +9,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+
+#include <algorithm>
 
 void frmMain::cmdConvertFiles_Click()
 {
@@ -22,10 +25,13 @@ void frmMain::cmdConvertFiles_Click()
             cmdFolderForImages[problem->focusFolderButton]->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // The window converts on every core, as `pantoglyph-cli batch` does by default.
+    ptgx::WalkOptions options;
+    options.jobs = std::max(1, QThread::idealThreadCount());
     ptgx::BatchOutcome outcome;
     {
         ptgx::WindowRun run(*this, settings);
-        outcome = ptgx::RunBatch(run.run());
+        outcome = ptgx::RunBatch(run.run(), options);
     }
     if (!outcome.viewerPage.isEmpty())
         ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), outcome.viewerPage);

@@ -4,9 +4,10 @@
 
 #include "convert/conversion_run.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace ptgx {
 
@@ -25,19 +26,20 @@ TargetExistsResult QuietPrompts::askTargetFileExists(const TargetExistsRequest&)
     return {true, true, QString()};
 }
 
-ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()>& work)
+ConversionOutcome RunWhileHandlingEvents(ConversionPool& engineThread, WorkWaiter& waiter,
+                                         const std::function<ConversionOutcome()>& work)
 {
-    QFuture<ConversionOutcome> future = QtConcurrent::run([work] { return work(); });
-    QFutureWatcher<ConversionOutcome> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    // The loop also ends when the application exits; the call in hand is still
+    std::atomic<bool> done{false};
+    ConversionOutcome outcome;
+    engineThread.submit([&] {
+        outcome = work();
+        done.store(true, std::memory_order_release);
+    });
+    // The wait also goes on when the application exits meanwhile: the call in hand is
     // finished, so its output is either complete or not there at all.
-    future.waitForFinished();
-    return future.result();
+    while (!done.load(std::memory_order_acquire))
+        waiter.wait();
+    return outcome;
 }
 
 WindowRun::WindowRun(frmMain& window, const RunSettings& settings)
@@ -51,6 +53,20 @@ WindowRun::~WindowRun()
 {
     window_.runInHand_ = nullptr;
 }
+
+namespace {
+
+// A run frees what it allocated for its files (the listing, the jobs, the engine's
+// buffers on the worker threads), scattered between what stays (the report). The C
+// library keeps such holes for later; a window that stays open hands them back.
+void GiveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 WindowRunHost::WindowRunHost(WindowView& window) : window_(window) {}
 
@@ -71,21 +87,28 @@ bool WindowRunHost::reportIsEmpty() const
 
 void WindowRunHost::showConvertingFile(const QString& caption)
 {
-    window_.setConvertingFile(caption, true);
+    window_.holdConvertingFile(caption, true);
 }
 
 void WindowRunHost::hideConvertingFile()
 {
-    window_.setConvertingFile(QString(), false);
+    window_.holdConvertingFile(QString(), false);
 }
 
 void WindowRunHost::yield()
 {
+    // Often enough for Stop and the repaints, seldom enough to cost nothing per file.
+    constexpr qint64 kEventsEveryMs = 15;
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs)
+        return;
     window_.handleEvents();
+    sinceEvents_.start();
 }
 
 Prompts& WindowRunHost::prompts()
 {
+    // A box shows the report and the progress as they are.
+    window_.showHeldRunDisplay();
     return quitRequested_ ? static_cast<Prompts&>(quietPrompts_) : window_.prompts();
 }
 
@@ -112,20 +135,28 @@ bool WindowRunHost::warnOnOverwrite(bool)
 
 void WindowRunHost::progress(int done, int total)
 {
-    window_.setProgress(done, total);
+    window_.holdProgress(done, total);
 }
 
 void WindowRunHost::runActivityChanged(RunActivity activity)
 {
+    window_.showHeldRunDisplay();
     const RunActivity previous = activity_;
     activity_ = activity;
+    if (activity == RunActivity::Idle)
+        window_.holdProgress(0, -1);
+    window_.showHeldRunDisplay();
     window_.showRunActivity(activity, previous);
+    if (activity == RunActivity::Idle)
+        GiveBackFreedMemory();
 }
 
 ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)
 {
     conversionInHand_ = true;
-    ConversionOutcome outcome = RunWhileHandlingEvents(work);
+    if (!engineThread_)
+        engineThread_ = std::make_unique<ConversionPool>(1, [this] { waiter_.wake(); });
+    ConversionOutcome outcome = RunWhileHandlingEvents(*engineThread_, waiter_, work);
     conversionInHand_ = false;
     return outcome;
 }

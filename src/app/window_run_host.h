@@ -7,10 +7,13 @@
 // stops after the file in hand, the engine call in hand is waited for (a failed call
 // leaves no temporary file behind), and nothing more is shown or launched.
 
+#include "app/event_loop_waiter.h"
+#include "batch/conversion_pool.h"
 #include "convert/run_host.h"
 #include "support/launcher.h"
 #include "support/prompts.h"
 
+#include <QElapsedTimer>
 #include <memory>
 
 class frmMain;
@@ -57,6 +60,7 @@ public:
     void runActivityChanged(RunActivity activity) override;
     void progress(int done, int total) override;
     ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
+    WorkWaiter* workWaiter() override { return &waiter_; }
 
     RunActivity activity() const { return activity_; }
     bool conversionInHand() const { return conversionInHand_; }
@@ -73,6 +77,10 @@ private:
     bool quitRequested_ = false;
     QuietPrompts quietPrompts_;
     NoLauncher noLauncher_;
+    EventLoopWaiter waiter_;
+    QElapsedTimer sinceEvents_;   // since yield() last handled events
+    // The thread of the engine calls of a sequential run, started at the first one.
+    std::unique_ptr<ConversionPool> engineThread_;
 };
 
 // A run started by one of the window's handlers, made of the settings read from its
@@ -92,8 +100,10 @@ private:
     std::unique_ptr<ConversionRun> run_;
 };
 
-// Runs work on a worker thread; until it is done this thread handles its events. When
-// the application is told to exit meanwhile, this still waits for work to finish.
-ConversionOutcome RunWhileHandlingEvents(const std::function<ConversionOutcome()>& work);
+// Runs work on the thread of `engineThread`, whose tasks wake `waiter`; until the work is
+// done this thread handles its events. When the application is told to exit meanwhile,
+// this still waits for the work to finish.
+ConversionOutcome RunWhileHandlingEvents(ConversionPool& engineThread, WorkWaiter& waiter,
+                                         const std::function<ConversionOutcome()>& work);
 
 } // namespace ptgx

@@ -40,6 +40,11 @@ public:
 
     virtual void setConvertingFile(const QString& caption, bool visible) = 0;
     virtual void setProgress(int value, int maximum) = 0;
+    // The same two during a run: held, and shown with the report at the next repaint
+    // (at most every 50 ms), or at once by showHeldRunDisplay (before a box comes up).
+    virtual void holdConvertingFile(const QString& caption, bool visible) = 0;
+    virtual void holdProgress(int value, int maximum) = 0;
+    virtual void showHeldRunDisplay() = 0;
     // Locks what would disturb a walk and shows Stop (Idle: everything back).
     virtual void showRunActivity(RunActivity activity, RunActivity previous) = 0;
 

@@ -1,5 +1,6 @@
 #include "batch/process_files.h"
 
+#include "batch/conversion_pool.h"
 #include "batch/folder_listing.h"
 #include "batch/walk_texts.h"
 #include "convert/conversion_run.h"
@@ -11,12 +12,8 @@
 #include <QSet>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
-#include <mutex>
 
 namespace ptgx {
 namespace {
@@ -83,31 +80,39 @@ void Walk::sequentialPass()
 }
 
 // Files are prepared (report name, overwrite decision, viewer page) and finished (report,
-// viewer blocks) on this thread in listing order; only the engine calls run on worker
-// threads, at most `jobs` at a time. A file converted ahead of an earlier, larger one waits
-// for its report while the freed thread takes the next file, up to a window of files in
-// hand. A file whose input or output path meets a path of a file in hand waits until the
-// files in hand are finished, so it sees the disk exactly as in a sequential run (A.BMP and
-// a.bmp both want a.png: the second is asked about the first one's output).
+// viewer blocks) on this thread in listing order; the engine call, the output's size and
+// the result's report text are done by a pool of `jobs` threads started once for the run.
+// This thread prepares files ahead up to a window of files in hand, so the workers always
+// have the next files queued, and a file converted ahead of an earlier, larger one waits
+// for its report. A file whose input or output path meets a path of a file in hand waits
+// until the files in hand are finished, so it sees the disk exactly as in a sequential run
+// (A.BMP and a.bmp both want a.png: the second is asked about the first one's output).
+// So does a file about whose existing output the user will be asked: the question comes
+// with the report and the progress up to the file before it, as in a sequential run.
 void Walk::parallelPass(int jobs)
 {
     struct InHand {
         FileJob job;
-        std::future<void> conversion;
         std::atomic<bool> converted{false};
     };
-    const size_t window = static_cast<size_t>(jobs) * 4;
+    // Files in hand: enough queued that a worker never waits for this thread, few enough
+    // (by count and by input bytes) that Stop, which finishes them all, comes soon.
+    const size_t window = static_cast<size_t>(jobs) * 16;
+    const qint64 bytesWindow = qint64(jobs) * 8 * 1024 * 1024;
+    qint64 bytesInHand = 0;
     std::deque<std::unique_ptr<InHand>> inHand;
     QSet<QByteArray> pathsInHand;   // input and output paths of the files in hand
     const QByteArray inputFolder = PathBytes(settings.inputFolder);
     const QByteArray outputFolder = PathBytes(settings.outputFolder);
-    std::mutex mutex;
-    std::condition_variable conversionEnded;
-    int converting = 0;          // guarded by mutex
     qsizetype next = 0;
     bool handOut = true;
     bool waitingForPaths = false; // the next file meets a path of a file in hand
     bool runEnded = false;        // a result of -1 ended the run
+
+    BlockingWaiter sleeper;
+    WorkWaiter& waiter = host.workWaiter() ? *host.workWaiter() : sleeper;
+    // Declared after the files in hand: it goes first, so no worker outlives a job.
+    ConversionPool pool(jobs, [&waiter] { waiter.wake(); });
 
     const auto noteStop = [&] {
         if (progress.stopRequested)
@@ -116,47 +121,36 @@ void Walk::parallelPass(int jobs)
     const auto defaultOutputPath = [&](const QByteArray& name) {
         return outputFolder + OutputNameFor(name, FormatNameOrAll(settings.outputFormat), QString());
     };
-    const auto convertingCount = [&] {
-        std::lock_guard lock(mutex);
-        return converting;
-    };
-    const auto mayHandOut = [&](int running) {
-        return handOut && !waitingForPaths && next < names.size() && running < jobs
-               && inHand.size() < window;
+    const auto mayHandOut = [&] {
+        return handOut && !waitingForPaths && next < names.size() && inHand.size() < window
+               && (inHand.size() <= static_cast<size_t>(jobs) || bytesInHand < bytesWindow);
     };
 
     for (;;) {
-        while (mayHandOut(convertingCount())) {
+        while (mayHandOut()) {
             const QByteArray& name = names[next];
             if (!matches(name)) {
                 ++next;
                 continue;
             }
-            if (operation == kBatchConversion && !inHand.empty()
-                && (pathsInHand.contains(inputFolder + name)
-                    || pathsInHand.contains(defaultOutputPath(name)))) {
-                waitingForPaths = true;   // finish the files in hand first
-                break;
+            if (operation == kBatchConversion && !inHand.empty()) {
+                const QByteArray outputPath = defaultOutputPath(name);
+                if (pathsInHand.contains(inputFolder + name) || pathsInHand.contains(outputPath)
+                    || (host.warnOnOverwrite(settings.warnOnOverwrite) && FileExistsAt(outputPath))) {
+                    waitingForPaths = true;   // finish the files in hand first
+                    break;
+                }
             }
             ++next;
             auto hand = std::make_unique<InHand>();
             hand->job = run.prepareFile(operation, FileName(name), false, QString(), ReportTiming::Deferred);
             if (hand->job.needsConversion) {
+                bytesInHand += hand->job.inputSize;
                 pathsInHand.insert(hand->job.inputPath);
                 pathsInHand.insert(hand->job.outputPath);
-                {
-                    std::lock_guard lock(mutex);
-                    ++converting;
-                }
-                InHand* h = hand.get();
-                hand->conversion = std::async(std::launch::async, [&, h] {
-                    run.convertFile(h->job);
-                    {
-                        std::lock_guard lock(mutex);
-                        --converting;
-                        h->converted = true;
-                    }
-                    conversionEnded.notify_all();
+                pool.submit([&converter = run, h = hand.get()] {
+                    converter.convertFile(h->job);
+                    h->converted.store(true, std::memory_order_release);
                 });
             } else if (hand->job.result == kStopRun || hand->job.result == kFileError) {
                 handOut = false;
@@ -169,36 +163,26 @@ void Walk::parallelPass(int jobs)
             break;
 
         InHand& front = *inHand.front();
-        if (front.conversion.valid() && !front.converted) {
-            // Wake when the front file is converted or a thread is free for the next file.
-            {
-                std::unique_lock lock(mutex);
-                conversionEnded.wait_for(lock, std::chrono::milliseconds(20), [&] {
-                    return front.converted.load() || mayHandOut(converting);
-                });
-            }
+        if (front.job.needsConversion && !front.converted.load(std::memory_order_acquire)) {
+            waiter.wait();   // a worker ended a file (or the window had events)
             run.yield();
             noteStop();
             continue;
         }
-        if (front.conversion.valid())
-            front.conversion.get();
         const int fileResult = run.finishFile(front.job);
         if (fileResult == kFileError) {
-            // Later files in hand are converted but left out of the report, as in a
-            // sequential run, which ends at this file.
+            // Later files in hand are left out of the report, as in a sequential run,
+            // which ends at this file; those not begun are not converted.
             const QString description = front.job.errorDescription.isEmpty()
                                             ? run.errorDescription()
                                             : front.job.errorDescription;
-            inHand.pop_front();
-            for (auto& later : inHand)
-                if (later->conversion.valid())
-                    later->conversion.wait();
-            inHand.clear();
+            pool.finish();
+            host.hideConvertingFile();
             endWithError(description);
             return;
         }
         if (front.job.needsConversion) {
+            bytesInHand -= front.job.inputSize;
             pathsInHand.remove(front.job.inputPath);
             pathsInHand.remove(front.job.outputPath);
         }
@@ -214,6 +198,7 @@ void Walk::parallelPass(int jobs)
         run.yield();
         noteStop();
     }
+    host.hideConvertingFile();
     if (progress.stopRequested && !runEnded)
         reportStopped();
 }

@@ -59,6 +59,58 @@ QString SizeText(qint64 size)
     return QLocale().toString(size) + QStringLiteral(" bytes");
 }
 
+namespace {
+
+// The report text of a conversion's outcome and the file's result. Reads only the job
+// and the disk, so a worker thread may call it.
+void DescribeOutcome(FileJob& job)
+{
+    std::optional<qint64> outputSize;
+    if (job.outcome.succeeded()) {
+        outputSize = FileSizeAt(job.outputPath);
+        // The engine said it wrote the file, yet it is not there: a failed write.
+        if (!outputSize)
+            job.outcome = ConversionOutcome::failure(FailedSide::Write,
+                                                    QStringLiteral("Output file not found."));
+    }
+
+    QString& text = job.resultText;
+    text.clear();
+    if (job.outcome.succeeded()) {
+        job.outputSizeText = SizeText(*outputSize);
+        if (job.operation == kSingleFileConversion) {
+            text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
+                    + job.outputSizeText + u')';
+            const qsizetype point = job.outputPath.lastIndexOf('.');
+            const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
+            job.setsQuality = extension.toUpper() == "JPG";
+            if (job.setsQuality)
+                text += QStringLiteral(" with quality ") + QString::number(job.quality);
+            text += u'.' + kLineEnd + kLineEnd;
+        } else {
+            text += QStringLiteral(" -> ") + job.outputName + QStringLiteral(" [OK]") + kLineEnd;
+        }
+        job.result = kFileDone;
+    } else {
+        const EngineMessage kind = job.outcome.kind;
+        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side)
+                + QStringLiteral(" error: ") + job.outcome.message + kLineEnd;
+        if (job.inputFormat == QLatin1String("BMP") && kind == EngineMessage::UnsupportedOption)
+            text += QStringLiteral("      BMP file may be compressed.") + kLineEnd;
+        if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == QLatin1String("JPG"))
+            text += QStringLiteral("      Bits per pixel in input image may be too small "
+                                   "for saving as JPG file.")
+                    + kLineEnd;
+        text += kLineEnd;
+        job.result = kFileNotDone;
+    }
+    if (StopsTheRun(job))
+        job.result = kStopRun;
+    job.described = true;
+}
+
+} // namespace
+
 ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
     : settings_(settings), host_(host), page_(std::move(pageOpener))
 {
@@ -195,13 +247,15 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
         }
         return job;
     }
+    job.inputSize = *inputSize;
     job.inputSizeText = SizeText(*inputSize);
 
     host_.showConvertingFile(QStringLiteral("Converting ") + job.displayName + QStringLiteral(" (")
                              + job.inputSizeText + u')');
     if (operation == kSingleFileConversion)
         append(job, QStringLiteral(" (") + job.inputSizeText + u')');
-    yield();
+    if (timing == ReportTiming::Immediate)
+        yield();
 
     if (progress_.viewInBrowser && !progress_.viewerStarted) {
         if (OpenViewerPage(job.inputPath))
@@ -218,59 +272,24 @@ void ConversionRun::convertFile(FileJob& job) const
 {
     job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
     job.hasOutcome = true;
+    DescribeOutcome(job);
 }
 
 int ConversionRun::finishFile(FileJob& job)
 {
-    if (job.needsConversion) {
+    if (job.needsConversion && job.timing == ReportTiming::Immediate) {
         host_.hideConvertingFile();
         yield();
     }
 
     if (job.hasOutcome) {
-        std::optional<qint64> outputSize;
-        if (job.outcome.succeeded()) {
-            outputSize = FileSizeAt(job.outputPath);
-            // The engine said it wrote the file, yet it is not there: a failed write.
-            if (!outputSize)
-                job.outcome = ConversionOutcome::failure(FailedSide::Write,
-                                                        QStringLiteral("Output file not found."));
-        }
-
-        if (job.outcome.succeeded()) {
-            const QString outputSizeText = SizeText(*outputSize);
-            if (job.operation == kSingleFileConversion) {
-                append(job, QStringLiteral(" converted to") + kLineEnd + job.outputName
-                                + QStringLiteral(" (") + outputSizeText + u')');
-                const qsizetype point = job.outputPath.lastIndexOf('.');
-                const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
-                if (extension.toUpper() == "JPG") {
-                    append(job, QStringLiteral(" with quality ") + QString::number(job.quality));
-                    host_.jpgQualityShown(job.quality);
-                }
-                append(job, u'.' + kLineEnd + kLineEnd);
-            } else {
-                append(job, QStringLiteral(" -> ") + job.outputName + QStringLiteral(" [OK]")
-                                + kLineEnd);
-            }
-            if (progress_.viewInBrowser)
-                writeViewerBlocks(job, outputSizeText);
-            job.result = kFileDone;
-        } else {
-            const EngineMessage kind = job.outcome.kind;
-            append(job, kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side)
-                            + QStringLiteral(" error: ") + job.outcome.message + kLineEnd);
-            if (job.inputFormat == QLatin1String("BMP") && kind == EngineMessage::UnsupportedOption)
-                append(job, QStringLiteral("      BMP file may be compressed.") + kLineEnd);
-            if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == QLatin1String("JPG"))
-                append(job, QStringLiteral("      Bits per pixel in input image may be too small "
-                                           "for saving as JPG file.")
-                                + kLineEnd);
-            append(job, kLineEnd);
-            job.result = kFileNotDone;
-        }
-        if (StopsTheRun(job))
-            job.result = kStopRun;
+        if (!job.described)
+            DescribeOutcome(job);
+        append(job, job.resultText);
+        if (job.setsQuality)
+            host_.jpgQualityShown(job.quality);
+        if (job.outcome.succeeded() && progress_.viewInBrowser)
+            writeViewerBlocks(job, job.outputSizeText);
     }
 
     if (!job.pendingReport.isEmpty()) {

@@ -5,13 +5,14 @@
 //   prepareFile  - report the name, build the output name, take the overwrite decision,
 //                  read the input size, show "Converting ...", open the viewer page;
 //                  on the thread of the front end, in listing order.
-//   convertFile  - the engine call; touches neither the run state nor the host, so
-//                  several prepared files may be converted on different threads.
+//   convertFile  - the engine call, the output's size and the text that reports the
+//                  result; touches neither the run state nor the host, so several
+//                  prepared files may be converted on different threads.
 //   finishFile   - hide the label, write the report text and the viewer blocks, and
 //                  give the result; on the thread of the front end, in listing order.
 // With ReportTiming::Deferred the report text of prepareFile is kept in the job and
 // appended by finishFile, so parallel conversions write the same report as a
-// sequential run.
+// sequential run; the label is then left to the caller, which has several files in hand.
 
 #include "convert/convert_graphics_file.h"
 #include "convert/run_settings.h"
@@ -64,6 +65,7 @@ struct FileJob {
     QByteArray outputPath;
     QString outputName;            // lower-cased file name of outputPath, as text
     QString inputSizeText;
+    qint64 inputSize = 0;
     QString outputFormat;          // names of the run's formats at prepare time
     QString inputFormat;
     int quality = 0;
@@ -72,6 +74,10 @@ struct FileJob {
     bool needsConversion = false;  // prepareFile left the engine call to do
     bool hasOutcome = false;       // outcome holds a conversion's result to report
     ConversionOutcome outcome;     // set by convertFile
+    bool described = false;        // resultText, outputSizeText and result follow outcome
+    QString resultText;            // the report text after the name
+    QString outputSizeText;
+    bool setsQuality = false;      // a JPG of a single-file run: the quality box shows its quality
     int result = kFileNotDone;     // final once finishFile has run
     QString errorDescription;      // with kFileError
     QString pendingReport;         // Deferred: text not yet appended

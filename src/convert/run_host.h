@@ -6,6 +6,7 @@
 
 #include "convert/convert_graphics_file.h"
 #include "convert/run_settings.h"
+#include "convert/work_waiter.h"
 
 #include <QString>
 #include <functional>
@@ -72,6 +73,10 @@ public:
     {
         return work();
     }
+
+    // How the run waits for conversions on worker threads; null: it sleeps until one
+    // ends. The window hands out one that keeps its events handled meanwhile.
+    virtual WorkWaiter* workWaiter() { return nullptr; }
 };
 
 } // namespace ptgx

@@ -1,7 +1,9 @@
 // "Convert files", "Stop", the folder buttons and boxes, and "List" in the main window,
 // driven through their controls with scripted boxes on the offscreen platform.
 #include "app/frmMain.h"
+#include "batch/process_files.h"
 #include "batch_test_support.h"
+#include "convert/conversion_run.h"
 #include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "text/program_text.h"
@@ -9,17 +11,59 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
+using ptgx::testing::ReadBytes;
 using ptgx::testing::WriteBytes;
 using ptgx::testing::WriteTinyBmp;
+
+// Holds the engine call of one file until the call of another has begun (or a long wait
+// has passed, when it never does).
+class HoldUntil : public ptgx::EngineCallObserver {
+public:
+    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) {}
+    void beforeEngineCall(const QString& inputPath, const QString&) override
+    {
+        std::unique_lock lock(mutex_);
+        if (inputPath.endsWith(awaited_)) {
+            begun_ = true;
+            changed_.notify_all();
+        } else if (inputPath.endsWith(held_)) {
+            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
+            awaitedBeganWhileHeld = begun_;
+        }
+    }
+    void afterEngineCall(const QString&, const QString&, const ptgx::ConversionOutcome&) override {}
+    bool awaitedBeganWhileHeld = false;
+
+private:
+    QString held_, awaited_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool begun_ = false;
+};
+
+// Each file of the folder as "name:bytes", in name order.
+QList<QByteArray> FilesIn(const QString& folder)
+{
+    QList<QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        files.push_back(name.toUtf8() + ':' + ReadBytes(folder + name));
+    return files;
+}
 
 // Looks at the window whenever the run asks about an existing file, and can press Stop.
 class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
@@ -226,6 +270,63 @@ TEST_F(WindowBatchTest, ListButtonsAskAndList)
     EXPECT_EQ(prompts.messages.size(), asked + 1);   // only "Clear report window first?"
     EXPECT_EQ(window->reportText(), "a.png  2 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n");
     EXPECT_TRUE(controlsBack());
+}
+
+TEST_F(WindowBatchTest, TheWindowsParallelRunGivesTheReportQuestionsAndBytesOfASequentialOne)
+{
+    for (int i = 0; i < 12; ++i)
+        WriteTinyBmp(in + QStringLiteral("f%1.bmp").arg(i, 2, 10, QLatin1Char('0')), 30 + 7 * i, 20 + i, i);
+    WriteBytes(in + "f05b.bmp", "BM this is not a bitmap");
+    WriteBytes(out + "f03.jpg", "old three");
+    WriteBytes(out + "f08.jpg", "old eight");
+    fill(1, 3);
+    window->chkViewMultipleInBrowser->setChecked(true);
+    // Overwrite f03.jpg, keep f08.jpg.
+    const std::deque<ptgx::TargetExistsResult> answers{{false, false, out + "f03.jpg"}, {true, false, {}}};
+    prompts.targetExistsAnswers = answers;
+    window->cmdConvertFiles->click();
+    const QString windowReport = window->reportText();
+    const QList<QByteArray> windowFiles = FilesIn(out);
+    const QByteArray windowPage = ReadBytes(in + "viewer01.htm");
+
+    // The same folder one file after the other, without the window.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    QFile::remove(in + "viewer01.htm");
+    WriteBytes(out + "f03.jpg", "old three");
+    WriteBytes(out + "f08.jpg", "old eight");
+    ptgx::testing::RecordingHost host;
+    host.scripted.targetExistsAnswers = answers;
+    ptgx::ConversionRun run(window->settingsFromControls(), host);
+    ptgx::RunBatch(run, {.askClearReport = false, .jobs = 1});
+
+    EXPECT_EQ(windowReport, host.report);
+    EXPECT_EQ(windowFiles, FilesIn(out));
+    EXPECT_EQ(windowPage, ReadBytes(in + "viewer01.htm"));
+    ASSERT_EQ(prompts.targetExistsRequests.size(), 2u);
+    ASSERT_EQ(host.scripted.targetExistsRequests.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(prompts.targetExistsRequests[i].entryFilepath,
+                  host.scripted.targetExistsRequests[i].entryFilepath);
+    EXPECT_TRUE(windowReport.contains("f05b.bmp\r\n*** Read error: "));
+    EXPECT_TRUE(windowReport.contains("f08.bmp -- Existing JPG file not overwritten."));
+}
+
+TEST_F(WindowBatchTest, TheWindowConvertsTwoFilesAtOnce)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: the window converts one file at a time";
+    for (int i = 1; i <= 4; ++i)
+        WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
+    fill(1, 2);
+    HoldUntil probe(QStringLiteral("/p1.bmp"), QStringLiteral("/p2.bmp"));
+    window->setEngineCallObserver(&probe);
+    window->cmdConvertFiles->click();
+    window->setEngineCallObserver(nullptr);
+    EXPECT_TRUE(probe.awaitedBeganWhileHeld);
+    EXPECT_EQ(window->reportText(), "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\n"
+                                    "p3.bmp -> p3.png [OK]\r\np4.bmp -> p4.png [OK]\r\n"
+                                    "\r\nNumber of BMP files converted: 4 (of 4 input)\r\n");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -101,7 +102,8 @@ TEST_F(WindowRunHostTest, TheWindowHandlesEventsWhileTheEngineWorks)
     EXPECT_EQ(run.run().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
     EXPECT_TRUE(held.sawUiStep);
     EXPECT_TRUE(labelShownDuringCall);
-    EXPECT_FALSE(window.lblConvertingFile->isVisible());
+    // Hidden at the next repaint.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.lblConvertingFile->isVisible(); }));
     EXPECT_EQ(window.reportText(), "photo.bmp -> photo.png [OK]\r\n");
     window.setEngineCallObserver(nullptr);
 }
@@ -165,8 +167,10 @@ TEST(RunWhileHandlingEventsTest, AnExitOfTheApplicationStillWaitsForTheCallInHan
     std::atomic<bool> exitCalled{false};
     std::atomic<bool> workFinished{false};
     bool finishedWhenReturned = false;
+    EventLoopWaiter waiter;
+    ConversionPool engineThread(1, [&] { waiter.wake(); });
     QTimer::singleShot(0, qApp, [&] {
-        const ConversionOutcome outcome = RunWhileHandlingEvents([&] {
+        const ConversionOutcome outcome = RunWhileHandlingEvents(engineThread, waiter, [&] {
             QTimer::singleShot(0, qApp, [&] {
                 QCoreApplication::exit(0);
                 exitCalled = true;
