@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
     ptgx::QuietPrompts prompts;
     ptgx::NoLauncher launcher;
     if (!ptgx::LoadProgramText(prompts, QString::fromLatin1(ptgx::kProgramTextFileName),
-                               QCoreApplication::applicationDirPath())) {
+            QCoreApplication::applicationDirPath())) {
         std::fprintf(stderr, "cannot load %s beside the program\n", ptgx::kProgramTextFileName);
         return 2;
     }
@@ -36,11 +36,12 @@ int main(int argc, char* argv[])
     for (int i = 0; i < blocks; ++i) {
         const QString name = QStringLiteral("holiday_photo_%1").arg(i, 5, 10, QLatin1Char('0'));
         QString block = i % 10 == 9
-            ? name + QStringLiteral(".bmp\r\n*** Read error: Unsupported file format option.\r\n"
-                                    "      BMP file may be compressed.\r\n\r\n")
+            ? name
+                + QStringLiteral(".bmp\r\n*** Read error: Unsupported file format option.\r\n"
+                                 "      BMP file may be compressed.\r\n\r\n")
             : name + QStringLiteral(".bmp -> ") + name + QStringLiteral(".png [OK]\r\n");
         timer.start();
-        host.appendReport(block.left(name.size() + 4));   // the name first, as ProcessFile does
+        host.appendReport(block.left(name.size() + 4)); // the name first, as ProcessFile does
         host.appendReport(block.mid(name.size() + 4));
         host.yield();
         nanos[static_cast<size_t>(i)] = timer.nsecsElapsed();
@@ -53,9 +54,9 @@ int main(int argc, char* argv[])
     };
     const double first = sum(0, 1000);
     const double last = sum(blocks - 1000, blocks);
-    std::printf("blocks %d, report %lld characters\n", blocks,
-                static_cast<long long>(window.reportText().size()));
-    std::printf("first 1000: %.1f ms, last 1000: %.1f ms, last/first %.2f (target <= 1.5)\n",
-                first, last, last / first);
+    std::printf(
+        "blocks %d, report %lld characters\n", blocks, static_cast<long long>(window.reportText().size()));
+    std::printf("first 1000: %.1f ms, last 1000: %.1f ms, last/first %.2f (target <= 1.5)\n", first, last,
+        last / first);
     return 0;
 }

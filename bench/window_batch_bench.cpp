@@ -36,13 +36,12 @@ long ResidentKilobytes()
 
 int FormatPosition(const QString& name, bool output)
 {
-    const QStringList formats = output ? QStringList{"bmp", "png", "jpg"}
-                                       : QStringList{"bmp", "png", "jpg", "gif"};
-    return static_cast<int>(formats.indexOf(name.toLower())) + 1;   // 0 is "Select"
+    const QStringList formats =
+        output ? QStringList {"bmp", "png", "jpg"} : QStringList {"bmp", "png", "jpg", "gif"};
+    return static_cast<int>(formats.indexOf(name.toLower())) + 1; // 0 is "Select"
 }
 
-template <typename T>
-T* Control(QWidget& window, const char* name, int index = 0)
+template <typename T> T* Control(QWidget& window, const char* name, int index = 0)
 {
     const QList<T*> found = window.findChildren<T*>(QString::fromLatin1(name));
     if (index >= found.size()) {
@@ -74,7 +73,7 @@ int main(int argc, char* argv[])
     ptgx::QuietPrompts prompts;
     ptgx::NoLauncher launcher;
     if (!ptgx::LoadProgramText(prompts, QString::fromLatin1(ptgx::kProgramTextFileName),
-                               QCoreApplication::applicationDirPath())) {
+            QCoreApplication::applicationDirPath())) {
         std::fprintf(stderr, "cannot load %s beside the program\n", ptgx::kProgramTextFileName);
         return 2;
     }
@@ -102,10 +101,10 @@ int main(int argc, char* argv[])
         convert->click();
         const double seconds = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
-        const long resident = ResidentKilobytes();   // before this program lists the outputs
+        const long resident = ResidentKilobytes(); // before this program lists the outputs
         const qsizetype written = outputDir.entryList(QDir::Files).size();
         std::printf("run %d: %.3f s, %lld files written, rss after: %ld KB\n", run + 1, seconds,
-                    static_cast<long long>(written), resident);
+            static_cast<long long>(written), resident);
         std::fflush(stdout);
     }
     return 0;

@@ -16,9 +16,9 @@ public:
     void wake() override;
 
 private:
-    QObject receiver_;               // the wake-up event is posted to it
-    std::atomic<bool> woken_{false};
-    std::atomic<bool> asleep_{false};
+    QObject receiver_; // the wake-up event is posted to it
+    std::atomic<bool> woken_ {false};
+    std::atomic<bool> asleep_ {false};
 };
 
 } // namespace ptgx

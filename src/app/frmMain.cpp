@@ -56,8 +56,8 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
     : QWidget(parent), prompts_(prompts), launcher_(launcher)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kWindowColour);
     setPalette(palette);
@@ -67,21 +67,19 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
     connectHandlers();
     ptgx::EnterPressesButton::installOn(this);
     acceptDropsOnTheWindowOnly();
-    repaint_ = std::make_unique<ptgx::RepaintThrottle>(std::chrono::milliseconds(50),
-                                                       [this] { showRunDisplay(); });
+    repaint_ =
+        std::make_unique<ptgx::RepaintThrottle>(std::chrono::milliseconds(50), [this] { showRunDisplay(); });
     runHost_ = std::make_unique<ptgx::WindowRunHost>(*this);
 
     // One scale for the whole window, so the widest caption fits in the system font.
     const double dpi = ptgx::ScreenDotsPerInch();
-    std::vector<ptgx::CaptionFit> captions{
-        {cmdConvertSingleFile, 2430, 360}, {lblTopLine, 6630, 300}, {cmdStop, 645, 285},
-        {cmdFolderForImages[0], 2430, 360}, {cmdFolderForImages[1], 2430, 360},
-        {cmdClearFolderForImages[0], 645, 285}, {lblFileFormat[0], 1695, 225},
-        {cboFileFormat[0], 960, 315}, {cmdList[0], 645, 285}, {lblFileFormat[1], 1905, 225},
-        {cboFileFormat[1], 1065, 315}, {lblQuality, 855, 330}, {txbQuality, 645, 315},
-        {chkWarnOnOverwrite, 3480, 330}, {chkViewMultipleInBrowser, 2115, 330},
-        {chkLargeWindow, 1395, 330}, {cmdConvertFiles, 1905, 360}, {cmdSaveState[0], 1905, 360},
-        {cmdSaveState[1], 1905, 360}, {cmdHelp, 855, 360}, {cmdQuit, 855, 360},
+    std::vector<ptgx::CaptionFit> captions {{cmdConvertSingleFile, 2430, 360}, {lblTopLine, 6630, 300},
+        {cmdStop, 645, 285}, {cmdFolderForImages[0], 2430, 360}, {cmdFolderForImages[1], 2430, 360},
+        {cmdClearFolderForImages[0], 645, 285}, {lblFileFormat[0], 1695, 225}, {cboFileFormat[0], 960, 315},
+        {cmdList[0], 645, 285}, {lblFileFormat[1], 1905, 225}, {cboFileFormat[1], 1065, 315},
+        {lblQuality, 855, 330}, {txbQuality, 645, 315}, {chkWarnOnOverwrite, 3480, 330},
+        {chkViewMultipleInBrowser, 2115, 330}, {chkLargeWindow, 1395, 330}, {cmdConvertFiles, 1905, 360},
+        {cmdSaveState[0], 1905, 360}, {cmdSaveState[1], 1905, 360}, {cmdHelp, 855, 360}, {cmdQuit, 855, 360},
         {lblCopyrightNotice, 1905, 285}, {lblOrrindale, 1905, 285}, {lblOnlineDocumentation, 2745, 285},
         {cmdClearFolderForImages[2], 2000, 285}, {cmdCopyToClipboard, 2000, 285}};
     scale_ = ptgx::TwipsScale(dpi, ptgx::ChooseScaleFactor(captions, dpi));
@@ -102,7 +100,7 @@ void frmMain::createControls()
     const auto label = [this](const char* name, const QString& caption, Qt::Alignment alignment) {
         auto* l = new QLabel(caption, this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);  // file names are shown as they are, never as markup
+        l->setTextFormat(Qt::PlainText); // file names are shown as they are, never as markup
         l->setAlignment(alignment | Qt::AlignVCenter);
         return l;
     };
@@ -115,19 +113,19 @@ void frmMain::createControls()
     // Created in layout order, which is also the tab order.
     cmdConvertSingleFile = button("cmdConvertSingleFile", QStringLiteral("Convert single file"));
     lblTopLine = label("lblTopLine",
-                       QStringLiteral("To convert multiple files (batch operation) specify input images folder, etc."),
-                       Qt::AlignLeft);
+        QStringLiteral("To convert multiple files (batch operation) specify input images folder, etc."),
+        Qt::AlignLeft);
     cmdStop = button("cmdStop", QStringLiteral("Stop"));
-    const std::array<QString, 2> folderCaptions{QStringLiteral("Input images folder"),
-                                                QStringLiteral("Output images folder")};
+    const std::array<QString, 2> folderCaptions {
+        QStringLiteral("Input images folder"), QStringLiteral("Output images folder")};
     for (int i = 0; i < 2; ++i) {
         cmdFolderForImages[i] = button("cmdFolderForImages", folderCaptions[i]);
         txbFolderForImages[i] = new QLineEdit(this);
         txbFolderForImages[i]->setObjectName(QStringLiteral("txbFolderForImages"));
         cmdClearFolderForImages[i] = button("cmdClearFolderForImages", QStringLiteral("Clear"));
     }
-    const std::array<QString, 2> formatCaptions{QStringLiteral("Input file format:"),
-                                                QStringLiteral("Output file format:")};
+    const std::array<QString, 2> formatCaptions {
+        QStringLiteral("Input file format:"), QStringLiteral("Output file format:")};
     for (int i = 0; i < 2; ++i) {
         lblFileFormat[i] = label("lblFileFormat", formatCaptions[i], Qt::AlignRight);
         cboFileFormat[i] = new QComboBox(this);
@@ -138,7 +136,8 @@ void frmMain::createControls()
     txbQuality = new QLineEdit(this);
     txbQuality->setObjectName(QStringLiteral("txbQuality"));
     txbQuality->setMaxLength(3);
-    chkWarnOnOverwrite = check("chkWarnOnOverwrite", QStringLiteral("Warn if about to overwrite existing file"));
+    chkWarnOnOverwrite =
+        check("chkWarnOnOverwrite", QStringLiteral("Warn if about to overwrite existing file"));
     chkViewMultipleInBrowser = check("chkViewMultipleInBrowser", QStringLiteral("View in browser"));
     chkLargeWindow = check("chkLargeWindow", QStringLiteral("Large window"));
     cmdConvertFiles = button("cmdConvertFiles", QStringLiteral("Convert files"));
@@ -157,9 +156,11 @@ void frmMain::createControls()
     cmdSaveState[1] = button("cmdSaveState", QStringLiteral("Restore state"));
     cmdHelp = button("cmdHelp", QStringLiteral("Help"));
     cmdQuit = button("cmdQuit", QStringLiteral("Quit"));
-    lblCopyrightNotice = label("lblCopyrightNotice", QStringLiteral("\u00A9 Pantoglyph authors"), Qt::AlignHCenter);
+    lblCopyrightNotice =
+        label("lblCopyrightNotice", QStringLiteral("\u00A9 Pantoglyph authors"), Qt::AlignHCenter);
     lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph project"), Qt::AlignHCenter);
-    lblOnlineDocumentation = label("lblOnlineDocumentation", QStringLiteral("Online documentation"), Qt::AlignHCenter);
+    lblOnlineDocumentation =
+        label("lblOnlineDocumentation", QStringLiteral("Online documentation"), Qt::AlignHCenter);
     cmdClearFolderForImages[2] = button("cmdClearFolderForImages", QStringLiteral("Clear report window"));
     cmdCopyToClipboard = button("cmdCopyToClipboard", QStringLiteral("Copy to clipboard"));
 
@@ -184,7 +185,7 @@ void frmMain::createControls()
     lblConvertingFile->setPalette(convertingPalette);
 
     for (QObject* watched : {static_cast<QObject*>(lblCopyrightNotice), static_cast<QObject*>(lblOrrindale),
-                             static_cast<QObject*>(lblOnlineDocumentation)})
+             static_cast<QObject*>(lblOnlineDocumentation)})
         watched->installEventFilter(this);
     // A folder box is checked when the focus leaves it inside the window.
     for (QLineEdit* box : txbFolderForImages)
@@ -200,15 +201,18 @@ void frmMain::connectHandlers()
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(cmdConvertFiles, &QPushButton::clicked, this, [this] { cmdConvertFiles_Click(); });
     for (int i = 0; i < 2; ++i) {
-        connect(cmdFolderForImages[i], &QPushButton::clicked, this, [this, i] { cmdFolderForImages_Click(i); });
+        connect(
+            cmdFolderForImages[i], &QPushButton::clicked, this, [this, i] { cmdFolderForImages_Click(i); });
         // Enter leaves a folder box as Tab does; leaving it runs the folder-box check.
         connect(txbFolderForImages[i], &QLineEdit::returnPressed, this, [this] { SetFocusToNextStep(); });
-        connect(cboFileFormat[i], &QComboBox::currentIndexChanged, this, [this, i] { cboFileFormat_Click(i); });
+        connect(
+            cboFileFormat[i], &QComboBox::currentIndexChanged, this, [this, i] { cboFileFormat_Click(i); });
         connect(cmdList[i], &QPushButton::clicked, this, [this, i] { cmdList_Click(i); });
         connect(cmdSaveState[i], &QPushButton::clicked, this, [this, i] { cmdSaveState_Click(i); });
     }
     for (int i = 0; i < 3; ++i)
-        connect(cmdClearFolderForImages[i], &QPushButton::clicked, this, [this, i] { cmdClearFolderForImages_Click(i); });
+        connect(cmdClearFolderForImages[i], &QPushButton::clicked, this,
+            [this, i] { cmdClearFolderForImages_Click(i); });
     connect(chkLargeWindow, &QCheckBox::toggled, this, [this] { chkLargeWindow_Click(); });
     connect(chkWarnOnOverwrite, &QCheckBox::clicked, this, [this] { chkOption_Click(); });
     connect(chkViewMultipleInBrowser, &QCheckBox::clicked, this, [this] { chkOption_Click(); });
@@ -287,7 +291,7 @@ void frmMain::SetInitialState()
 {
     clearReport();
     const QStringList& names = ptgx::FormatNames();
-    const std::array<int, 2> counts{ptgx::kInputFormatCount, ptgx::kOutputFormatCount};
+    const std::array<int, 2> counts {ptgx::kInputFormatCount, ptgx::kOutputFormatCount};
     for (int i = 0; i < 2; ++i) {
         const QSignalBlocker block(cboFileFormat[i]);
         cboFileFormat[i]->clear();
@@ -306,7 +310,7 @@ void frmMain::SetInitialState()
     chkViewMultipleInBrowser->setChecked(defaults.viewInBrowser);
     showRunSettings(defaults);
     if (chkLargeWindow->isChecked())
-        chkLargeWindow->setChecked(false);  // lays the window out again
+        chkLargeWindow->setChecked(false); // lays the window out again
 
     // Centred horizontally on the screen; the layout sets the height and the top.
     if (const QScreen* screen = this->screen()) {
@@ -321,7 +325,7 @@ void frmMain::selectFormatPosition(int index, int position)
     if (position < 0 || position >= list->count())
         position = 0;
     if (list->currentIndex() == position)
-        cboFileFormat_Click(index);  // the list's handler runs even when the position stays
+        cboFileFormat_Click(index); // the list's handler runs even when the position stays
     else
         list->setCurrentIndex(position);
 }
@@ -340,7 +344,8 @@ ptgx::RunSettings frmMain::settingsFromControls() const
     settings.inputFolder = txbFolderForImages[0]->text();
     settings.outputFolder = txbFolderForImages[1]->text();
     settings.inputFormat = ptgx::FormatAtPosition(cboFileFormat[0]->currentIndex(), ptgx::kInputFormatCount);
-    settings.outputFormat = ptgx::FormatAtPosition(cboFileFormat[1]->currentIndex(), ptgx::kOutputFormatCount);
+    settings.outputFormat =
+        ptgx::FormatAtPosition(cboFileFormat[1]->currentIndex(), ptgx::kOutputFormatCount);
     settings.warnOnOverwrite = chkWarnOnOverwrite->isChecked();
     settings.viewInBrowser = chkViewMultipleInBrowser->isChecked();
     return settings;
@@ -384,8 +389,8 @@ void frmMain::lockControls(bool locked)
 {
     // What would start another walk or change the folders, formats or quality of the
     // run in hand waits until the run is over. Stop, the report and the options stay.
-    for (QWidget* control : {static_cast<QWidget*>(cmdConvertFiles), static_cast<QWidget*>(cmdConvertSingleFile),
-                             static_cast<QWidget*>(txbQuality)})
+    for (QWidget* control : {static_cast<QWidget*>(cmdConvertFiles),
+             static_cast<QWidget*>(cmdConvertSingleFile), static_cast<QWidget*>(txbQuality)})
         control->setEnabled(!locked);
     for (int side = 0; side < 2; ++side) {
         cmdList[side]->setEnabled(!locked);
@@ -440,8 +445,8 @@ void frmMain::layOutWindow()
         setWindowHeightTwips(intSmallWindowHeight);
         move(x(), available.top() + (available.height() - scale_.px(windowHeightTwips_)) / 2);
     } else {
-        setWindowHeightTwips(std::max(intSmallWindowHeight,
-                                      static_cast<int>(std::lround(0.9 * screenHeightTwips()))));
+        setWindowHeightTwips(
+            std::max(intSmallWindowHeight, static_cast<int>(std::lround(0.9 * screenHeightTwips()))));
         move(x(), available.top() + scale_.px(300));
     }
 
@@ -516,7 +521,7 @@ void frmMain::holdConvertingFile(const QString& caption, bool visible)
     heldProgressLine_.caption = caption;
     heldProgressLine_.captionVisible = visible;
     if (!visible)
-        heldProgressLine_.maximum = -1;   // as setConvertingFile hides the bar
+        heldProgressLine_.maximum = -1; // as setConvertingFile hides the bar
     repaint_->request();
 }
 
@@ -549,7 +554,8 @@ void frmMain::showRunDisplay()
     if (heldProgressLine_.changed) {
         HeldProgressLine& held = heldProgressLine_;
         held.changed = false;
-        if (held.captionVisible != lblConvertingFile->isVisible() || held.caption != lblConvertingFile->text())
+        if (held.captionVisible != lblConvertingFile->isVisible()
+            || held.caption != lblConvertingFile->text())
             setConvertingFile(held.caption, held.captionVisible);
         setProgress(held.value, held.maximum);
     }
@@ -579,7 +585,8 @@ void frmMain::setProgress(int value, int maximum)
 void frmMain::cboFileFormat_Click(int index)
 {
     if (index == 1) {
-        const int jpgPosition = ptgx::FindInList(ptgx::FormatNames(), ptgx::kOutputFormatCount, QStringLiteral("JPG")) + 1;
+        const int jpgPosition =
+            ptgx::FindInList(ptgx::FormatNames(), ptgx::kOutputFormatCount, QStringLiteral("JPG")) + 1;
         const bool jpg = cboFileFormat[1]->currentIndex() == jpgPosition;
         lblQuality->setVisible(jpg);
         txbQuality->setVisible(jpg);
@@ -660,7 +667,8 @@ void frmMain::openHelp()
         return;
     }
     if (!help_)
-        help_ = new ptgx::frmHelp(frameGeometry(), scale_, ptgx::GetProgramText(ptgx::kTextOnlineManualAddress), this);
+        help_ = new ptgx::frmHelp(
+            frameGeometry(), scale_, ptgx::GetProgramText(ptgx::kTextOnlineManualAddress), this);
     help_->show();
     help_->raise();
     help_->activateWindow();
@@ -672,7 +680,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            break;  // another window took the focus; the box keeps it within this one
+            break; // another window took the focus; the box keeps it within this one
         // A click elsewhere puts the focus where the user wants to go on; the check
         // then leaves it there. Tab, Enter and the program's own moves go to the next step.
         for (int i = 0; i < 2; ++i) {
@@ -699,7 +707,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         auto* label = qobject_cast<QWidget*>(watched);
-        if (mouse->button() != Qt::LeftButton || !label || !label->rect().contains(mouse->position().toPoint()))
+        if (mouse->button() != Qt::LeftButton || !label
+            || !label->rect().contains(mouse->position().toPoint()))
             break;
         if (watched == lblOrrindale) {
             lblOrrindale_Click();
@@ -711,8 +720,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

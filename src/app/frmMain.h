@@ -113,17 +113,17 @@ public:
     void lblOrrindale_Click();
     void lblOnlineDocumentation_Click();
     void chkLargeWindow_Click();
-    void chkOption_Click();  // chkWarnOnOverwrite and chkViewMultipleInBrowser
+    void chkOption_Click(); // chkWarnOnOverwrite and chkViewMultipleInBrowser
 
     // Handlers of the larger features, each in its own file.
-    void cmdConvertFiles_Click();                  // frmMain_batch.cpp
-    void cmdStop_Click();                          // frmMain_batch.cpp
-    void cmdFolderForImages_Click(int index);      // frmMain_folders.cpp
+    void cmdConvertFiles_Click(); // frmMain_batch.cpp
+    void cmdStop_Click(); // frmMain_batch.cpp
+    void cmdFolderForImages_Click(int index); // frmMain_folders.cpp
     // keepFocus: the focus went where the user clicked and stays there.
-    void txbFolderForImages_LostFocus(int index, bool keepFocus = false);  // frmMain_folders.cpp
-    void cmdList_Click(int index);                 // frmMain_list.cpp
-    void cmdConvertSingleFile_Click();             // frmMain_single.cpp
-    void cmdSaveState_Click(int index);            // frmMain_state.cpp
+    void txbFolderForImages_LostFocus(int index, bool keepFocus = false); // frmMain_folders.cpp
+    void cmdList_Click(int index); // frmMain_list.cpp
+    void cmdConvertSingleFile_Click(); // frmMain_single.cpp
+    void cmdSaveState_Click(int index); // frmMain_state.cpp
 
     // Files and folders from outside, given at start or dropped (frmMain_drop.cpp).
     // The single-file command for a file, as if it had been picked in the file dialog.
@@ -135,12 +135,12 @@ public:
     QPushButton* cmdConvertSingleFile = nullptr;
     QLabel* lblTopLine = nullptr;
     QPushButton* cmdStop = nullptr;
-    std::array<QPushButton*, 2> cmdFolderForImages{};
-    std::array<QLineEdit*, 2> txbFolderForImages{};
-    std::array<QPushButton*, 3> cmdClearFolderForImages{};  // 2 is "Clear report window"
-    std::array<QLabel*, 2> lblFileFormat{};
-    std::array<QComboBox*, 2> cboFileFormat{};
-    std::array<QPushButton*, 2> cmdList{};
+    std::array<QPushButton*, 2> cmdFolderForImages {};
+    std::array<QLineEdit*, 2> txbFolderForImages {};
+    std::array<QPushButton*, 3> cmdClearFolderForImages {}; // 2 is "Clear report window"
+    std::array<QLabel*, 2> lblFileFormat {};
+    std::array<QComboBox*, 2> cboFileFormat {};
+    std::array<QPushButton*, 2> cmdList {};
     QLabel* lblQuality = nullptr;
     QLineEdit* txbQuality = nullptr;
     QCheckBox* chkWarnOnOverwrite = nullptr;
@@ -148,7 +148,7 @@ public:
     QCheckBox* chkLargeWindow = nullptr;
     QPushButton* cmdConvertFiles = nullptr;
     QPlainTextEdit* txbReport = nullptr;
-    std::array<QPushButton*, 2> cmdSaveState{};
+    std::array<QPushButton*, 2> cmdSaveState {};
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdQuit = nullptr;
     QLabel* lblCopyrightNotice = nullptr;
@@ -163,15 +163,15 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;  // frmMain_drop.cpp
-    void dragMoveEvent(QDragMoveEvent* event) override;    // frmMain_drop.cpp
-    void dropEvent(QDropEvent* event) override;            // frmMain_drop.cpp
+    void dragEnterEvent(QDragEnterEvent* event) override; // frmMain_drop.cpp
+    void dragMoveEvent(QDragMoveEvent* event) override; // frmMain_drop.cpp
+    void dropEvent(QDropEvent* event) override; // frmMain_drop.cpp
 
 private:
     void createControls();
-    void acceptDropsOnTheWindowOnly();                     // frmMain_drop.cpp
+    void acceptDropsOnTheWindowOnly(); // frmMain_drop.cpp
     // The folder box a folder dropped at pos (window coordinates) fills.
-    int folderBoxAt(const QPoint& pos) const;              // frmMain_drop.cpp
+    int folderBoxAt(const QPoint& pos) const; // frmMain_drop.cpp
     void connectHandlers();
     void placeControls();
     void SetInitialState();
@@ -192,9 +192,9 @@ private:
         QString caption;
         bool captionVisible = false;
         int value = 0;
-        int maximum = -1;   // the bar hidden
+        int maximum = -1; // the bar hidden
     };
-    QString pendingReport_;   // appended, not yet in the widget
+    QString pendingReport_; // appended, not yet in the widget
     HeldProgressLine heldProgressLine_;
     std::unique_ptr<ptgx::RepaintThrottle> repaint_;
     QPointer<ptgx::frmHelp> help_;

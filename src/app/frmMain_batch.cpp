@@ -18,7 +18,7 @@ void frmMain::cmdConvertFiles_Click()
     ptgx::RunSettings settings = settingsFromControls();
     QString qualityText = txbQuality->text();
     const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(settings, qualityText);
-    txbQuality->setText(qualityText);   // the typed quality, cleaned
+    txbQuality->setText(qualityText); // the typed quality, cleaned
     if (problem) {
         ptgx::Show(prompts_, problem->box);
         if (problem->focusFolderButton >= 0 && cmdFolderForImages[problem->focusFolderButton]->isEnabled())

@@ -66,7 +66,8 @@ int frmMain::folderBoxAt(const QPoint& pos) const
 {
     const QWidget* target = childAt(pos);
     for (int i = 0; i < 2; ++i) {
-        if (target == txbFolderForImages[i] || target == cmdFolderForImages[i] || target == cmdClearFolderForImages[i])
+        if (target == txbFolderForImages[i] || target == cmdFolderForImages[i]
+            || target == cmdClearFolderForImages[i])
             return i;
     }
     return 0;

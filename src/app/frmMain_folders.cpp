@@ -11,8 +11,8 @@
 
 void frmMain::cmdFolderForImages_Click(int index)
 {
-    const QString prompt = ptgx::GetProgramText(index == 0 ? ptgx::kTextInputFolderPrompt
-                                                           : ptgx::kTextOutputFolderPrompt);
+    const QString prompt =
+        ptgx::GetProgramText(index == 0 ? ptgx::kTextInputFolderPrompt : ptgx::kTextOutputFolderPrompt);
     QString chosen = prompts_.browseForFolder(prompt);
     if (!chosen.isEmpty()) {
         if (!chosen.endsWith(u'/'))
@@ -33,8 +33,7 @@ void frmMain::txbFolderForImages_LostFocus(int index, bool keepFocus)
     // A box locked by a walk keeps what the walk reads.
     if (runHost_->activity() != ptgx::RunActivity::Idle)
         return;
-    const ptgx::FolderBoxOutcome outcome =
-        ptgx::CheckFolderBox(index, txbFolderForImages[index]->text());
+    const ptgx::FolderBoxOutcome outcome = ptgx::CheckFolderBox(index, txbFolderForImages[index]->text());
     txbFolderForImages[index]->setText(outcome.text);
     if (outcome.message)
         ptgx::Show(prompts_, *outcome.message);

@@ -23,8 +23,8 @@ void frmMain::cmdList_Click(int index)
     }
     if (cboFileFormat[index]->currentIndex() == 0) {
         const ptgx::BoxMessage question = ptgx::ListAllFilesQuestion(index);
-        if (prompts_.message(question.title, question.text, ptgx::MessageIcon::None,
-                             ptgx::MessageButtons::YesNo)
+        if (prompts_.message(
+                question.title, question.text, ptgx::MessageIcon::None, ptgx::MessageButtons::YesNo)
             != ptgx::MessageAnswer::Yes) {
             focusFolderButton();
             return;

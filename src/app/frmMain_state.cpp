@@ -21,7 +21,7 @@ using ptgx::MessageIcon;
 // folder check runs when the user leaves a box, not here.
 class WindowStateApplier : public ptgx::StateApplier {
 public:
-    explicit WindowStateApplier(frmMain& window) : window_(window) {}
+    explicit WindowStateApplier(frmMain& window) : window_(window) { }
 
     void applyInputFolder(const QString& text) override { window_.txbFolderForImages[0]->setText(text); }
     void applyOutputFolder(const QString& text) override { window_.txbFolderForImages[1]->setText(text); }
@@ -35,7 +35,7 @@ public:
     void applyLargeWindow(bool checked) override
     {
         if (window_.chkLargeWindow->isChecked() != checked)
-            window_.chkLargeWindow->setChecked(checked);  // its handler lays the window out
+            window_.chkLargeWindow->setChecked(checked); // its handler lays the window out
     }
 
 private:
@@ -43,9 +43,9 @@ private:
     {
         QComboBox* list = window_.cboFileFormat[index];
         if (list->currentIndex() == position)
-            window_.cboFileFormat_Click(index);  // setting a position runs the handler even unchanged
+            window_.cboFileFormat_Click(index); // setting a position runs the handler even unchanged
         else
-            list->setCurrentIndex(position);     // runs it through currentIndexChanged
+            list->setCurrentIndex(position); // runs it through currentIndexChanged
     }
 
     frmMain& window_;
@@ -69,8 +69,8 @@ void SaveState(frmMain& window, const QString& path)
     const QString error = ptgx::WriteStateFile(path, StateOfControls(window));
     if (!error.isEmpty())
         window.prompts().message(QString::fromLatin1(ptgx::kSaveStateTitle),
-                                 QString::fromLatin1(ptgx::kSaveStateErrorPrefix) + error,
-                                 MessageIcon::Exclamation, MessageButtons::Ok);
+            QString::fromLatin1(ptgx::kSaveStateErrorPrefix) + error, MessageIcon::Exclamation,
+            MessageButtons::Ok);
 }
 
 void RestoreState(frmMain& window, const QString& path)
@@ -92,12 +92,10 @@ void frmMain::cmdSaveState_Click(int index)
     if (!path.isEmpty()) {
         path = ptgx::NormalizePathCase(path);
         if (index == 0) {
-            const bool replace =
-                !ptgx::FileExists(path)
+            const bool replace = !ptgx::FileExists(path)
                 || prompts().message(QString::fromLatin1(ptgx::kConfirmOverwriteTitle),
-                                     ptgx::ConfirmOverwriteText(path), MessageIcon::None,
-                                     MessageButtons::YesNoCancel)
-                       == MessageAnswer::Yes;
+                       ptgx::ConfirmOverwriteText(path), MessageIcon::None, MessageButtons::YesNoCancel)
+                    == MessageAnswer::Yes;
             if (replace)
                 SaveState(*this, path);
         } else {

@@ -27,8 +27,7 @@ int main(int argc, char** argv)
     if (!window)
         return 1;
     prompts.setParentWidget(window.get());
-    QTimer::singleShot(0, window.get(), [&window, startArguments] {
-        ptgx::ApplyStartArguments(*window, startArguments);
-    });
+    QTimer::singleShot(
+        0, window.get(), [&window, startArguments] { ptgx::ApplyStartArguments(*window, startArguments); });
     return QApplication::exec();
 }

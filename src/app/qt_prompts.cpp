@@ -25,8 +25,8 @@ QString QtFileFilter(const QString& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
-MessageAnswer QtPrompts::message(const QString& title, const QString& text, MessageIcon icon,
-                                 MessageButtons buttons)
+MessageAnswer QtPrompts::message(
+    const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons)
 {
     QMessageBox box(parent_);
     box.setWindowTitle(title);
@@ -42,9 +42,7 @@ MessageAnswer QtPrompts::message(const QString& title, const QString& text, Mess
     case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
     }
     switch (buttons) {
-    case MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -61,9 +59,9 @@ MessageAnswer QtPrompts::message(const QString& title, const QString& text, Mess
     case QMessageBox::Ok: return MessageAnswer::Ok;
     default:
         // Closed through the frame or Escape: the answer that does nothing.
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok
-               : buttons == MessageButtons::YesNo ? MessageAnswer::No
-                                                  : MessageAnswer::Cancel;
+        return buttons == MessageButtons::Ok   ? MessageAnswer::Ok
+            : buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                               : MessageAnswer::Cancel;
     }
 }
 
@@ -81,8 +79,8 @@ QString QtPrompts::openFileInFolder(const QString& title, const QString& filter,
 QString QtPrompts::saveFile(const QString& title, const QString& filter)
 {
     // No extension is added, and the caller asks about overwriting itself.
-    return QFileDialog::getSaveFileName(parent_, title, QString(), QtFileFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(
+        parent_, title, QString(), QtFileFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtPrompts::browseForFolder(const QString& prompt)

@@ -26,10 +26,10 @@ TargetExistsResult QuietPrompts::askTargetFileExists(const TargetExistsRequest&)
     return {true, true, QString()};
 }
 
-ConversionOutcome RunWhileHandlingEvents(ConversionPool& engineThread, WorkWaiter& waiter,
-                                         const std::function<ConversionOutcome()>& work)
+ConversionOutcome RunWhileHandlingEvents(
+    ConversionPool& engineThread, WorkWaiter& waiter, const std::function<ConversionOutcome()>& work)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     ConversionOutcome outcome;
     engineThread.submit([&] {
         outcome = work();
@@ -68,7 +68,8 @@ void GiveBackFreedMemory()
 
 } // namespace
 
-WindowRunHost::WindowRunHost(WindowView& window) : window_(window) {}
+WindowRunHost::WindowRunHost(WindowView& window) : window_(window)
+{ }
 
 void WindowRunHost::appendReport(const QString& text)
 {

@@ -26,8 +26,8 @@ class ConversionRun;
 // needs: no to questions, skip and cancel the rest to an existing file, cancel dialogs.
 class QuietPrompts : public Prompts {
 public:
-    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
-                          MessageButtons buttons) override;
+    MessageAnswer message(
+        const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons) override;
     QString openFile(const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&) override { return {}; }
     QString browseForFolder(const QString&) override { return {}; }
@@ -78,7 +78,7 @@ private:
     QuietPrompts quietPrompts_;
     NoLauncher noLauncher_;
     EventLoopWaiter waiter_;
-    QElapsedTimer sinceEvents_;   // since yield() last handled events
+    QElapsedTimer sinceEvents_; // since yield() last handled events
     // The thread of the engine calls of a sequential run, started at the first one.
     std::unique_ptr<ConversionPool> engineThread_;
 };
@@ -103,7 +103,7 @@ private:
 // Runs work on the thread of `engineThread`, whose tasks wake `waiter`; until the work is
 // done this thread handles its events. When the application is told to exit meanwhile,
 // this still waits for the work to finish.
-ConversionOutcome RunWhileHandlingEvents(ConversionPool& engineThread, WorkWaiter& waiter,
-                                         const std::function<ConversionOutcome()>& work);
+ConversionOutcome RunWhileHandlingEvents(
+    ConversionPool& engineThread, WorkWaiter& waiter, const std::function<ConversionOutcome()>& work);
 
 } // namespace ptgx

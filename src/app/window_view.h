@@ -20,12 +20,12 @@ class Prompts;
 
 // Where the program's dialogs stand and how they are scaled.
 struct DialogAnchor {
-    QWidget* owner = nullptr;     // the window the dialogs belong to
+    QWidget* owner = nullptr; // the window the dialogs belong to
     TwipsScale scale;
-    QRect frame;                  // the window's frame
-    QRect geometry;               // its client area
-    int topLineTop = 0;           // top of the line over the folder boxes
-    QRect inputFolderBox;         // the input folder box
+    QRect frame; // the window's frame
+    QRect geometry; // its client area
+    int topLineTop = 0; // top of the line over the folder boxes
+    QRect inputFolderBox; // the input folder box
 };
 
 class WindowView {

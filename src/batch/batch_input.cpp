@@ -35,22 +35,22 @@ std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qual
         const int quality = !ok ? (qualityText.isEmpty() ? 0 : kMaxQuality + 1)
                                 : static_cast<int>(std::min<long long>(value, kMaxQuality + 1LL));
         if (quality < kMinQuality || quality > kMaxQuality)
-            return InputProblem{{QStringLiteral("Input error"),
-                                 QStringLiteral("For conversion to JPG the quality must be in the "
-                                                "range %1 through %2.")
-                                     .arg(kMinQuality)
-                                     .arg(kMaxQuality),
-                                 MessageIcon::None},
-                                -1};
+            return InputProblem {{QStringLiteral("Input error"),
+                                     QStringLiteral("For conversion to JPG the quality must be in the "
+                                                    "range %1 through %2.")
+                                         .arg(kMinQuality)
+                                         .arg(kMaxQuality),
+                                     MessageIcon::None},
+                -1};
         settings.quality = quality;
     }
 
     if (settings.inputFormat == settings.outputFormat && settings.inputFormat != ImageFormat::Jpg)
-        return InputProblem{{QStringLiteral("Input error"),
-                             QStringLiteral("The output file format must be different from the "
-                                            "input file format."),
-                             MessageIcon::Exclamation},
-                            -1};
+        return InputProblem {{QStringLiteral("Input error"),
+                                 QStringLiteral("The output file format must be different from the "
+                                                "input file format."),
+                                 MessageIcon::Exclamation},
+            -1};
     return std::nullopt;
 }
 
@@ -59,17 +59,17 @@ std::optional<InputProblem> CheckListFolder(int index, const RunSettings& settin
     const QString& folder = index == 0 ? settings.inputFolder : settings.outputFolder;
     if (!folder.isEmpty())
         return std::nullopt;
-    return NeedMoreInput(index == 0 ? "Please specify folder for input images."
-                                    : "Please specify folder for output images.",
-                         index);
+    return NeedMoreInput(
+        index == 0 ? "Please specify folder for input images." : "Please specify folder for output images.",
+        index);
 }
 
 BoxMessage ListAllFilesQuestion(int index)
 {
     return {QStringLiteral("List all files?"),
-            index == 0 ? QStringLiteral("List all files in the input folder?")
-                       : QStringLiteral("List all files in the output folder?"),
-            MessageIcon::None};
+        index == 0 ? QStringLiteral("List all files in the input folder?")
+                   : QStringLiteral("List all files in the output folder?"),
+        MessageIcon::None};
 }
 
 } // namespace ptgx

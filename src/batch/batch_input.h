@@ -14,7 +14,7 @@ struct RunSettings;
 
 struct InputProblem {
     BoxMessage box;
-    int focusFolderButton = -1;   // the folder button that gets the focus, or -1
+    int focusFolderButton = -1; // the folder button that gets the focus, or -1
 };
 
 // The four "Need more input" checks in order, then for JPG output the quality text goes

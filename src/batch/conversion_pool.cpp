@@ -4,8 +4,7 @@
 
 namespace ptgx {
 
-ConversionPool::ConversionPool(int threads, std::function<void()> taskDone)
-    : taskDone_(std::move(taskDone))
+ConversionPool::ConversionPool(int threads, std::function<void()> taskDone) : taskDone_(std::move(taskDone))
 {
     const int count = std::max(1, threads);
     workers_.reserve(static_cast<size_t>(count));

@@ -37,8 +37,8 @@ private:
     std::function<void()> taskDone_;
     std::mutex mutex_;
     std::condition_variable queued_;
-    std::deque<Task> tasks_;   // guarded by mutex_
-    bool closing_ = false;     // guarded by mutex_
+    std::deque<Task> tasks_; // guarded by mutex_
+    bool closing_ = false; // guarded by mutex_
     std::vector<std::thread> workers_;
 };
 

@@ -16,8 +16,8 @@ QString WithSeparator(QString path)
 
 } // namespace
 
-FolderBoxOutcome CheckFolderBox(int index, const QString& boxText, const QString& currentFolder,
-                                const QString& homeFolder)
+FolderBoxOutcome CheckFolderBox(
+    int index, const QString& boxText, const QString& currentFolder, const QString& homeFolder)
 {
     FolderBoxOutcome outcome;
     const QString typed = boxText.trimmed();
@@ -36,10 +36,10 @@ FolderBoxOutcome CheckFolderBox(int index, const QString& boxText, const QString
     outcome.text = WithSeparator(QDir::cleanPath(path));
 
     if (!FolderExists(outcome.text))
-        outcome.message = BoxMessage{QStringLiteral("Error"),
-                                     index == 0 ? QStringLiteral("Input images folder not found!")
-                                                : QStringLiteral("Output images folder not found!"),
-                                     MessageIcon::Exclamation};
+        outcome.message = BoxMessage {QStringLiteral("Error"),
+            index == 0 ? QStringLiteral("Input images folder not found!")
+                       : QStringLiteral("Output images folder not found!"),
+            MessageIcon::Exclamation};
     return outcome;
 }
 

@@ -8,8 +8,8 @@
 namespace ptgx {
 
 struct FolderListing {
-    QList<QByteArray> names;   // bare file names as the file system gives them, sorted
-    QString error;       // a description for the user; empty when the folder was read
+    QList<QByteArray> names; // bare file names as the file system gives them, sorted
+    QString error; // a description for the user; empty when the folder was read
 
     bool ok() const { return error.isEmpty(); }
 };

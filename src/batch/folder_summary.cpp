@@ -8,8 +8,7 @@
 
 namespace ptgx {
 
-std::int64_t CountFilesInFolder(const QString& folder, const QString& mask, bool showErrors,
-                                Prompts& prompts)
+std::int64_t CountFilesInFolder(const QString& folder, const QString& mask, bool showErrors, Prompts& prompts)
 {
     const FolderListing listing = ReadFolderListing(folder);
     if (!listing.ok()) {
@@ -36,7 +35,7 @@ QString NumberOfFilesText(std::int64_t count, const QString& formatName)
 
 GraphicsFileCounts CountGraphicsFiles(const QList<QByteArray>& names)
 {
-    GraphicsFileCounts counts{};
+    GraphicsFileCounts counts {};
     std::array<QByteArray, kInputFormatCount> masks;
     for (int f = 0; f < kInputFormatCount; ++f)
         masks[static_cast<size_t>(f)] = "*." + FormatNames()[f].toLower().toLatin1();
@@ -78,9 +77,9 @@ FolderSummary MakeFolderSummary(int index, const GraphicsFileCounts& counts)
     } else {
         text += QStringLiteral("%1 graphics files (BMP, PNG, JPG, GIF):\n").arg(total);
         text += NumberOfFilesText(counts[0], QStringLiteral("BMP")) + QStringLiteral(", ")
-              + NumberOfFilesText(counts[1], QStringLiteral("PNG")) + QStringLiteral(", ")
-              + NumberOfFilesText(counts[2], QStringLiteral("JPG")) + QStringLiteral(" and ")
-              + NumberOfFilesText(counts[3], QStringLiteral("GIF")) + QStringLiteral(".");
+            + NumberOfFilesText(counts[1], QStringLiteral("PNG")) + QStringLiteral(", ")
+            + NumberOfFilesText(counts[2], QStringLiteral("JPG")) + QStringLiteral(" and ")
+            + NumberOfFilesText(counts[3], QStringLiteral("GIF")) + QStringLiteral(".");
     }
     return {total == 0 ? 5 : 6, text};
 }

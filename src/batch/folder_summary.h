@@ -14,8 +14,8 @@ class Prompts;
 
 // Files directly in `folder` whose names match `mask`, or -1 on an error, which is first
 // shown in an "Error" box with the information icon when showErrors is set.
-std::int64_t CountFilesInFolder(const QString& folder, const QString& mask, bool showErrors,
-                                Prompts& prompts);
+std::int64_t CountFilesInFolder(
+    const QString& folder, const QString& mask, bool showErrors, Prompts& prompts);
 
 // "no GIF files", "1 BMP file", "12 JPG files".
 QString NumberOfFilesText(std::int64_t count, const QString& formatName);
@@ -30,7 +30,7 @@ std::optional<GraphicsFileCounts> CountGraphicsFiles(const QString& folder, Prom
 GraphicsFileCounts CountGraphicsFiles(const QList<QByteArray>& names);
 
 struct FolderSummary {
-    int titleTextNumber = 0;   // program text number of the box title
+    int titleTextNumber = 0; // program text number of the box title
     QString text;
 };
 

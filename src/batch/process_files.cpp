@@ -26,7 +26,7 @@ struct Walk {
     RunProgress& progress;
     RunHost& host;
     int operation;
-    QList<QByteArray> names;  // the whole listing; both passes use it
+    QList<QByteArray> names; // the whole listing; both passes use it
     QByteArray mask;
     WalkResult result;
 
@@ -36,7 +36,7 @@ struct Walk {
     {
         ++progress.handled;
         host.progress(static_cast<int>(std::min<std::int64_t>(progress.handled, INT32_MAX)),
-                      static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
+            static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
     }
 
     void endWithError(const QString& description)
@@ -93,7 +93,7 @@ void Walk::parallelPass(int jobs)
 {
     struct InHand {
         FileJob job;
-        std::atomic<bool> converted{false};
+        std::atomic<bool> converted {false};
     };
     // Files in hand: enough queued that a worker never waits for this thread, few enough
     // (by count and by input bytes) that Stop, which finishes them all, comes soon.
@@ -101,13 +101,13 @@ void Walk::parallelPass(int jobs)
     const qint64 bytesWindow = qint64(jobs) * 8 * 1024 * 1024;
     qint64 bytesInHand = 0;
     std::deque<std::unique_ptr<InHand>> inHand;
-    QSet<QByteArray> pathsInHand;   // input and output paths of the files in hand
+    QSet<QByteArray> pathsInHand; // input and output paths of the files in hand
     const QByteArray inputFolder = PathBytes(settings.inputFolder);
     const QByteArray outputFolder = PathBytes(settings.outputFolder);
     qsizetype next = 0;
     bool handOut = true;
     bool waitingForPaths = false; // the next file meets a path of a file in hand
-    bool runEnded = false;        // a result of -1 ended the run
+    bool runEnded = false; // a result of -1 ended the run
 
     BlockingWaiter sleeper;
     WorkWaiter& waiter = host.workWaiter() ? *host.workWaiter() : sleeper;
@@ -123,7 +123,7 @@ void Walk::parallelPass(int jobs)
     };
     const auto mayHandOut = [&] {
         return handOut && !waitingForPaths && next < names.size() && inHand.size() < window
-               && (inHand.size() <= static_cast<size_t>(jobs) || bytesInHand < bytesWindow);
+            && (inHand.size() <= static_cast<size_t>(jobs) || bytesInHand < bytesWindow);
     };
 
     for (;;) {
@@ -137,7 +137,7 @@ void Walk::parallelPass(int jobs)
                 const QByteArray outputPath = defaultOutputPath(name);
                 if (pathsInHand.contains(inputFolder + name) || pathsInHand.contains(outputPath)
                     || (host.warnOnOverwrite(settings.warnOnOverwrite) && FileExistsAt(outputPath))) {
-                    waitingForPaths = true;   // finish the files in hand first
+                    waitingForPaths = true; // finish the files in hand first
                     break;
                 }
             }
@@ -164,7 +164,7 @@ void Walk::parallelPass(int jobs)
 
         InHand& front = *inHand.front();
         if (front.job.needsConversion && !front.converted.load(std::memory_order_acquire)) {
-            waiter.wait();   // a worker ended a file (or the window had events)
+            waiter.wait(); // a worker ended a file (or the window had events)
             run.yield();
             noteStop();
             continue;
@@ -173,9 +173,8 @@ void Walk::parallelPass(int jobs)
         if (fileResult == kFileError) {
             // Later files in hand are left out of the report, as in a sequential run,
             // which ends at this file; those not begun are not converted.
-            const QString description = front.job.errorDescription.isEmpty()
-                                            ? run.errorDescription()
-                                            : front.job.errorDescription;
+            const QString description =
+                front.job.errorDescription.isEmpty() ? run.errorDescription() : front.job.errorDescription;
             pool.finish();
             host.hideConvertingFile();
             endWithError(description);
@@ -215,7 +214,7 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     const QString inputFormat = FormatNameOrAll(settings.inputFormat);
     const QString outputFormat = FormatNameOrAll(settings.outputFormat);
 
-    Walk walk{run, settings, progress, host, operation, {}, {}, {}};
+    Walk walk {run, settings, progress, host, operation, {}, {}, {}};
     const bool output = operation == kListOutputFolder;
     const QString folder = output ? settings.outputFolder : settings.inputFolder;
     // Every file for "*" (a listing of all files), else the format's extension.
@@ -245,17 +244,16 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     progress.found = walk.result.found;
 
     if (walk.result.found == 0) {
-        host.prompts().message(QStringLiteral("No files"),
-                               NoFilesText(operation, inputFormat, outputFormat),
-                               MessageIcon::Exclamation);
+        host.prompts().message(QStringLiteral("No files"), NoFilesText(operation, inputFormat, outputFormat),
+            MessageIcon::Exclamation);
         if (!output)
             progress.viewInBrowser = false;
         return walk.result;
     }
 
     if (options.askClearReport && !host.reportIsEmpty()) {
-        if (host.prompts().message(QString(), QStringLiteral("Clear report window first?"),
-                                   MessageIcon::None, MessageButtons::YesNo)
+        if (host.prompts().message(QString(), QStringLiteral("Clear report window first?"), MessageIcon::None,
+                MessageButtons::YesNo)
             == MessageAnswer::Yes)
             host.clearReport();
         else
@@ -274,12 +272,12 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
         return walk.result;
 
     progress.done = walk.result.done;
-    const QString summary = WalkSummaryLine(operation, inputFormat, outputFormat,
-                                            walk.result.done, walk.result.found);
+    const QString summary =
+        WalkSummaryLine(operation, inputFormat, outputFormat, walk.result.done, walk.result.found);
     host.appendReport(kCrLf + summary + kCrLf);
     if (operation == kBatchConversion) {
-        const ClosingMessage closing = MakeClosingMessage(walk.result.done, walk.result.found,
-                                                          progress.stopRequested, summary);
+        const ClosingMessage closing =
+            MakeClosingMessage(walk.result.done, walk.result.found, progress.stopRequested, summary);
         host.prompts().message(closing.title, closing.text);
     }
     return walk.result;

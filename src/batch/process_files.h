@@ -22,11 +22,11 @@ struct WalkOptions {
 };
 
 struct WalkResult {
-    bool walked = false;         // the working pass ran (files were found, no error before it)
-    bool endedByError = false;   // an error ended the walk ("Error" box shown)
-    std::int64_t found = 0;      // matching files in the folder
-    std::int64_t done = 0;       // files listed or converted
-    bool stopped = false;        // Stop was pressed during the walk
+    bool walked = false; // the working pass ran (files were found, no error before it)
+    bool endedByError = false; // an error ended the walk ("Error" box shown)
+    std::int64_t found = 0; // matching files in the folder
+    std::int64_t done = 0; // files listed or converted
+    bool stopped = false; // Stop was pressed during the walk
 
     bool allDone() const { return walked && !endedByError && done == found; }
 };
@@ -40,7 +40,7 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
 
 struct BatchOutcome {
     WalkResult walk;
-    QString viewerPage;          // the finished page to show, or "" when there is none
+    QString viewerPage; // the finished page to show, or "" when there is none
 };
 
 // A batch run after the input checks: the walk, then the viewer page finished and closed

@@ -24,22 +24,22 @@ QString NoFilesText(int operation, const QString& inputFormat, const QString& ou
 }
 
 QString WalkSummaryLine(int operation, const QString& inputFormat, const QString& outputFormat,
-                        std::int64_t done, std::int64_t found)
+    std::int64_t done, std::int64_t found)
 {
     if (operation == kBatchConversion)
         return QStringLiteral("Number of %1 files converted:").arg(inputFormat) + Num(done)
-             + QStringLiteral(" (of") + Num(found) + QStringLiteral(" input)");
+            + QStringLiteral(" (of") + Num(found) + QStringLiteral(" input)");
     const bool output = operation == kListOutputFolder;
     const QString& format = output ? outputFormat : inputFormat;
     const QString where = output ? QStringLiteral("output") : QStringLiteral("input");
     QString line = format == QLatin1String("*")
-                       ? QStringLiteral("Number of files in the %1").arg(where)
-                       : QStringLiteral("Number of %1 files in the %2").arg(format, where);
+        ? QStringLiteral("Number of files in the %1").arg(where)
+        : QStringLiteral("Number of %1 files in the %2").arg(format, where);
     return line + QStringLiteral(" folder:") + Num(found);
 }
 
-ClosingMessage MakeClosingMessage(std::int64_t done, std::int64_t found, bool stopRequested,
-                                  const QString& summaryLine)
+ClosingMessage MakeClosingMessage(
+    std::int64_t done, std::int64_t found, bool stopRequested, const QString& summaryLine)
 {
     if (done == found)
         return {QStringLiteral("All files converted."), summaryLine};

@@ -13,14 +13,14 @@ QString NoFilesText(int operation, const QString& inputFormat, const QString& ou
 // The summary line without its line ends, for example
 // "Number of BMP files converted: 5 (of 7 input)" or "Number of files in the input folder: 3".
 QString WalkSummaryLine(int operation, const QString& inputFormat, const QString& outputFormat,
-                        std::int64_t done, std::int64_t found);
+    std::int64_t done, std::int64_t found);
 
 // The closing message box of a batch run.
 struct ClosingMessage {
     QString title;
     QString text;
 };
-ClosingMessage MakeClosingMessage(std::int64_t done, std::int64_t found, bool stopRequested,
-                                  const QString& summaryLine);
+ClosingMessage MakeClosingMessage(
+    std::int64_t done, std::int64_t found, bool stopRequested, const QString& summaryLine);
 
 } // namespace ptgx

@@ -30,9 +30,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io)
 
 int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer)
 {
-    const ParsedArgs parsed = ParseArgs(
-        args, {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state"},
-        {"view", "no-view"});
+    const ParsedArgs parsed = ParseArgs(args,
+        {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state"}, {"view", "no-view"});
     if (!parsed.error.isEmpty())
         return UsageError(io, parsed.error);
     if (!parsed.positional.isEmpty())
@@ -47,7 +46,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     if (const auto stateFile = parsed.value("state")) {
         fromState = RestoreStateIntoSettings(*stateFile, settings);
         if (!fromState.opened)
-            return UsageError(io, QStringLiteral("cannot open the state file %1: %2").arg(*stateFile, fromState.openError));
+            return UsageError(
+                io, QStringLiteral("cannot open the state file %1: %2").arg(*stateFile, fromState.openError));
     }
     // A missing option is a control left empty: the input checks report it.
     int inputPosition = PositionOfFormat(settings.inputFormat);

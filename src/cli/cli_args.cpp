@@ -12,8 +12,8 @@ std::optional<QString> ParsedArgs::value(const QString& name) const
     return it->second;
 }
 
-ParsedArgs ParseArgs(const QStringList& args, const std::set<QString>& valueOptions,
-                     const std::set<QString>& flagOptions)
+ParsedArgs ParseArgs(
+    const QStringList& args, const std::set<QString>& valueOptions, const std::set<QString>& flagOptions)
 {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -66,8 +66,14 @@ int PositionIn(const QString& name, int count)
 }
 } // namespace
 
-int InputFormatPosition(const QString& name) { return PositionIn(name, kInputFormatCount); }
-int OutputFormatPosition(const QString& name) { return PositionIn(name, kOutputFormatCount); }
+int InputFormatPosition(const QString& name)
+{
+    return PositionIn(name, kInputFormatCount);
+}
+int OutputFormatPosition(const QString& name)
+{
+    return PositionIn(name, kOutputFormatCount);
+}
 
 QString TakeFormatOptions(const ParsedArgs& parsed, int& inputFormatPosition, int& outputFormatPosition)
 {

@@ -12,10 +12,10 @@
 namespace ptgx::cli {
 
 struct ParsedArgs {
-    std::map<QString, QString> values;   // option name without "--" -> value
+    std::map<QString, QString> values; // option name without "--" -> value
     std::set<QString> flags;
     QStringList positional;
-    QString error;                       // why the command line was refused; "" when fine
+    QString error; // why the command line was refused; "" when fine
 
     std::optional<QString> value(const QString& name) const;
     bool flag(const QString& name) const { return flags.count(name) > 0; }
@@ -23,8 +23,8 @@ struct ParsedArgs {
 
 // valueOptions take a value, flagOptions none; anything else starting with "--" is refused,
 // and so is an option given twice.
-ParsedArgs ParseArgs(const QStringList& args, const std::set<QString>& valueOptions,
-                     const std::set<QString>& flagOptions);
+ParsedArgs ParseArgs(
+    const QStringList& args, const std::set<QString>& valueOptions, const std::set<QString>& flagOptions);
 
 // Position of a format name (case-insensitive) in the input list (BMP, PNG, JPG, GIF: 1..4)
 // or the output list (BMP, PNG, JPG: 1..3); 0 when it is not in the list.

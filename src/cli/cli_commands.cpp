@@ -6,21 +6,21 @@ namespace ptgx::cli {
 namespace {
 
 // Every subcommand, in the order of the usage text.
-constexpr std::array kCommands{
-    CliCommand{"batch",
-               "batch --input DIR --output DIR --from BMP|PNG|JPG|GIF --to BMP|PNG|JPG\n"
-               "                     [--quality N] [--view|--no-view] [--overwrite ask|yes|skip] [--jobs N]\n"
-               "                     [--state FILE]",
-               RunBatchCommand},
-    CliCommand{"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
-    CliCommand{"single",
-               "single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view]\n"
-               "                     [--overwrite ask|yes|skip]",
-               RunSingleCommand},
-    CliCommand{"save-state",
-               "save-state FILE [--input DIR] [--output DIR] [--from BMP|PNG|JPG|GIF]\n"
-               "                     [--to BMP|PNG|JPG] [--overwrite ask|yes|skip] [--view] [--replace]",
-               RunSaveStateCommand},
+constexpr std::array kCommands {
+    CliCommand {"batch",
+        "batch --input DIR --output DIR --from BMP|PNG|JPG|GIF --to BMP|PNG|JPG\n"
+        "                     [--quality N] [--view|--no-view] [--overwrite ask|yes|skip] [--jobs N]\n"
+        "                     [--state FILE]",
+        RunBatchCommand},
+    CliCommand {"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
+    CliCommand {"single",
+        "single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view]\n"
+        "                     [--overwrite ask|yes|skip]",
+        RunSingleCommand},
+    CliCommand {"save-state",
+        "save-state FILE [--input DIR] [--output DIR] [--from BMP|PNG|JPG|GIF]\n"
+        "                     [--to BMP|PNG|JPG] [--overwrite ask|yes|skip] [--view] [--replace]",
+        RunSaveStateCommand},
 };
 
 } // namespace
@@ -42,7 +42,7 @@ QString UsageText()
         // Continuation lines line up under the first option.
         const QStringList lines = QString::fromUtf8(command.synopsis).split(u'\n');
         text += (first ? QStringLiteral(" ") : QStringLiteral("       ")) + QStringLiteral("pantoglyph-cli ")
-              + lines.front() + u'\n';
+            + lines.front() + u'\n';
         for (qsizetype i = 1; i < lines.size(); ++i)
             text += QString(head.size(), u' ') + lines[i].trimmed() + u'\n';
         first = false;
@@ -65,4 +65,3 @@ int UsageError(const CliIo& io, const QString& why)
 }
 
 } // namespace ptgx::cli
-

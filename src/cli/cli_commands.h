@@ -15,7 +15,7 @@ namespace ptgx::cli {
 
 struct CliCommand {
     const char* name;
-    const char* synopsis;   // its lines of the usage text, after "pantoglyph-cli "
+    const char* synopsis; // its lines of the usage text, after "pantoglyph-cli "
     int (*run)(const QStringList& args, const CliIo& io);
 };
 

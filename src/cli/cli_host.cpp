@@ -9,8 +9,7 @@
 
 namespace ptgx::cli {
 
-CliHost::CliHost(const CliIo& io, OverwritePolicy policy)
-    : io_(io), prompts_(io, policy)
+CliHost::CliHost(const CliIo& io, OverwritePolicy policy) : io_(io), prompts_(io, policy)
 {
     // Anything else written to the terminal first takes the progress line away.
     prompts_.setBeforeWrite([this] {
@@ -55,9 +54,10 @@ void CliHost::reportWriteFailed(int error, const QString& lost)
     reportFailed_ = true;
     if (progress_)
         progress_->erase();
-    WriteText(io_.err, QStringLiteral("pantoglyph-cli: cannot write the report to standard output: %1. "
-                                      "Stopping after the files in hand; the rest of the report follows here.\n")
-                           .arg(QString::fromLocal8Bit(std::strerror(error))));
+    WriteText(io_.err,
+        QStringLiteral("pantoglyph-cli: cannot write the report to standard output: %1. "
+                       "Stopping after the files in hand; the rest of the report follows here.\n")
+            .arg(QString::fromLocal8Bit(std::strerror(error))));
     const QByteArray bytes = (io_.errIsTerminal ? TerminalSafeLines(lost) : lost).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.err);
     std::fflush(io_.err);
@@ -71,7 +71,7 @@ void CliHost::appendReport(const QString& text)
     QByteArray bytes;
     qsizetype i = 0;
     if (pendingCr_ && text.startsWith(QLatin1Char('\n')))
-        i = 1;   // the CR before it was already written as a line end
+        i = 1; // the CR before it was already written as a line end
     pendingCr_ = false;
     QString chunk;
     chunk.reserve(text.size());

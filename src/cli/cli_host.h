@@ -37,11 +37,11 @@ public:
     bool reportFailed() const { return reportFailed_; }
 
     void appendReport(const QString& text) override;
-    void clearReport() override {}
+    void clearReport() override { }
     bool reportIsEmpty() const override { return !wroteReport_; }
     void showConvertingFile(const QString& caption) override;
     void hideConvertingFile() override;
-    void yield() override {}
+    void yield() override { }
     // Ctrl-C, or a report that could not be written.
     bool stopRequested() override;
     void progress(int done, int total) override;
@@ -55,7 +55,7 @@ private:
     TerminalPrompts prompts_;
     NoLauncher launcher_;
     bool wroteReport_ = false;
-    bool pendingCr_ = false;   // a CR ended the last append; its LF may start the next
+    bool pendingCr_ = false; // a CR ended the last append; its LF may start the next
     bool reportFailed_ = false;
     std::unique_ptr<ProgressLine> progress_;
     bool countsConversions_ = false;

@@ -10,7 +10,7 @@ struct CliIo {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     std::FILE* in = stdin;
-    bool interactive = false;   // standard input is a terminal
+    bool interactive = false; // standard input is a terminal
     // Standard error is a terminal and standard output is not (the report goes to a file
     // or a pipe): a long run shows its progress line on standard error.
     bool progressLine = false;
@@ -21,9 +21,9 @@ struct CliIo {
 };
 
 // Exit statuses of every command.
-constexpr int kExitAllDone = 0;       // every file found was converted or listed
-constexpr int kExitNotAllDone = 1;    // failures, skips, Stop, cancel, "No files"
-constexpr int kExitUsage = 2;         // bad command line or a failed input check
+constexpr int kExitAllDone = 0; // every file found was converted or listed
+constexpr int kExitNotAllDone = 1; // failures, skips, Stop, cancel, "No files"
+constexpr int kExitUsage = 2; // bad command line or a failed input check
 constexpr int kExitInterrupted = 130; // a second Ctrl-C
 
 } // namespace ptgx::cli

@@ -42,8 +42,8 @@ int main(int argc, char* argv[])
 
     {
         TerminalPrompts prompts(io, OverwritePolicy::Skip);
-        if (!LoadProgramText(prompts, QString::fromLatin1(kProgramTextFileName),
-                             QCoreApplication::applicationDirPath()))
+        if (!LoadProgramText(
+                prompts, QString::fromLatin1(kProgramTextFileName), QCoreApplication::applicationDirPath()))
             return kExitUsage;
     }
     return command->run(args, io);

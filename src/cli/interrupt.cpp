@@ -13,9 +13,9 @@ namespace ptgx::cli {
 namespace {
 
 // Only lock-free atomics are touched in the handler (async-signal-safe).
-std::atomic<int> g_interrupts{0};
-std::atomic<bool> g_quitting{false};
-std::atomic<int> g_statusLineColumns{0};
+std::atomic<int> g_interrupts {0};
+std::atomic<bool> g_quitting {false};
+std::atomic<int> g_statusLineColumns {0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -62,7 +62,7 @@ extern "C" void OnSignal(int signal)
 
 void InstallInterruptHandler()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     // One handler at a time per thread.
@@ -72,17 +72,26 @@ void InstallInterruptHandler()
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
 
-    struct sigaction ignore {};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-bool InterruptRequested() { return g_interrupts.load() > 0; }
+bool InterruptRequested()
+{
+    return g_interrupts.load() > 0;
+}
 
-void RequestInterrupt() { g_interrupts.fetch_add(1); }
+void RequestInterrupt()
+{
+    g_interrupts.fetch_add(1);
+}
 
-void SetStatusLineColumns(int columns) { g_statusLineColumns.store(columns); }
+void SetStatusLineColumns(int columns)
+{
+    g_statusLineColumns.store(columns);
+}
 
 } // namespace ptgx::cli

@@ -16,7 +16,8 @@ constexpr int kDefaultWidth = 80;
 
 } // namespace
 
-ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal), drawer_([this] { run(); }) {}
+ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal), drawer_([this] { run(); })
+{ }
 
 ProgressLine::~ProgressLine()
 {
@@ -88,7 +89,7 @@ void ProgressLine::run()
 
 int ProgressLine::terminalWidth() const
 {
-    struct winsize size {};
+    struct winsize size { };
     if (ioctl(fileno(terminal_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return kDefaultWidth;

@@ -20,12 +20,12 @@ class ProgressLine {
 public:
     // Draws on `terminal`, which must be a terminal.
     explicit ProgressLine(std::FILE* terminal);
-    ~ProgressLine();   // erases the line
+    ~ProgressLine(); // erases the line
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void setCounts(int done, int total);
-    void setCurrent(const QString& caption);   // "Converting NAME (SIZE)"
+    void setCurrent(const QString& caption); // "Converting NAME (SIZE)"
 
     // Erases the line, so other text can go to the terminal; it comes back at the next change.
     void erase();
@@ -36,7 +36,7 @@ public:
 private:
     void run();
     void changed(std::unique_lock<std::mutex>& lock);
-    void draw();   // with mutex_ held
+    void draw(); // with mutex_ held
     void eraseLocked();
     int terminalWidth() const;
 
@@ -48,8 +48,8 @@ private:
     QString caption_;
     bool changed_ = false;
     bool stopping_ = false;
-    bool waitingForChange_ = false;   // the drawer sleeps until something changes
-    int shownColumns_ = 0;   // columns of the line now on the terminal, 0 for none
+    bool waitingForChange_ = false; // the drawer sleeps until something changes
+    int shownColumns_ = 0; // columns of the line now on the terminal, 0 for none
     std::thread drawer_;
 };
 

@@ -21,9 +21,9 @@ int RunSaveStateCommand(const QStringList& args, const CliIo& io)
         if (parsed.value(QLatin1String(option)))
             return UsageError(io, QStringLiteral("a state file holds no --%1").arg(QLatin1String(option)));
     if (parsed.positional.size() != 1)
-        return UsageError(io, parsed.positional.isEmpty()
-                                  ? QStringLiteral("save-state needs the state file's name")
-                                  : QStringLiteral("unexpected argument %1").arg(parsed.positional[1]));
+        return UsageError(io,
+            parsed.positional.isEmpty() ? QStringLiteral("save-state needs the state file's name")
+                                        : QStringLiteral("unexpected argument %1").arg(parsed.positional[1]));
     const QString path = parsed.positional.front();
 
     SavedState state;
@@ -52,23 +52,23 @@ int RunSaveStateCommand(const QStringList& args, const CliIo& io)
     }
 
     if (FileExists(path) && !parsed.flag("replace")) {
-        const bool confirmed =
-            io.interactive
+        const bool confirmed = io.interactive
             && prompts.message(QString::fromLatin1(kConfirmOverwriteTitle), ConfirmOverwriteText(path),
-                               MessageIcon::None, MessageButtons::YesNoCancel)
-                   == MessageAnswer::Yes;
+                   MessageIcon::None, MessageButtons::YesNoCancel)
+                == MessageAnswer::Yes;
         if (!confirmed) {
-            WriteText(io.err, QStringLiteral("pantoglyph-cli: the state file %1 already exists and was "
-                                             "left as it is (--replace replaces it)\n")
-                                  .arg(path));
+            WriteText(io.err,
+                QStringLiteral("pantoglyph-cli: the state file %1 already exists and was "
+                               "left as it is (--replace replaces it)\n")
+                    .arg(path));
             return kExitNotAllDone;
         }
     }
 
     const QString error = WriteStateFile(path, state);
     if (!error.isEmpty()) {
-        prompts.message(QString::fromLatin1(kSaveStateTitle), QString::fromLatin1(kSaveStateErrorPrefix) + error,
-                        MessageIcon::Exclamation, MessageButtons::Ok);
+        prompts.message(QString::fromLatin1(kSaveStateTitle),
+            QString::fromLatin1(kSaveStateErrorPrefix) + error, MessageIcon::Exclamation, MessageButtons::Ok);
         return kExitNotAllDone;
     }
     return kExitAllDone;

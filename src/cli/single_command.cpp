@@ -57,9 +57,9 @@ QString ParseQuality(const QString& text, SingleFileEntries& entries)
 int PlannedConversions(const ConvertSingleFileChoice& choice)
 {
     const int jpgs = choice.jpg
-                         ? static_cast<int>(
-                             SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep).qualities.size())
-                         : 0;
+        ? static_cast<int>(
+            SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep).qualities.size())
+        : 0;
     return int(choice.bmp) + int(choice.png) + jpgs;
 }
 
@@ -82,7 +82,7 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
         WriteText(io.err, QStringLiteral("pantoglyph-cli: no such file: %1\n").arg(filePath));
         return kExitUsage;
     }
-    if (!file.isFile()) {   // a folder, a FIFO, a device
+    if (!file.isFile()) { // a folder, a FIFO, a device
         WriteText(io.err, QStringLiteral("pantoglyph-cli: not a regular file: %1\n").arg(filePath));
         return kExitUsage;
     }
@@ -94,9 +94,10 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     if (const QString why = ParseFormats(*formats, choice); !why.isEmpty())
         return UsageError(io, why);
     const QString ownFormat = OwnFormatOfPath(filePath);
-    if ((ownFormat == QLatin1String("BMP") && choice.bmp) || (ownFormat == QLatin1String("PNG") && choice.png))
-        return UsageError(io, QStringLiteral("%1 is a %2 file already; choose another output format")
-                                  .arg(filePath, ownFormat));
+    if ((ownFormat == QLatin1String("BMP") && choice.bmp)
+        || (ownFormat == QLatin1String("PNG") && choice.png))
+        return UsageError(io,
+            QStringLiteral("%1 is a %2 file already; choose another output format").arg(filePath, ownFormat));
 
     SingleFileEntries entries;
     entries.bmp = choice.bmp;

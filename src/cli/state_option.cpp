@@ -9,7 +9,7 @@ namespace {
 
 class RunSettingsApplier : public StateApplier {
 public:
-    RunSettingsApplier(RunSettings& run, StateFileSettings& settings) : run_(run), settings_(settings) {}
+    RunSettingsApplier(RunSettings& run, StateFileSettings& settings) : run_(run), settings_(settings) { }
     void applyInputFolder(const QString& text) override { run_.inputFolder = text; }
     void applyOutputFolder(const QString& text) override { run_.outputFolder = text; }
     void applyInputFormatPosition(int position) override
@@ -22,7 +22,7 @@ public:
     }
     void applyWarnOnOverwrite(bool checked) override { settings_.warnOnOverwrite = checked; }
     void applyViewMultipleInBrowser(bool checked) override { settings_.view = checked; }
-    void applyLargeWindow(bool) override {}
+    void applyLargeWindow(bool) override { }
 
 private:
     RunSettings& run_;

@@ -18,9 +18,9 @@ namespace ptgx::cli {
 // What a state file says beyond the controls of the run state.
 struct StateFileSettings {
     bool opened = false;
-    QString openError;                     // why it could not be opened
-    std::optional<bool> warnOnOverwrite;   // line 5, when it was read
-    std::optional<bool> view;              // line 6, when it was read
+    QString openError; // why it could not be opened
+    std::optional<bool> warnOnOverwrite; // line 5, when it was read
+    std::optional<bool> view; // line 6, when it was read
 };
 
 // Restores the state file at path into settings by the window's rules: the fields are

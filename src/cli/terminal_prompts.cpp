@@ -57,8 +57,8 @@ std::optional<QString> TerminalPrompts::readLine()
     return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
-MessageAnswer TerminalPrompts::message(const QString& title, const QString& text, MessageIcon,
-                                       MessageButtons buttons)
+MessageAnswer TerminalPrompts::message(
+    const QString& title, const QString& text, MessageIcon, MessageButtons buttons)
 {
     if (buttons == MessageButtons::Ok) {
         write(shown(MessageLine(title, text)) + QLatin1Char('\n'));
@@ -83,9 +83,18 @@ MessageAnswer TerminalPrompts::message(const QString& title, const QString& text
     }
 }
 
-QString TerminalPrompts::openFile(const QString&, const QString&) { return {}; }
-QString TerminalPrompts::saveFile(const QString&, const QString&) { return {}; }
-QString TerminalPrompts::browseForFolder(const QString&) { return {}; }
+QString TerminalPrompts::openFile(const QString&, const QString&)
+{
+    return {};
+}
+QString TerminalPrompts::saveFile(const QString&, const QString&)
+{
+    return {};
+}
+QString TerminalPrompts::browseForFolder(const QString&)
+{
+    return {};
+}
 
 ConvertSingleFileChoice TerminalPrompts::askConvertSingleFile(const ConvertSingleFileRequest&)
 {
@@ -94,7 +103,7 @@ ConvertSingleFileChoice TerminalPrompts::askConvertSingleFile(const ConvertSingl
 
 TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsRequest& request)
 {
-    TargetExistsResult skip;   // cancel this file
+    TargetExistsResult skip; // cancel this file
     if (policy_ == OverwritePolicy::Skip)
         return skip;
     if (policy_ == OverwritePolicy::Yes)
@@ -106,7 +115,7 @@ TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsReques
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
-    } done{answeringDialog_};
+    } done {answeringDialog_};
     for (;;) {
         QString menu = QStringLiteral("File exists: %1\n"
                                       "  1) Overwrite this file\n"
@@ -119,7 +128,7 @@ TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsReques
         write(menu);
         const std::optional<QString> line = readLine();
         if (!line)
-            return logic.result();   // end of input: skip this file
+            return logic.result(); // end of input: skip this file
         const QString choice = line->trimmed();
         QString typed;
         bool accepted = false;

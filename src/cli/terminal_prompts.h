@@ -19,13 +19,13 @@ std::optional<OverwritePolicy> ParseOverwritePolicy(const QString& text);
 
 class TerminalPrompts : public Prompts {
 public:
-    TerminalPrompts(const CliIo& io, OverwritePolicy policy) : io_(io), policy_(policy) {}
+    TerminalPrompts(const CliIo& io, OverwritePolicy policy) : io_(io), policy_(policy) { }
 
     // Runs before anything is written to standard error (the progress line steps aside).
     void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
 
-    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
-                          MessageButtons buttons) override;
+    MessageAnswer message(
+        const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString browseForFolder(const QString& prompt) override;

@@ -16,7 +16,7 @@ bool IsControl(char32_t c)
 int ColumnsOf(char32_t c)
 {
     const int width = ::wcwidth(static_cast<wchar_t>(c));
-    return width < 0 ? 1 : width;   // unknown to the locale: count it as one
+    return width < 0 ? 1 : width; // unknown to the locale: count it as one
 }
 
 } // namespace
@@ -27,7 +27,8 @@ QString TerminalSafeText(const QString& text)
     safe.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
         if (IsControl(c))
-            safe += QStringLiteral("\\x") + QStringLiteral("%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0')).toUpper();
+            safe += QStringLiteral("\\x")
+                + QStringLiteral("%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0')).toUpper();
         else
             safe += QString::fromUcs4(&c, 1);
     }

@@ -12,7 +12,10 @@ namespace {
 // Descriptors above this are not looked at (the process opens a handful).
 constexpr long kHighestDescriptor = 65535;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
@@ -67,13 +70,14 @@ bool IsUnfinishedFileName(std::string_view name) noexcept
 
 void RemoveUnfinishedFiles() noexcept
 {
-    struct rlimit limit {};
+    struct rlimit limit { };
     long highest = kHighestDescriptor;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         && static_cast<long>(limit.rlim_cur) - 1 < highest)
         highest = static_cast<long>(limit.rlim_cur) - 1;
 
-    struct stat out {}, err {};
+    struct stat out {
+    }, err {};
     const bool haveOut = fstat(STDOUT_FILENO, &out) == 0;
     const bool haveErr = fstat(STDERR_FILENO, &err) == 0;
 
@@ -81,7 +85,7 @@ void RemoveUnfinishedFiles() noexcept
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
             continue;
-        struct stat open {};
+        struct stat open { };
         if (fstat(fd, &open) != 0 || !S_ISREG(open.st_mode))
             continue;
         if ((haveOut && SameFile(open, out)) || (haveErr && SameFile(open, err)))
@@ -100,7 +104,7 @@ void RemoveUnfinishedFiles() noexcept
             continue;
         // Only the very file we hold: an unnamed or already removed file reads as
         // "... (deleted)" and fails the name test; one renamed since fails this one.
-        struct stat named {};
+        struct stat named { };
         if (lstat(path, &named) != 0 || !SameFile(named, open))
             continue;
         unlink(path);

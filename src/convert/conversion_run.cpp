@@ -39,8 +39,7 @@ bool StopsTheRun(const FileJob& job)
 {
     const EngineMessage kind = job.outcome.kind;
     return (job.singleFileOperation && job.outcome.side == FailedSide::Read)
-           || kind == EngineMessage::InputFormatNotSupported
-           || kind == EngineMessage::OutputFormatNotSupported;
+        || kind == EngineMessage::InputFormatNotSupported || kind == EngineMessage::OutputFormatNotSupported;
 }
 
 } // namespace
@@ -70,8 +69,8 @@ void DescribeOutcome(FileJob& job)
         outputSize = FileSizeAt(job.outputPath);
         // The engine said it wrote the file, yet it is not there: a failed write.
         if (!outputSize)
-            job.outcome = ConversionOutcome::failure(FailedSide::Write,
-                                                    QStringLiteral("Output file not found."));
+            job.outcome =
+                ConversionOutcome::failure(FailedSide::Write, QStringLiteral("Output file not found."));
     }
 
     QString& text = job.resultText;
@@ -80,7 +79,7 @@ void DescribeOutcome(FileJob& job)
         job.outputSizeText = SizeText(*outputSize);
         if (job.operation == kSingleFileConversion) {
             text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
-                    + job.outputSizeText + u')';
+                + job.outputSizeText + u')';
             const qsizetype point = job.outputPath.lastIndexOf('.');
             const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
             job.setsQuality = extension.toUpper() == "JPG";
@@ -93,14 +92,14 @@ void DescribeOutcome(FileJob& job)
         job.result = kFileDone;
     } else {
         const EngineMessage kind = job.outcome.kind;
-        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side)
-                + QStringLiteral(" error: ") + job.outcome.message + kLineEnd;
+        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side) + QStringLiteral(" error: ")
+            + job.outcome.message + kLineEnd;
         if (job.inputFormat == QLatin1String("BMP") && kind == EngineMessage::UnsupportedOption)
             text += QStringLiteral("      BMP file may be compressed.") + kLineEnd;
         if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == QLatin1String("JPG"))
             text += QStringLiteral("      Bits per pixel in input image may be too small "
                                    "for saving as JPG file.")
-                    + kLineEnd;
+                + kLineEnd;
         text += kLineEnd;
         job.result = kFileNotDone;
     }
@@ -113,8 +112,7 @@ void DescribeOutcome(FileJob& job)
 
 ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
     : settings_(settings), host_(host), page_(std::move(pageOpener))
-{
-}
+{ }
 
 void ConversionRun::yield()
 {
@@ -131,14 +129,14 @@ void ConversionRun::append(FileJob& job, const QString& text)
         host_.appendReport(text);
 }
 
-int ConversionRun::ProcessFile(int operation, const QString& fileName, bool singleFileOperation,
-                               const QString& qualitySuffix)
+int ConversionRun::ProcessFile(
+    int operation, const QString& fileName, bool singleFileOperation, const QString& qualitySuffix)
 {
     return ProcessFile(operation, FileName(PathBytes(fileName)), singleFileOperation, qualitySuffix);
 }
 
-int ConversionRun::ProcessFile(int operation, const FileName& fileName, bool singleFileOperation,
-                               const QString& qualitySuffix)
+int ConversionRun::ProcessFile(
+    int operation, const FileName& fileName, bool singleFileOperation, const QString& qualitySuffix)
 {
     lastError_.clear();
     FileJob job = prepareFile(operation, fileName, singleFileOperation, qualitySuffix);
@@ -155,7 +153,7 @@ int ConversionRun::ProcessFile(int operation, const FileName& fileName, bool sin
 }
 
 FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool singleFileOperation,
-                                   const QString& qualitySuffix, ReportTiming timing)
+    const QString& qualitySuffix, ReportTiming timing)
 {
     const QByteArray& fileName = name.bytes;
     FileJob job;
@@ -187,8 +185,8 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
         return job;
     }
 
-    const QByteArray outputName = OutputNameFor(fileName, job.outputFormat,
-                                                operation == kSingleFileConversion ? qualitySuffix : QString());
+    const QByteArray outputName = OutputNameFor(
+        fileName, job.outputFormat, operation == kSingleFileConversion ? qualitySuffix : QString());
     job.outputName = DisplayText(outputName);
     job.outputPath = outputFolder + outputName;
 
@@ -202,8 +200,9 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
     if (targetExists && targetIsAnotherInput(job)) {
         // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
         // Fig.JPG's picture before it is read, whatever the overwrite setting.
-        append(job, QStringLiteral(" -- Not converted: the output would replace another input file (")
-                        + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
+        append(job,
+            QStringLiteral(" -- Not converted: the output would replace another input file (")
+                + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
         job.result = kFileNotDone;
         return job;
     }
@@ -218,8 +217,9 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
         request.sameFileExtensionMandatory = true;
         const TargetExistsResult answer = host_.prompts().askTargetFileExists(request);
         if (answer.cancelOperationThisFile) {
-            append(job, QStringLiteral(" -- Existing ") + job.outputFormat
-                            + QStringLiteral(" file not overwritten.") + kLineEnd);
+            append(job,
+                QStringLiteral(" -- Existing ") + job.outputFormat + QStringLiteral(" file not overwritten.")
+                    + kLineEnd);
             job.result = kFileNotDone;
             if (answer.cancelOperationAllFiles) {
                 append(job, kLineEnd + QStringLiteral("Operation cancelled.") + kLineEnd);
@@ -250,8 +250,8 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
     job.inputSize = *inputSize;
     job.inputSizeText = SizeText(*inputSize);
 
-    host_.showConvertingFile(QStringLiteral("Converting ") + job.displayName + QStringLiteral(" (")
-                             + job.inputSizeText + u')');
+    host_.showConvertingFile(
+        QStringLiteral("Converting ") + job.displayName + QStringLiteral(" (") + job.inputSizeText + u')');
     if (operation == kSingleFileConversion)
         append(job, QStringLiteral(" (") + job.inputSizeText + u')');
     if (timing == ReportTiming::Immediate)
@@ -313,7 +313,7 @@ bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
 bool ConversionRun::writeViewerBlocks(FileJob& job, const QString& outputSizeText)
 {
     const bool writeInput = job.operation == kBatchConversion
-                            || (job.operation == kSingleFileConversion && !progress_.inputImageShown);
+        || (job.operation == kSingleFileConversion && !progress_.inputImageShown);
     if (writeInput) {
         if (!page_.writeInputBlock(job.inputPath, job.inputSizeText, job.fileName)) {
             dropViewerPage(page_.errorString());

@@ -35,9 +35,9 @@ constexpr int kBatchConversion = 2;
 constexpr int kSingleFileConversion = 3;
 
 // Results of ProcessFile.
-constexpr int kFileDone = 1;          // listed or converted
-constexpr int kFileNotDone = 0;       // skipped or failed; the run goes on
-constexpr int kStopRun = -1;          // the whole run stops
+constexpr int kFileDone = 1; // listed or converted
+constexpr int kFileNotDone = 0; // skipped or failed; the run goes on
+constexpr int kStopRun = -1; // the whole run stops
 // A file of a listing or a batch run could not be read (it vanished): the walk ends
 // with an "Error" box showing errorDescription(). A single-file run never gets this:
 // there the missing file is reported as a read failure of its conversion.
@@ -47,7 +47,7 @@ enum class ReportTiming { Immediate, Deferred };
 
 // A bare file name as the file system gives it (bytes; see support/file_name.h).
 struct FileName {
-    explicit FileName(QByteArray name) : bytes(std::move(name)) {}
+    explicit FileName(QByteArray name) : bytes(std::move(name)) { }
     QByteArray bytes;
 };
 
@@ -55,32 +55,32 @@ struct FileName {
 // the messages show them as text.
 struct FileJob {
     int operation = 0;
-    QByteArray fileName;           // as given, without folder
-    QString displayName;           // fileName as text
+    QByteArray fileName; // as given, without folder
+    QString displayName; // fileName as text
     bool singleFileOperation = false;
     QString qualitySuffix;
     ReportTiming timing = ReportTiming::Immediate;
 
     QByteArray inputPath;
     QByteArray outputPath;
-    QString outputName;            // lower-cased file name of outputPath, as text
+    QString outputName; // lower-cased file name of outputPath, as text
     QString inputSizeText;
     qint64 inputSize = 0;
-    QString outputFormat;          // names of the run's formats at prepare time
+    QString outputFormat; // names of the run's formats at prepare time
     QString inputFormat;
     int quality = 0;
-    ReplaceRule replaceRule = ReplaceRule::NoReplace;   // from the overwrite check
+    ReplaceRule replaceRule = ReplaceRule::NoReplace; // from the overwrite check
 
-    bool needsConversion = false;  // prepareFile left the engine call to do
-    bool hasOutcome = false;       // outcome holds a conversion's result to report
-    ConversionOutcome outcome;     // set by convertFile
-    bool described = false;        // resultText, outputSizeText and result follow outcome
-    QString resultText;            // the report text after the name
+    bool needsConversion = false; // prepareFile left the engine call to do
+    bool hasOutcome = false; // outcome holds a conversion's result to report
+    ConversionOutcome outcome; // set by convertFile
+    bool described = false; // resultText, outputSizeText and result follow outcome
+    QString resultText; // the report text after the name
     QString outputSizeText;
-    bool setsQuality = false;      // a JPG of a single-file run: the quality box shows its quality
-    int result = kFileNotDone;     // final once finishFile has run
-    QString errorDescription;      // with kFileError
-    QString pendingReport;         // Deferred: text not yet appended
+    bool setsQuality = false; // a JPG of a single-file run: the quality box shows its quality
+    int result = kFileNotDone; // final once finishFile has run
+    QString errorDescription; // with kFileError
+    QString pendingReport; // Deferred: text not yet appended
 };
 
 // The output name of a file: photo.BMP -> photo.jpg; photo.jpeg -> photo.jpg; with a
@@ -110,16 +110,16 @@ public:
     void yield();
 
     // 1 (kFileDone), 0 (kFileNotDone), -1 (kStopRun) or kFileError.
-    int ProcessFile(int operation, const FileName& fileName, bool singleFileOperation,
-                    const QString& qualitySuffix);
+    int ProcessFile(
+        int operation, const FileName& fileName, bool singleFileOperation, const QString& qualitySuffix);
     // The same for a name given as text (a file dialog's, a test's).
-    int ProcessFile(int operation, const QString& fileName, bool singleFileOperation,
-                    const QString& qualitySuffix);
+    int ProcessFile(
+        int operation, const QString& fileName, bool singleFileOperation, const QString& qualitySuffix);
     // Why the last ProcessFile returned kFileError.
     const QString& errorDescription() const { return lastError_; }
 
     FileJob prepareFile(int operation, const FileName& fileName, bool singleFileOperation,
-                        const QString& qualitySuffix, ReportTiming timing = ReportTiming::Immediate);
+        const QString& qualitySuffix, ReportTiming timing = ReportTiming::Immediate);
     void convertFile(FileJob& job) const;
     int finishFile(FileJob& job);
 

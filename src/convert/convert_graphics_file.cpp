@@ -14,7 +14,7 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
         const char* text;
         EngineMessage kind;
     };
-    static constexpr std::array<Known, 5> known{{
+    static constexpr std::array<Known, 5> known {{
         {"No Error", EngineMessage::NoError},
         {"Unsupported file format option", EngineMessage::UnsupportedOption},
         {"Input file format not supported", EngineMessage::InputFormatNotSupported},
@@ -30,8 +30,8 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
     return outcome;
 }
 
-ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath,
-                                      int quality, ReplaceRule rule, EngineCallObserver* observer)
+ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
+    ReplaceRule rule, EngineCallObserver* observer)
 {
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;
@@ -40,12 +40,11 @@ ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteAr
         observer->engineCallStarting(call);
     }
 
-    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer{};
+    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
     const std::int32_t written =
         convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
-                                static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0,
-                                mode, buffer.data(), &side);
+            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0, mode, buffer.data(), &side);
 
     // The engine promises a length within the buffer; never read past it or past
     // its terminating zero whatever it says.
@@ -60,8 +59,8 @@ ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteAr
     return outcome;
 }
 
-ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath,
-                                      int quality, ReplaceRule rule, EngineCallObserver* observer)
+ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,
+    ReplaceRule rule, EngineCallObserver* observer)
 {
     return ConvertGraphicsFile(inputPath.toUtf8(), outputPath.toUtf8(), quality, rule, observer);
 }

@@ -15,10 +15,10 @@ inline const QString kNoErrorMessage = QStringLiteral("No Error.");
 // The engine's messages that the run logic acts on; every other message is Other.
 enum class EngineMessage {
     NoError,
-    UnsupportedOption,          // "Unsupported file format option"
-    InputFormatNotSupported,    // "Input file format not supported"
-    OutputFormatNotSupported,   // "Output file format not supported"
-    InvalidBitsPerPixel,        // "Invalid bits per pixel for this file format"
+    UnsupportedOption, // "Unsupported file format option"
+    InputFormatNotSupported, // "Input file format not supported"
+    OutputFormatNotSupported, // "Output file format not supported"
+    InvalidBitsPerPixel, // "Invalid bits per pixel for this file format"
     Other,
 };
 
@@ -28,7 +28,7 @@ enum class FailedSide { None, Read, Write };
 struct ConversionOutcome {
     EngineMessage kind = EngineMessage::Other;
     FailedSide side = FailedSide::None;
-    QString message;            // for the report: the engine's message followed by "."
+    QString message; // for the report: the engine's message followed by "."
 
     bool succeeded() const { return kind == EngineMessage::NoError; }
 
@@ -49,7 +49,7 @@ struct EngineCall {
     QString inputPath;
     QString outputPath;
     int quality = 0;
-    int mode = 0;               // bits of pixmorph.h's mode argument
+    int mode = 0; // bits of pixmorph.h's mode argument
 };
 
 // Sees every engine call from the thread that makes it; lets tests prove that
@@ -57,9 +57,10 @@ struct EngineCall {
 class EngineCallObserver {
 public:
     virtual ~EngineCallObserver() = default;
-    virtual void beforeEngineCall(const QString& /*inputPath*/, const QString& /*outputPath*/) {}
-    virtual void afterEngineCall(const QString& /*inputPath*/, const QString& /*outputPath*/,
-                                 const ConversionOutcome& /*outcome*/) {}
+    virtual void beforeEngineCall(const QString& /*inputPath*/, const QString& /*outputPath*/) { }
+    virtual void afterEngineCall(
+        const QString& /*inputPath*/, const QString& /*outputPath*/, const ConversionOutcome& /*outcome*/)
+    { }
     // The whole call, before it starts; by default hands on to beforeEngineCall.
     virtual void engineCallStarting(const EngineCall& call)
     {
@@ -69,18 +70,16 @@ public:
 
 // Whether a conversion may replace a file standing at its output path.
 enum class ReplaceRule {
-    MayReplace,      // the run decided to replace (or was told to)
-    NoReplace,       // nothing stood there at the check: never replace what appears meanwhile
+    MayReplace, // the run decided to replace (or was told to)
+    NoReplace, // nothing stood there at the check: never replace what appears meanwhile
 };
 
 // Paths go to the engine as the bytes the file system uses. Thread-safe: different
 // files may be converted at the same time.
-ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath,
-                                      int quality, ReplaceRule rule = ReplaceRule::MayReplace,
-                                      EngineCallObserver* observer = nullptr);
+ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
+    ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);
 // The same for paths given as text (UTF-8 on the way to the engine).
-ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath,
-                                      int quality, ReplaceRule rule = ReplaceRule::MayReplace,
-                                      EngineCallObserver* observer = nullptr);
+ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,
+    ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);
 
 } // namespace ptgx

@@ -19,10 +19,10 @@ class Launcher;
 // What a walk is doing, for a front end that shows Stop and hides what would start
 // another walk.
 enum class RunActivity {
-    Idle,        // no walk: Stop hidden, everything back as before the walk
-    Listing,     // listing a folder (operations 0 and 1)
-    Batch,       // converting a folder (operation 2)
-    SingleFile,  // the single-file command (operation 3)
+    Idle, // no walk: Stop hidden, everything back as before the walk
+    Listing, // listing a folder (operations 0 and 1)
+    Batch, // converting a folder (operation 2)
+    SingleFile, // the single-file command (operation 3)
 };
 
 class RunHost {
@@ -48,9 +48,9 @@ public:
     // The run moved its folders or formats (the single-file command works in the chosen
     // file's folder and shows each output format as it converts): a front end may show
     // them. Nothing else of the settings is shown back.
-    virtual void runSettingsChanged(const RunSettings& /*settings*/) {}
+    virtual void runSettingsChanged(const RunSettings& /*settings*/) { }
     // A single-file run converted to JPG at this quality: the window's quality box shows it.
-    virtual void jpgQualityShown(int /*quality*/) {}
+    virtual void jpgQualityShown(int /*quality*/) { }
 
     // Whether to ask before replacing an existing output, asked for each file just
     // before its overwrite check. `setting` is what the run was started with; the window
@@ -62,17 +62,14 @@ public:
     virtual bool stopRequested() { return false; }
 
     // A walk started or ended (Idle).
-    virtual void runActivityChanged(RunActivity /*activity*/) {}
+    virtual void runActivityChanged(RunActivity /*activity*/) { }
 
     // Files done so far of the number found, after every file of a walk.
-    virtual void progress(int /*done*/, int /*total*/) {}
+    virtual void progress(int /*done*/, int /*total*/) { }
 
     // Runs one engine call. The window runs `work` on a worker thread and keeps
     // its event loop turning until it is done; the default runs it here.
-    virtual ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work)
-    {
-        return work();
-    }
+    virtual ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) { return work(); }
 
     // How the run waits for conversions on worker threads; null: it sleeps until one
     // ends. The window hands out one that keeps its events handled meanwhile.

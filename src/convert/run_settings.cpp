@@ -5,8 +5,8 @@
 namespace ptgx {
 namespace {
 
-constexpr std::array<ImageFormat, 4> kFormats{ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Jpg,
-                                              ImageFormat::Gif};
+constexpr std::array<ImageFormat, 4> kFormats {
+    ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Jpg, ImageFormat::Gif};
 
 } // namespace
 

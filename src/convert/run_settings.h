@@ -41,28 +41,28 @@ struct QualityRange {
 };
 
 struct RunSettings {
-    QString inputFolder;                       // ends in a separator once checked
+    QString inputFolder; // ends in a separator once checked
     QString outputFolder;
-    std::optional<ImageFormat> inputFormat;    // none: "Select" (a listing lists every file)
+    std::optional<ImageFormat> inputFormat; // none: "Select" (a listing lists every file)
     std::optional<ImageFormat> outputFormat;
-    int quality = kDefaultQuality;             // the JPG quality, kMinQuality..kMaxQuality once checked
-    QualityRange sweep;                        // the single-file command's JPG qualities
-    bool warnOnOverwrite = true;               // ask before replacing an existing output
-    bool viewInBrowser = false;                // write a viewer page for a batch run
+    int quality = kDefaultQuality; // the JPG quality, kMinQuality..kMaxQuality once checked
+    QualityRange sweep; // the single-file command's JPG qualities
+    bool warnOnOverwrite = true; // ask before replacing an existing output
+    bool viewInBrowser = false; // write a viewer page for a batch run
 };
 
 // The run in hand.
 struct RunProgress {
     bool stopRequested = false;
-    std::int64_t found = 0;            // files the walk found
-    std::int64_t handled = 0;          // of those, listed, converted or given up
-    std::int64_t done = 0;             // of those, listed or converted
+    std::int64_t found = 0; // files the walk found
+    std::int64_t handled = 0; // of those, listed, converted or given up
+    std::int64_t done = 0; // of those, listed or converted
 
     // The single-file dialog's "Warn on overwrite" for the run in hand.
     bool singleFileWarnOnOverwrite = true;
 
     // The viewer page.
-    bool viewInBrowser = false;        // the run still writes a page
+    bool viewInBrowser = false; // the run still writes a page
     bool viewerStarted = false;
     bool viewerHasImages = false;
     bool inputImageShown = false;

@@ -26,7 +26,7 @@ std::unique_ptr<QIODevice> OpenPageFile(const QString& path)
 QString ImageLine(const QString& source)
 {
     return QStringLiteral("<IMG SRC=\"") + source + QStringLiteral("\" BORDER=\"1\"><P>") + kLineEnd
-           + kLineEnd;
+        + kLineEnd;
 }
 
 } // namespace
@@ -68,7 +68,7 @@ QString FileUrlOfPath(const QByteArray& path)
     if (!absolute.startsWith('/'))
         absolute = PathBytes(QDir::currentPath()) + '/' + absolute;
     return HtmlText(QStringLiteral("file://localhost")
-                    + QString::fromLatin1(PercentEncodedBytes(absolute, "/!$&'()*+,;=:@")));
+        + QString::fromLatin1(PercentEncodedBytes(absolute, "/!$&'()*+,;=:@")));
 }
 
 QString RelativeUrlOfName(const QString& name)
@@ -81,7 +81,8 @@ QString RelativeUrlOfName(const QByteArray& name)
     return HtmlText(QString::fromLatin1(PercentEncodedBytes(name)));
 }
 
-ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPageFile)) {}
+ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPageFile))
+{ }
 
 ViewerPage::~ViewerPage()
 {
@@ -97,37 +98,35 @@ bool ViewerPage::isOpen() const
 
 QString ViewerPage::headText(const QString& pagePath)
 {
-    return QStringLiteral("<HTML><HEAD><TITLE>") + HtmlText(pagePath)
-           + QStringLiteral("</TITLE></HEAD>") + kLineEnd + kLineEnd
-           + QStringLiteral("<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>") + kLineEnd
-           + kLineEnd;
+    return QStringLiteral("<HTML><HEAD><TITLE>") + HtmlText(pagePath) + QStringLiteral("</TITLE></HEAD>")
+        + kLineEnd + kLineEnd + QStringLiteral("<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>")
+        + kLineEnd + kLineEnd;
 }
 
-QString ViewerPage::inputBlockText(const QString& inputPath, const QString& sizeText,
-                                   const QString& fileName)
+QString ViewerPage::inputBlockText(const QString& inputPath, const QString& sizeText, const QString& fileName)
 {
     return inputBlockOfBytes(PathBytes(inputPath), sizeText, PathBytes(fileName));
 }
 
-QString ViewerPage::outputBlockText(const QString& outputPath, const QString& sizeText,
-                                    const QString& fileName)
+QString ViewerPage::outputBlockText(
+    const QString& outputPath, const QString& sizeText, const QString& fileName)
 {
     return outputBlockOfBytes(PathBytes(outputPath), sizeText, PathBytes(fileName));
 }
 
-QString ViewerPage::inputBlockOfBytes(const QByteArray& inputPath, const QString& sizeText,
-                                      const QByteArray& fileName)
+QString ViewerPage::inputBlockOfBytes(
+    const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return HtmlText(DisplayText(inputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
-           + QStringLiteral("<BR>") + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
+        + QStringLiteral("<BR>") + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
 }
 
-QString ViewerPage::outputBlockOfBytes(const QByteArray& outputPath, const QString& sizeText,
-                                       const QByteArray& fileName)
+QString ViewerPage::outputBlockOfBytes(
+    const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return HtmlText(DisplayText(outputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
-           + QStringLiteral(" (from ") + HtmlText(DisplayText(fileName)) + QStringLiteral(")<BR>")
-           + kLineEnd + ImageLine(FileUrlOfPath(outputPath));
+        + QStringLiteral(" (from ") + HtmlText(DisplayText(fileName)) + QStringLiteral(")<BR>") + kLineEnd
+        + ImageLine(FileUrlOfPath(outputPath));
 }
 
 QString ViewerPage::tailText()
@@ -175,14 +174,14 @@ bool ViewerPage::write(const QString& text)
     return written;
 }
 
-bool ViewerPage::writeInputBlock(const QByteArray& inputPath, const QString& sizeText,
-                                 const QByteArray& fileName)
+bool ViewerPage::writeInputBlock(
+    const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return write(inputBlockOfBytes(inputPath, sizeText, fileName));
 }
 
-bool ViewerPage::writeOutputBlock(const QByteArray& outputPath, const QString& sizeText,
-                                  const QByteArray& fileName)
+bool ViewerPage::writeOutputBlock(
+    const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return write(outputBlockOfBytes(outputPath, sizeText, fileName));
 }

@@ -26,7 +26,7 @@ public:
     enum class OpenResult { Opened, NoFreeName, Failed };
 
     explicit ViewerPage(Opener opener = {});
-    ~ViewerPage();   // discards a page that is still open
+    ~ViewerPage(); // discards a page that is still open
     ViewerPage(const ViewerPage&) = delete;
     ViewerPage& operator=(const ViewerPage&) = delete;
 
@@ -48,16 +48,15 @@ public:
 
     // The page's parts, exactly as written.
     static QString headText(const QString& pagePath);
-    static QString inputBlockText(const QString& inputPath, const QString& sizeText,
-                                  const QString& fileName);
-    static QString outputBlockText(const QString& outputPath, const QString& sizeText,
-                                   const QString& fileName);
+    static QString inputBlockText(const QString& inputPath, const QString& sizeText, const QString& fileName);
+    static QString outputBlockText(
+        const QString& outputPath, const QString& sizeText, const QString& fileName);
     static QString tailText();
     // The same blocks for names as the file system gives them.
-    static QString inputBlockOfBytes(const QByteArray& inputPath, const QString& sizeText,
-                                     const QByteArray& fileName);
-    static QString outputBlockOfBytes(const QByteArray& outputPath, const QString& sizeText,
-                                      const QByteArray& fileName);
+    static QString inputBlockOfBytes(
+        const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName);
+    static QString outputBlockOfBytes(
+        const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName);
 
 private:
     bool write(const QString& text);

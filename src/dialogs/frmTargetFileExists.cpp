@@ -41,8 +41,8 @@ frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent, cons
     lblEditFilename = new QLabel(QStringLiteral("Edit filename in the box above."), this);
 
     auto* options = new QButtonGroup(this);
-    for (QRadioButton* option : {optOverwrite, optChooseFilename, optCancelOperationThisFile,
-                                 optCancelOperationAllFiles})
+    for (QRadioButton* option :
+        {optOverwrite, optChooseFilename, optCancelOperationThisFile, optCancelOperationAllFiles})
         options->addButton(option);
 
     place(txbFilepath, 105, 105, 4845, 330);
@@ -66,14 +66,22 @@ frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent, cons
     setTabOrder(optChooseFilename, cmdContinue);
     setTabOrder(cmdContinue, optCancelOperationAllFiles);
 
-    connect(optOverwrite, &QRadioButton::toggled, this,
-            [this](bool on) { if (on) optionSelected(TargetChoice::Overwrite); });
-    connect(optChooseFilename, &QRadioButton::toggled, this,
-            [this](bool on) { if (on) optionSelected(TargetChoice::ChooseFilename); });
-    connect(optCancelOperationThisFile, &QRadioButton::toggled, this,
-            [this](bool on) { if (on) optionSelected(TargetChoice::CancelThisFile); });
-    connect(optCancelOperationAllFiles, &QRadioButton::toggled, this,
-            [this](bool on) { if (on) optionSelected(TargetChoice::CancelAllFiles); });
+    connect(optOverwrite, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optionSelected(TargetChoice::Overwrite);
+    });
+    connect(optChooseFilename, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optionSelected(TargetChoice::ChooseFilename);
+    });
+    connect(optCancelOperationThisFile, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optionSelected(TargetChoice::CancelThisFile);
+    });
+    connect(optCancelOperationAllFiles, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            optionSelected(TargetChoice::CancelAllFiles);
+    });
     connect(cmdContinue, &QPushButton::clicked, this, &frmTargetFileExists::cmdContinue_Click);
     UseNormalFonts(this);
 }
@@ -83,16 +91,14 @@ void frmTargetFileExists::place(QWidget* widget, int left, int top, int width, i
     widget->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
-TargetExistsResult frmTargetFileExists::ask(const TargetExistsRequest& request,
-                                            const QRect& mainWindowFrame)
+TargetExistsResult frmTargetFileExists::ask(const TargetExistsRequest& request, const QRect& mainWindowFrame)
 {
     prepareShowing(request, mainWindowFrame);
     exec();
     return result();
 }
 
-void frmTargetFileExists::prepareShowing(const TargetExistsRequest& request,
-                                         const QRect& mainWindowFrame)
+void frmTargetFileExists::prepareShowing(const TargetExistsRequest& request, const QRect& mainWindowFrame)
 {
     logic_.begin(request);
 
@@ -113,10 +119,10 @@ void frmTargetFileExists::prepareShowing(const TargetExistsRequest& request,
     setFixedSize(twips(kWidthTwips - kFrameWidthTwips), twips(heightTwips_ - kFrameHeightTwips));
     place(cmdContinue, 3675, heightTwips_ - 800, 1275, 330);
 
-    const int left = mainWindowFrame.left() + mainWindowFrame.width() - twips(kWidthTwips)
-                     - twips(kMarginTwips);
-    const int top = mainWindowFrame.top() + mainWindowFrame.height() - twips(heightTwips_)
-                    - twips(kMarginTwips);
+    const int left =
+        mainWindowFrame.left() + mainWindowFrame.width() - twips(kWidthTwips) - twips(kMarginTwips);
+    const int top =
+        mainWindowFrame.top() + mainWindowFrame.height() - twips(heightTwips_) - twips(kMarginTwips);
     move(left, top);
 }
 

@@ -27,7 +27,7 @@ public:
     // Geometry in twips goes through scale, the main window's when it has one, so both
     // windows share one factor.
     frmTargetFileExists(Prompts& prompts, QWidget* parent = nullptr,
-                        const TwipsScale& scale = TwipsScale(ScreenDotsPerInch()));
+        const TwipsScale& scale = TwipsScale(ScreenDotsPerInch()));
 
     // Shows the window modally for one existing output file, placed at the bottom
     // right of the main window, and hands back the choice. Closed without Continue:

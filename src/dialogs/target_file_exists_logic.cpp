@@ -15,15 +15,9 @@ void TargetFileExistsLogic::begin(const TargetExistsRequest& request)
 bool TargetFileExistsLogic::accept(TargetChoice choice, QString& typedText, Prompts& prompts)
 {
     switch (choice) {
-    case TargetChoice::CancelThisFile:
-        result_ = {true, false, QString()};
-        return true;
-    case TargetChoice::CancelAllFiles:
-        result_ = {true, true, QString()};
-        return true;
-    case TargetChoice::Overwrite:
-        result_ = {false, false, request_.entryFilepath};
-        return true;
+    case TargetChoice::CancelThisFile: result_ = {true, false, QString()}; return true;
+    case TargetChoice::CancelAllFiles: result_ = {true, true, QString()}; return true;
+    case TargetChoice::Overwrite: result_ = {false, false, request_.entryFilepath}; return true;
     case TargetChoice::ChooseFilename:
         typedText = typedText.trimmed();
         if (!typedNameAccepted(typedText, prompts))
@@ -38,28 +32,24 @@ bool TargetFileExistsLogic::typedNameAccepted(const QString& text, Prompts& prom
 {
     const QString errorTitle = QStringLiteral("Error");
     if (request_.sameFileExtensionMandatory && GetExtension(text) != extension_) {
-        prompts.message(errorTitle,
-                        QStringLiteral("New filename must have extension .") + extension_ + u'.');
+        prompts.message(errorTitle, QStringLiteral("New filename must have extension .") + extension_ + u'.');
         return false;
     }
     const QString folder = GetFolder(text);
     if (!FolderExists(folder)) {
-        prompts.message(errorTitle, QStringLiteral("Subdirectory does not exist."),
-                        MessageIcon::Exclamation);
+        prompts.message(errorTitle, QStringLiteral("Subdirectory does not exist."), MessageIcon::Exclamation);
         return false;
     }
     // At least one character before the point and the extension.
     if (text.size() - folder.size() - extension_.size() < 2) {
-        prompts.message(errorTitle, QStringLiteral("New filename is invalid."),
-                        MessageIcon::Exclamation);
+        prompts.message(errorTitle, QStringLiteral("New filename is invalid."), MessageIcon::Exclamation);
         return false;
     }
     // The entry path itself means overwriting the existing output: no question.
     if (text != request_.entryFilepath && FileExists(text)) {
-        const MessageAnswer answer =
-            prompts.message(QStringLiteral("File exists"),
-                            QStringLiteral("New filename already in use.  Overwrite file?"),
-                            MessageIcon::None, MessageButtons::YesNo);
+        const MessageAnswer answer = prompts.message(QStringLiteral("File exists"),
+            QStringLiteral("New filename already in use.  Overwrite file?"), MessageIcon::None,
+            MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes)
             return false;
     }

@@ -25,22 +25,32 @@ mode_t currentUmask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
   return 022;
 }
 
-[[noreturn]] void failCreate(int error) { failWrite("Cannot create output file: " + errnoText(error)); }
-[[noreturn]] void failOutput(int error) { failWrite("Cannot write output file: " + errnoText(error)); }
-[[noreturn]] void failReplace(int error) { failWrite("Cannot replace output file: " + errnoText(error)); }
+[[noreturn]] void failCreate(int error) {
+  failWrite("Cannot create output file: " + errnoText(error));
+}
+[[noreturn]] void failOutput(int error) {
+  failWrite("Cannot write output file: " + errnoText(error));
+}
+[[noreturn]] void failReplace(int error) {
+  failWrite("Cannot replace output file: " + errnoText(error));
+}
 
 // Six letters or digits for a temporary name.
 std::string randomSuffix() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[6] = {};
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    const auto seed = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bytes)) ^ static_cast<unsigned long>(getpid());
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    const auto seed = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bytes)) ^
+                      static_cast<unsigned long>(getpid());
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
   }
   std::string s;
   for (unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
@@ -49,7 +59,9 @@ std::string randomSuffix() {
 
 // Whether open() with O_TMPFILE failed because the file system (or kernel) has no
 // unnamed files, rather than because the folder cannot take a file.
-bool unnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+bool unnamedFilesUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
 
 }  // namespace
 
@@ -67,7 +79,8 @@ AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
   if (placement_ == Placement::NoReplace && lstat(target_.c_str(), &link) == 0) failCreate(EEXIST);
   // A replaced file keeps its permissions, but never set-user-ID, set-group-ID or
   // sticky; a new one gets what a newly created file would get.
-  const mode_t mode = exists && S_ISREG(target.st_mode) ? (target.st_mode & 0777) : (0666 & ~currentUmask());
+  const mode_t mode =
+      exists && S_ISREG(target.st_mode) ? (target.st_mode & 0777) : (0666 & ~currentUmask());
 
   const std::string folder = folder_.empty() ? std::string(".") : folder_;
   int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -170,7 +183,8 @@ void AtomicOutput::placeNamed() {
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) failReplace(errno);
     return;
   }
-  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+    return;
   int error = errno;
   if (error != EINVAL && error != ENOSYS) failCreate(error);
   // File systems without RENAME_NOREPLACE: a hard link never replaces either.

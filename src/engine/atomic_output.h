@@ -37,11 +37,11 @@ class AtomicOutput {
   void replaceWithUnnamed();
 
   std::string target_;
-  std::string folder_;      // with its trailing slash, empty for the current folder
-  std::string name_;        // the target's last component
+  std::string folder_;  // with its trailing slash, empty for the current folder
+  std::string name_;    // the target's last component
   Placement placement_;
-  std::string temporary_;   // the named temporary file, empty when unnamed
-  int unnamedFd_ = -1;      // the unnamed file, kept open after the stream closes
+  std::string temporary_;  // the named temporary file, empty when unnamed
+  int unnamedFd_ = -1;     // the unnamed file, kept open after the stream closes
   FILE* file_ = nullptr;
   bool committed_ = false;
 };

@@ -19,8 +19,12 @@ namespace {
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
 
-[[noreturn]] void notBmp() { failRead("Not a valid BMP file"); }
-[[noreturn]] void unsupported() { failRead(messages::kUnsupportedOption); }
+[[noreturn]] void notBmp() {
+  failRead("Not a valid BMP file");
+}
+[[noreturn]] void unsupported() {
+  failRead(messages::kUnsupportedOption);
+}
 
 // One channel of a bit-field mask: where it sits and how to scale it to 8 bits.
 struct MaskChannel {
@@ -127,7 +131,13 @@ void BmpSource::readHeaders() {
       compression_ != kBiBitfields && compression_ != kBiAlphaBitfields)
     unsupported();  // JPEG or PNG inside a BMP, CMYK variants
   switch (bitCount_) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: unsupported();
   }
   if (compression_ == kBiRle8 && bitCount_ != 8) notBmp();
@@ -196,7 +206,9 @@ void BmpSource::readHeaders() {
     afterHeader += paletteBytes;
     info_.layout = PixelLayout::Palette8;
   } else {
-    info_.layout = alpha_.max != 0 ? PixelLayout::Rgba8 : bitCount_ == 24 ? PixelLayout::Bgr8 : PixelLayout::Rgb8;
+    info_.layout = alpha_.max != 0   ? PixelLayout::Rgba8
+                   : bitCount_ == 24 ? PixelLayout::Bgr8
+                                     : PixelLayout::Rgb8;
   }
 
   // An embedded ICC profile (v5 header); its offset counts from the info header.
@@ -269,7 +281,8 @@ void BmpSource::decodeRle() {
       if (y < h) {
         uint8_t* row = rowPtr(y);
         for (uint32_t i = 0; i < n; ++i) {
-          uint32_t v = four ? ((i & 1) ? data[p + i / 2] & 0x0F : data[p + i / 2] >> 4) : data[p + i];
+          uint32_t v =
+              four ? ((i & 1) ? data[p + i / 2] & 0x0F : data[p + i / 2] >> 4) : data[p + i];
           if (x < w) row[x++] = clampIndex(v);
         }
       }
@@ -283,7 +296,9 @@ void BmpSource::decodeRle() {
 void BmpSource::decodeRow(const uint8_t* src, uint8_t* dst) const {
   const uint32_t w = info_.width;
   switch (bitCount_) {
-    case 1: case 2: case 4: {
+    case 1:
+    case 2:
+    case 4: {
       const unsigned bits = bitCount_, perByte = 8 / bits, mask = (1u << bits) - 1;
       for (uint32_t x = 0; x < w; ++x) {
         unsigned shift = 8 - bits * (x % perByte + 1);

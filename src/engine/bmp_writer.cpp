@@ -21,7 +21,9 @@ constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
 constexpr uint32_t kIntentImages = 4;              // LCS_GM_IMAGES
 constexpr uint32_t kPixelsPerMetre = 2835;         // 72 dpi
 
-[[noreturn]] void failOutput() { failWrite("Cannot write output file: " + errnoText(errno)); }
+[[noreturn]] void failOutput() {
+  failWrite("Cannot write output file: " + errnoText(errno));
+}
 
 class BmpWriter final : public RowSink {
  public:
@@ -60,14 +62,17 @@ void BmpWriter::begin(const ImageInfo& image, FILE* out) {
   height_ = image.height;
   icc_ = image.icc;
   const bool alpha = layout_ == PixelLayout::Rgba8;
-  const uint32_t bitCount = alpha ? 32 : (layout_ == PixelLayout::Rgb8 || layout_ == PixelLayout::Bgr8) ? 24 : 8;
+  const uint32_t bitCount = alpha                                                            ? 32
+                            : (layout_ == PixelLayout::Rgb8 || layout_ == PixelLayout::Bgr8) ? 24
+                                                                                             : 8;
   const uint32_t headerSize = (alpha || !icc_.empty()) ? kV5HeaderSize : kInfoHeaderSize;
   std::vector<PaletteEntry> palette;
   if (layout_ == PixelLayout::Palette8) {
     palette = image.palette;
   } else if (layout_ == PixelLayout::Gray8) {
     palette.resize(256);
-    for (unsigned i = 0; i < 256; ++i) palette[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 255};
+    for (unsigned i = 0; i < 256; ++i)
+      palette[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 255};
   }
   stride_ = (uint64_t{width_} * bitCount + 31) / 32 * 4;
   const uint64_t pixelBytes = stride_ * height_;
@@ -124,7 +129,8 @@ void BmpWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {
     uint8_t* dst = strip_.data() + (count - 1 - i) * stride_;  // bottom-up within the strip
     switch (layout_) {
       case PixelLayout::Rgb8:
-        for (uint32_t x = 0; x < width_; ++x, src += 3, dst += 3) dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+        for (uint32_t x = 0; x < width_; ++x, src += 3, dst += 3)
+          dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
         break;
       case PixelLayout::Rgba8:
         for (uint32_t x = 0; x < width_; ++x, src += 4, dst += 4)
@@ -135,20 +141,24 @@ void BmpWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {
     }
   }
   const uint64_t firstFileRow = uint64_t{height_} - nextRow_ - count;
-  if (fseeko(out_, static_cast<off_t>(pixelOffset_ + firstFileRow * stride_), SEEK_SET) != 0) failOutput();
+  if (fseeko(out_, static_cast<off_t>(pixelOffset_ + firstFileRow * stride_), SEEK_SET) != 0)
+    failOutput();
   if (std::fwrite(strip_.data(), 1, strip_.size(), out_) != strip_.size()) failOutput();
   nextRow_ += count;
 }
 
 void BmpWriter::finish() {
   if (!icc_.empty()) {
-    if (fseeko(out_, static_cast<off_t>(pixelOffset_ + stride_ * height_), SEEK_SET) != 0) failOutput();
+    if (fseeko(out_, static_cast<off_t>(pixelOffset_ + stride_ * height_), SEEK_SET) != 0)
+      failOutput();
     if (std::fwrite(icc_.data(), 1, icc_.size(), out_) != icc_.size()) failOutput();
   }
 }
 
 }  // namespace
 
-std::unique_ptr<RowSink> makeBmpWriter() { return std::make_unique<BmpWriter>(); }
+std::unique_ptr<RowSink> makeBmpWriter() {
+  return std::make_unique<BmpWriter>();
+}
 
 }  // namespace pixmorph

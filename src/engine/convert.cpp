@@ -57,7 +57,8 @@ Format sniff(InputFile& file) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (n >= 8 && std::memcmp(head.data(), kPng, 8) == 0) return Format::Png;
   if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::Jpeg;
-  if (n >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0))
+  if (n >= 6 &&
+      (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0))
     return Format::Gif;
   if (n >= 2 && head[0] == 'B' && head[1] == 'M') return Format::Bmp;
   return Format::None;
@@ -77,7 +78,8 @@ Format inputFormat(InputFile& file, const std::string& inputPath) {
 
 // The input's decoder, turned upright. A JPEG decoder gives BMP's byte order when
 // that is the output.
-std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output, MemoryBudget& budget) {
+std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output,
+                                      MemoryBudget& budget) {
   std::unique_ptr<RowSource> source;
   switch (input) {
     case Format::Bmp: source = openBmp(file, budget); break;
@@ -112,7 +114,8 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
       std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
   const size_t convertedBytes = converter.identity() ? 0 : outRow * strip;
   const uint64_t stripBytes = uint64_t{inRow} * strip + convertedBytes;
-  MemoryHold wideStrips(budget, stripBytes > kRowsInFlightBytes ? stripBytes - kRowsInFlightBytes : 0);
+  MemoryHold wideStrips(budget,
+                        stripBytes > kRowsInFlightBytes ? stripBytes - kRowsInFlightBytes : 0);
   std::vector<uint8_t> rows(inRow * strip);
   std::vector<uint8_t> converted(convertedBytes);
   for (uint32_t y = 0; y < in.height; y += strip) {
@@ -156,7 +159,8 @@ void decodeFile(const std::string& inputPath) {
   MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
   MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
   InputFile file(inputPath);
-  std::unique_ptr<RowSource> source = openSource(file, inputFormat(file, inputPath), Format::Png, budget);
+  std::unique_ptr<RowSource> source =
+      openSource(file, inputFormat(file, inputPath), Format::Png, budget);
   const ImageInfo& info = source->info();
   // A few rows at a time: nothing is written, so larger strips would only cost memory.
   const uint32_t strip = std::min<uint32_t>(info.height, 8);

@@ -32,7 +32,9 @@ size_t findOrientationValue(std::span<const uint8_t> t) {
   return 0;
 }
 
-bool isLittleEndian(std::span<const uint8_t> t) { return t[0] == 'I'; }
+bool isLittleEndian(std::span<const uint8_t> t) {
+  return t[0] == 'I';
+}
 
 }  // namespace
 

@@ -109,16 +109,16 @@ GifSource::GifSource(InputFile& file, MemoryBudget& budget) {
   frameHeight_ = static_cast<uint32_t>(desc.Height);
   visibleWidth_ = left_ < info_.width ? std::min(frameWidth_, info_.width - left_) : 0;
   visibleHeight_ = top_ < info_.height ? std::min(frameHeight_, info_.height - top_) : 0;
-  coversScreen_ = left_ == 0 && top_ == 0 && visibleWidth_ == info_.width &&
-                  visibleHeight_ == info_.height;
+  coversScreen_ =
+      left_ == 0 && top_ == 0 && visibleWidth_ == info_.width && visibleHeight_ == info_.height;
 
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif_->SColorMap;
   if (map && map->ColorCount > 0) {
     framePaletteSize_ = static_cast<uint32_t>(std::min(map->ColorCount, 256));
     info_.palette.resize(framePaletteSize_);
     for (uint32_t i = 0; i < framePaletteSize_; ++i)
-      info_.palette[i] = PaletteEntry{map->Colors[i].Red, map->Colors[i].Green,
-                                      map->Colors[i].Blue, 255};
+      info_.palette[i] =
+          PaletteEntry{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
   } else {
     // No colour table at all: show the indices as a grey ramp.
     framePaletteSize_ = 256;
@@ -190,7 +190,8 @@ void GifSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
       }
       std::memset(out, background_, left_ < w ? left_ : w);
       if (visibleWidth_) std::memcpy(out + left_, frameLine, visibleWidth_);
-      if (left_ + visibleWidth_ < w) std::memset(out + left_ + visibleWidth_, background_, w - left_ - visibleWidth_);
+      if (left_ + visibleWidth_ < w)
+        std::memset(out + left_ + visibleWidth_, background_, w - left_ - visibleWidth_);
       continue;
     }
     std::memset(out, 0, size_t{w} * 4);

@@ -12,7 +12,9 @@
 
 namespace pixmorph {
 
-std::string errnoText(int error) { return std::generic_category().message(error); }
+std::string errnoText(int error) {
+  return std::generic_category().message(error);
+}
 
 InputFile::InputFile(const std::string& path) {
   // Without blocking, so that a FIFO with no writer cannot hold the call; only a
@@ -64,6 +66,8 @@ void InputFile::seek(uint64_t offset) {
     failRead("Cannot read input file: " + errnoText(errno));
 }
 
-uint64_t InputFile::tell() const { return static_cast<uint64_t>(ftello(file_)); }
+uint64_t InputFile::tell() const {
+  return static_cast<uint64_t>(ftello(file_));
+}
 
 }  // namespace pixmorph

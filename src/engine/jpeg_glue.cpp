@@ -125,15 +125,14 @@ bool jpegStartCompress(jpeg_compress_struct* c, JpegErrorManager* e, bool rawDat
   return true;
 }
 
-bool jpegWriteMarker(jpeg_compress_struct* c, JpegErrorManager* e, int marker,
-                     const JOCTET* data, unsigned len) {
+bool jpegWriteMarker(jpeg_compress_struct* c, JpegErrorManager* e, int marker, const JOCTET* data,
+                     unsigned len) {
   if (setjmp(e->jump)) return false;
   jpeg_write_marker(c, marker, data, len);
   return true;
 }
 
-bool jpegWriteIcc(jpeg_compress_struct* c, JpegErrorManager* e, const JOCTET* data,
-                  unsigned len) {
+bool jpegWriteIcc(jpeg_compress_struct* c, JpegErrorManager* e, const JOCTET* data, unsigned len) {
   if (setjmp(e->jump)) return false;
   jpeg_write_icc_profile(c, data, len);
   return true;

@@ -47,10 +47,9 @@ bool jpegReadIcc(jpeg_decompress_struct* d, JpegErrorManager* e, JOCTET** icc, u
 bool jpegCreateCompress(jpeg_compress_struct* c, JpegErrorManager* e);
 bool jpegSetDefaults(jpeg_compress_struct* c, JpegErrorManager* e, FILE* out, int quality);
 bool jpegStartCompress(jpeg_compress_struct* c, JpegErrorManager* e, bool rawData);
-bool jpegWriteMarker(jpeg_compress_struct* c, JpegErrorManager* e, int marker,
-                     const JOCTET* data, unsigned len);
-bool jpegWriteIcc(jpeg_compress_struct* c, JpegErrorManager* e, const JOCTET* data,
-                  unsigned len);
+bool jpegWriteMarker(jpeg_compress_struct* c, JpegErrorManager* e, int marker, const JOCTET* data,
+                     unsigned len);
+bool jpegWriteIcc(jpeg_compress_struct* c, JpegErrorManager* e, const JOCTET* data, unsigned len);
 bool jpegWriteScanlines(jpeg_compress_struct* c, JpegErrorManager* e, JSAMPARRAY rows,
                         JDIMENSION count);
 bool jpegWriteRawData(jpeg_compress_struct* c, JpegErrorManager* e, JSAMPIMAGE planes,

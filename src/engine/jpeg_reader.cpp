@@ -26,12 +26,13 @@ uint64_t libjpegDecodingBytes(jpeg_decompress_struct& d) {
     for (int ci = 0; ci < d.num_components; ++ci) {
       const jpeg_component_info& c = d.comp_info[ci];
       auto roundUp = [](uint64_t v, uint64_t m) { return m ? (v + m - 1) / m * m : v; };
-      bytes += roundUp(c.width_in_blocks, c.h_samp_factor) * roundUp(c.height_in_blocks, c.v_samp_factor) *
-               sizeof(JBLOCK);
+      bytes += roundUp(c.width_in_blocks, c.h_samp_factor) *
+               roundUp(c.height_in_blocks, c.v_samp_factor) * sizeof(JBLOCK);
     }
   }
   const uint64_t rows = uint64_t(std::max(d.max_v_samp_factor, 1)) * DCTSIZE * 4;
-  return bytes + uint64_t{d.image_width} * uint64_t(std::max(d.num_components, 1)) * rows + (1u << 20);
+  return bytes + uint64_t{d.image_width} * uint64_t(std::max(d.num_components, 1)) * rows +
+         (1u << 20);
 }
 
 // Room libjpeg gets beyond what we count, for its small tables: it only refuses
@@ -55,8 +56,8 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   d_.mem->max_memory_to_use = static_cast<long>(libjpegBytes + kLibjpegSlack);
 
   for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
-        info_.exif.empty()) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+        std::memcmp(m->data, "Exif\0\0", 6) == 0 && info_.exif.empty()) {
       info_.exif.assign(m->data + 6, m->data + m->data_length);
       info_.orientation = exifOrientation(info_.exif);
     }
@@ -73,12 +74,9 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
 void JpegDecoder::fail() const {
   if (errors_.prematureEnd) failRead(messages::kTruncated);
   switch (errors_.messageCode) {
-    case JERR_NO_SOI:
-      failRead("Not a valid JPG file");
-    case JERR_INPUT_EMPTY:
-      failRead(messages::kTruncated);
-    case JERR_OUT_OF_MEMORY:
-      failRead(messages::kOutOfMemory);
+    case JERR_NO_SOI: failRead("Not a valid JPG file");
+    case JERR_INPUT_EMPTY: failRead(messages::kTruncated);
+    case JERR_OUT_OF_MEMORY: failRead(messages::kOutOfMemory);
     case JERR_NO_BACKING_STORE:  // its whole-image buffers would pass the limit we gave it
       failRead(messages::kTooLarge);
     case kJpegTooManyScans:
@@ -87,15 +85,11 @@ void JpegDecoder::fail() const {
     case JERR_ARITH_NOTIMPL:
     case JERR_CONVERSION_NOTIMPL:
     case JERR_NO_ARITH_TABLE:
-    case JERR_NOTIMPL:
-      failRead(messages::kUnsupportedOption);
+    case JERR_NOTIMPL: failRead(messages::kUnsupportedOption);
     case JERR_IMAGE_TOO_BIG:
-    case JERR_WIDTH_OVERFLOW:
-      failRead(messages::kTooLarge);
-    case JERR_EMPTY_IMAGE:
-      failRead(messages::kEmptyImage);
-    default:
-      failRead(std::string("Invalid JPG file: ") + errors_.message);
+    case JERR_WIDTH_OVERFLOW: failRead(messages::kTooLarge);
+    case JERR_EMPTY_IMAGE: failRead(messages::kEmptyImage);
+    default: failRead(std::string("Invalid JPG file: ") + errors_.message);
   }
 }
 

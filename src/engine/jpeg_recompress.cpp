@@ -38,7 +38,8 @@ struct Plane {
 // Halves a chroma plane vertically (4:2:2 input) or both ways (4:4:4 input), with
 // the rounding biases libjpeg uses, repeating the last real column and row where
 // the output's padding reaches past them.
-void downsampleChroma(const Plane& in, Plane& out, bool halveWidth, size_t validColumns, size_t validRows) {
+void downsampleChroma(const Plane& in, Plane& out, bool halveWidth, size_t validColumns,
+                      size_t validRows) {
   const size_t outRows = out.rows.size();
   const size_t lastColumn = validColumns - 1, lastRow = validRows - 1;
   for (size_t y = 0; y < outRows; ++y) {
@@ -61,14 +62,15 @@ void downsampleChroma(const Plane& in, Plane& out, bool halveWidth, size_t valid
 
 }  // namespace
 
-bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality, Placement placement,
-                    MemoryBudget& budget) {
+bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality,
+                    Placement placement, MemoryBudget& budget) {
   JpegDecoder decoder(file, budget);
   jpeg_decompress_struct& d = decoder.cinfo();
   const ImageInfo& info = decoder.info();
   JpegEncoder encoder(quality, budget);
   const bool want420 = encoder.quality() < 90;
-  if (d.jpeg_color_space != JCS_YCbCr || d.num_components != 3 || info.orientation != 1) return false;
+  if (d.jpeg_color_space != JCS_YCbCr || d.num_components != 3 || info.orientation != 1)
+    return false;
   const Sampling sampling = samplingOf(d);
   // Chroma can be handed over as it is, or halved; widening it is left to the
   // ordinary path, whose upsampling is smoother.
@@ -84,17 +86,22 @@ bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality,
   encoder.start(image, true);
   jpeg_compress_struct& c = encoder.cinfo();
 
-  auto widthOf = [](const jpeg_component_info& comp) { return size_t{comp.width_in_blocks} * DCTSIZE; };
-  const size_t outRows = size_t(c.max_v_samp_factor) * DCTSIZE;   // luma rows per output pass
-  const size_t inRows = size_t(d.max_v_samp_factor) * DCTSIZE;     // luma rows per input pass
+  auto widthOf = [](const jpeg_component_info& comp) {
+    return size_t{comp.width_in_blocks} * DCTSIZE;
+  };
+  const size_t outRows = size_t(c.max_v_samp_factor) * DCTSIZE;  // luma rows per output pass
+  const size_t inRows = size_t(d.max_v_samp_factor) * DCTSIZE;   // luma rows per input pass
   Plane luma(std::max(widthOf(d.comp_info[0]), widthOf(c.comp_info[0])), outRows);
   std::vector<Plane> inChroma, outChroma;
   for (int ci = 1; ci < 3; ++ci) {
     if (direct) {
-      inChroma.emplace_back(std::max(widthOf(d.comp_info[ci]), widthOf(c.comp_info[ci])), inRows / d.comp_info[0].v_samp_factor);
+      inChroma.emplace_back(std::max(widthOf(d.comp_info[ci]), widthOf(c.comp_info[ci])),
+                            inRows / d.comp_info[0].v_samp_factor);
     } else {
-      inChroma.emplace_back(widthOf(d.comp_info[ci]), outRows);  // two input passes of full-height chroma
-      outChroma.emplace_back(widthOf(c.comp_info[ci]), size_t(c.comp_info[ci].v_samp_factor) * DCTSIZE);
+      inChroma.emplace_back(widthOf(d.comp_info[ci]),
+                            outRows);  // two input passes of full-height chroma
+      outChroma.emplace_back(widthOf(c.comp_info[ci]),
+                             size_t(c.comp_info[ci].v_samp_factor) * DCTSIZE);
     }
   }
   // Columns of the input chroma that hold real samples.
@@ -118,7 +125,8 @@ bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality,
     }
     const size_t validRows = std::min<size_t>(outRows, d.image_height - firstRow);
     for (size_t i = 0; i < 2; ++i)
-      downsampleChroma(inChroma[i], outChroma[i], sampling == Sampling::S444, chromaColumns, validRows);
+      downsampleChroma(inChroma[i], outChroma[i], sampling == Sampling::S444, chromaColumns,
+                       validRows);
     JSAMPARRAY planes[3] = {luma.rows.data(), outChroma[0].rows.data(), outChroma[1].rows.data()};
     encoder.writeRaw(planes, static_cast<JDIMENSION>(outRows));
   }

@@ -12,7 +12,7 @@
 namespace pixmorph {
 
 // Returns false (having written nothing) when the fast path does not apply.
-bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality, Placement placement,
-                    MemoryBudget& budget);
+bool recompressJpeg(InputFile& file, const std::string& outputPath, int quality,
+                    Placement placement, MemoryBudget& budget);
 
 }  // namespace pixmorph

@@ -15,7 +15,10 @@
 namespace pixmorph {
 
 JpegEncoder::JpegEncoder(int quality, MemoryBudget& budget)
-    : quality_(quality < 1 ? 1 : quality > 100 ? 100 : quality), budget_(budget) {
+    : quality_(quality < 1     ? 1
+               : quality > 100 ? 100
+                               : quality),
+      budget_(budget) {
   std::memset(&c_, 0, sizeof c_);
 }
 
@@ -47,7 +50,8 @@ void JpegEncoder::setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input) 
     // block, blocks of 8x8 samples of every component at its sampling.
     const int maxH = c_.comp_info[0].h_samp_factor, maxV = c_.comp_info[0].v_samp_factor;
     const uint64_t mcuWidth = 8u * maxH, mcuHeight = 8u * maxV;
-    const uint64_t mcus = (image.width + mcuWidth - 1) / mcuWidth * ((image.height + mcuHeight - 1) / mcuHeight);
+    const uint64_t mcus =
+        (image.width + mcuWidth - 1) / mcuWidth * ((image.height + mcuHeight - 1) / mcuHeight);
     uint64_t blocksPerMcu = 0;
     for (int ci = 0; ci < c_.num_components; ++ci)
       blocksPerMcu += uint64_t(c_.comp_info[ci].h_samp_factor) * c_.comp_info[ci].v_samp_factor;
@@ -68,7 +72,8 @@ void JpegEncoder::start(const ImageInfo& image, bool rawData) {
     std::vector<uint8_t> app1 = exifWithUprightOrientation(image.exif);
     if (app1.size() + 6 <= 65533) {
       app1.insert(app1.begin(), {'E', 'x', 'i', 'f', 0, 0});
-      if (!jpegWriteMarker(&c_, &errors_, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size())))
+      if (!jpegWriteMarker(&c_, &errors_, JPEG_APP0 + 1, app1.data(),
+                           static_cast<unsigned>(app1.size())))
         fail();
     }
   }
@@ -106,7 +111,7 @@ class JpegWriter final : public RowSink {
     return PixelLayout::Rgb8;
   }
   void begin(const ImageInfo& image, FILE* out) override {
-    const J_COLOR_SPACE input = image.layout == PixelLayout::Gray8   ? JCS_GRAYSCALE
+    const J_COLOR_SPACE input = image.layout == PixelLayout::Gray8  ? JCS_GRAYSCALE
                                 : image.layout == PixelLayout::Bgr8 ? JCS_EXT_BGR
                                                                     : JCS_RGB;
     encoder_.setup(image, out, input);

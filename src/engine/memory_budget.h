@@ -70,9 +70,13 @@ class MemoryBudget {
 class MemoryHold {
  public:
   MemoryHold() = default;
-  MemoryHold(MemoryBudget& budget, uint64_t bytes) : budget_(&budget), bytes_(bytes) { budget.take(bytes); }
+  MemoryHold(MemoryBudget& budget, uint64_t bytes) : budget_(&budget), bytes_(bytes) {
+    budget.take(bytes);
+  }
   ~MemoryHold() { reset(); }
-  MemoryHold(MemoryHold&& other) noexcept : budget_(other.budget_), bytes_(other.bytes_) { other.budget_ = nullptr; }
+  MemoryHold(MemoryHold&& other) noexcept : budget_(other.budget_), bytes_(other.bytes_) {
+    other.budget_ = nullptr;
+  }
   MemoryHold& operator=(MemoryHold&& other) noexcept {
     if (this != &other) {
       reset();

@@ -49,7 +49,8 @@ class UprightSource final : public RowSource {
           case 8: sx = sourceWidth_ - 1 - y, sy = x; break;
           default: break;
         }
-        std::memcpy(out + size_t{x} * pixelBytes_, &pixels_[sy * rowBytes + size_t{sx} * pixelBytes_], pixelBytes_);
+        std::memcpy(out + size_t{x} * pixelBytes_,
+                    &pixels_[sy * rowBytes + size_t{sx} * pixelBytes_], pixelBytes_);
       }
     }
   }

@@ -22,17 +22,30 @@ inline Pixel load(const uint8_t* row, uint32_t x, const PaletteEntry* palette) {
     return uint32_t{v};
   };
   switch (S) {
-    case L::Gray8: { uint32_t v = row[x] * widen; return {v, v, v, Max}; }
-    case L::GrayAlpha8: { uint32_t v = row[2 * x] * widen; return {v, v, v, row[2 * x + 1] * widen}; }
+    case L::Gray8: {
+      uint32_t v = row[x] * widen;
+      return {v, v, v, Max};
+    }
+    case L::GrayAlpha8: {
+      uint32_t v = row[2 * x] * widen;
+      return {v, v, v, row[2 * x + 1] * widen};
+    }
     case L::Rgb8: return {row[3 * x] * widen, row[3 * x + 1] * widen, row[3 * x + 2] * widen, Max};
     case L::Rgba8:
-      return {row[4 * x] * widen, row[4 * x + 1] * widen, row[4 * x + 2] * widen, row[4 * x + 3] * widen};
+      return {row[4 * x] * widen, row[4 * x + 1] * widen, row[4 * x + 2] * widen,
+              row[4 * x + 3] * widen};
     case L::Palette8: {
       const PaletteEntry& e = palette[row[x]];
       return {e.r * widen, e.g * widen, e.b * widen, e.a * widen};
     }
-    case L::Gray16: { uint32_t v = s16(x); return {v, v, v, Max}; }
-    case L::GrayAlpha16: { uint32_t v = s16(2 * x); return {v, v, v, s16(2 * x + 1)}; }
+    case L::Gray16: {
+      uint32_t v = s16(x);
+      return {v, v, v, Max};
+    }
+    case L::GrayAlpha16: {
+      uint32_t v = s16(2 * x);
+      return {v, v, v, s16(2 * x + 1)};
+    }
     case L::Rgb16: return {s16(3 * x), s16(3 * x + 1), s16(3 * x + 2), Max};
     case L::Rgba16: return {s16(4 * x), s16(4 * x + 1), s16(4 * x + 2), s16(4 * x + 3)};
     case L::Bgr8: return {row[3 * x + 2] * widen, row[3 * x + 1] * widen, row[3 * x] * widen, Max};
@@ -63,13 +76,16 @@ inline void store(uint8_t* row, uint32_t x, Pixel p) {
     case L::GrayAlpha8: row[2 * x] = n8(p.r), row[2 * x + 1] = n8(p.a); break;
     case L::Rgb8: row[3 * x] = n8(p.r), row[3 * x + 1] = n8(p.g), row[3 * x + 2] = n8(p.b); break;
     case L::Rgba8:
-      row[4 * x] = n8(p.r), row[4 * x + 1] = n8(p.g), row[4 * x + 2] = n8(p.b), row[4 * x + 3] = n8(p.a);
+      row[4 * x] = n8(p.r), row[4 * x + 1] = n8(p.g), row[4 * x + 2] = n8(p.b),
+              row[4 * x + 3] = n8(p.a);
       break;
     case L::Palette8: break;  // palettes are only ever copied
     case L::Gray16: put16(x, p.r); break;
     case L::GrayAlpha16: put16(2 * x, p.r), put16(2 * x + 1, p.a); break;
     case L::Rgb16: put16(3 * x, p.r), put16(3 * x + 1, p.g), put16(3 * x + 2, p.b); break;
-    case L::Rgba16: put16(4 * x, p.r), put16(4 * x + 1, p.g), put16(4 * x + 2, p.b), put16(4 * x + 3, p.a); break;
+    case L::Rgba16:
+      put16(4 * x, p.r), put16(4 * x + 1, p.g), put16(4 * x + 2, p.b), put16(4 * x + 3, p.a);
+      break;
     case L::Bgr8: row[3 * x] = n8(p.b), row[3 * x + 1] = n8(p.g), row[3 * x + 2] = n8(p.r); break;
   }
 }

@@ -37,7 +37,8 @@ extern "C" int32_t convert_graphics_file_2(const char* /*unused1*/, const char* 
   using namespace pixmorph;
   try {
     if (!input_path || !*input_path) return report(message, error_side, 1, "No input file given");
-    if (!output_path || !*output_path) return report(message, error_side, -1, "No output file given");
+    if (!output_path || !*output_path)
+      return report(message, error_side, -1, "No output file given");
     convertFile(input_path, output_path, jpg_quality,
                 (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace);
     return putMessage(message, messages::kNoError);

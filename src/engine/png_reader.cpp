@@ -105,8 +105,8 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
       // Indices beyond the palette are read as entry 0; keep at least one entry.
       info_.palette.resize(std::max<uint32_t>(plte.n_entries, 1));
       for (uint32_t i = 0; i < plte.n_entries; ++i)
-        info_.palette[i] = PaletteEntry{plte.entries[i].red, plte.entries[i].green,
-                                        plte.entries[i].blue, 255};
+        info_.palette[i] =
+            PaletteEntry{plte.entries[i].red, plte.entries[i].green, plte.entries[i].blue, 255};
       if (hasTrns)
         for (uint32_t i = 0; i < trns.n_type3_entries && i < plte.n_entries; ++i)
           info_.palette[i].a = trns.type3_alpha[i];
@@ -115,9 +115,7 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
     case kGrayAlpha:
       info_.layout = sixteen ? PixelLayout::GrayAlpha16 : PixelLayout::GrayAlpha8;
       break;
-    case kRgba:
-      info_.layout = sixteen ? PixelLayout::Rgba16 : PixelLayout::Rgba8;
-      break;
+    case kRgba: info_.layout = sixteen ? PixelLayout::Rgba16 : PixelLayout::Rgba8; break;
     default: failRead("Invalid PNG file: bad colour type");
   }
   trns_ = trns;
@@ -127,8 +125,7 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
       iccp.profile_len <= kMaxMetadataBytes)
     info_.icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
   spng_exif exif{};
-  if (optional(spng_get_exif(ctx_, &exif)) && exif.length > 0 && exif.length <= kMaxMetadataBytes)
-  {
+  if (optional(spng_get_exif(ctx_, &exif)) && exif.length > 0 && exif.length <= kMaxMetadataBytes) {
     info_.exif.assign(exif.data, exif.data + exif.length);
     info_.orientation = exifOrientation(info_.exif);
   }

@@ -35,7 +35,9 @@ constexpr int kProfileDeflateLevel = 6;
 constexpr int kZlibLevel = 6;
 constexpr size_t kIdatChunkBytes = 1u << 20;
 
-[[noreturn]] void failOutput() { failWrite("Cannot write output file: " + errnoText(errno)); }
+[[noreturn]] void failOutput() {
+  failWrite("Cannot write output file: " + errnoText(errno));
+}
 
 class PngWriter final : public RowSink {
  public:
@@ -59,13 +61,13 @@ class PngWriter final : public RowSink {
   PixelLayout layout_ = PixelLayout::Rgb8;
   uint32_t width_ = 0, height_ = 0;
   unsigned bitDepth_ = 8;
-  unsigned grayScale_ = 1;  // grey levels are stored divided by this (low bit depths)
+  unsigned grayScale_ = 1;    // grey levels are stored divided by this (low bit depths)
   unsigned filterBytes_ = 3;  // bytes per complete pixel, at least 1
   size_t packedBytes_ = 0;    // bytes of one row as stored
   bool adaptiveFilter_ = true;
   bool whole_ = true;
   MemoryBudget& budget_;
-  MemoryHold wholeHold_;  // the filtered rows and their compressed form
+  MemoryHold wholeHold_;           // the filtered rows and their compressed form
   std::vector<uint8_t> filtered_;  // whole mode: every filtered row
   std::vector<uint8_t> previous_, current_, rowOut_;
   PngFilter filter_;
@@ -95,18 +97,39 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
   uint8_t colorType = 0;
   unsigned channels = 1;
   switch (layout_) {
-    case PixelLayout::Gray8: case PixelLayout::Gray16: colorType = 0; channels = 1; break;
-    case PixelLayout::GrayAlpha8: case PixelLayout::GrayAlpha16: colorType = 4; channels = 2; break;
-    case PixelLayout::Rgb8: case PixelLayout::Rgb16: case PixelLayout::Bgr8: colorType = 2; channels = 3; break;
-    case PixelLayout::Rgba8: case PixelLayout::Rgba16: colorType = 6; channels = 4; break;
-    case PixelLayout::Palette8: colorType = 3; channels = 1; break;
+    case PixelLayout::Gray8:
+    case PixelLayout::Gray16:
+      colorType = 0;
+      channels = 1;
+      break;
+    case PixelLayout::GrayAlpha8:
+    case PixelLayout::GrayAlpha16:
+      colorType = 4;
+      channels = 2;
+      break;
+    case PixelLayout::Rgb8:
+    case PixelLayout::Rgb16:
+    case PixelLayout::Bgr8:
+      colorType = 2;
+      channels = 3;
+      break;
+    case PixelLayout::Rgba8:
+    case PixelLayout::Rgba16:
+      colorType = 6;
+      channels = 4;
+      break;
+    case PixelLayout::Palette8:
+      colorType = 3;
+      channels = 1;
+      break;
   }
   bitDepth_ = is16Bit(layout_) ? 16 : 8;
   if (layout_ == PixelLayout::Palette8) {
     size_t n = image.palette.size();
     bitDepth_ = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
   }
-  if (layout_ == PixelLayout::Gray8 && (image.grayBitDepth == 1 || image.grayBitDepth == 2 || image.grayBitDepth == 4)) {
+  if (layout_ == PixelLayout::Gray8 &&
+      (image.grayBitDepth == 1 || image.grayBitDepth == 2 || image.grayBitDepth == 4)) {
     bitDepth_ = image.grayBitDepth;
     grayScale_ = 255 / ((1u << bitDepth_) - 1);
   }
@@ -129,11 +152,13 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
     static const char kName[] = "ICC Profile";
     libdeflate_compressor* c = libdeflate_alloc_compressor(kProfileDeflateLevel);
     if (!c) failWrite(messages::kOutOfMemory);
-    std::vector<uint8_t> chunk(sizeof kName + 1 + libdeflate_zlib_compress_bound(c, image.icc.size()));
+    std::vector<uint8_t> chunk(sizeof kName + 1 +
+                               libdeflate_zlib_compress_bound(c, image.icc.size()));
     std::memcpy(chunk.data(), kName, sizeof kName);  // name and its terminating zero
-    chunk[sizeof kName] = 0;                          // compression method
-    size_t n = libdeflate_zlib_compress(c, image.icc.data(), image.icc.size(),
-                                        chunk.data() + sizeof kName + 1, chunk.size() - sizeof kName - 1);
+    chunk[sizeof kName] = 0;                         // compression method
+    size_t n =
+        libdeflate_zlib_compress(c, image.icc.data(), image.icc.size(),
+                                 chunk.data() + sizeof kName + 1, chunk.size() - sizeof kName - 1);
     libdeflate_free_compressor(c);
     if (n > 0) writeChunk("iCCP", chunk.data(), sizeof kName + 1 + n);
   }
@@ -238,12 +263,14 @@ void PngWriter::finish() {
     if (!c) failWrite(messages::kOutOfMemory);
     size_t bound = libdeflate_zlib_compress_bound(c, filtered_.size());
     // The bound is only reserved: pages never written are never touched.
-    std::unique_ptr<uint8_t, decltype(&std::free)> compressed(static_cast<uint8_t*>(std::malloc(bound)), &std::free);
+    std::unique_ptr<uint8_t, decltype(&std::free)> compressed(
+        static_cast<uint8_t*>(std::malloc(bound)), &std::free);
     if (!compressed) {
       libdeflate_free_compressor(c);
       failWrite(messages::kOutOfMemory);
     }
-    size_t n = libdeflate_zlib_compress(c, filtered_.data(), filtered_.size(), compressed.get(), bound);
+    size_t n =
+        libdeflate_zlib_compress(c, filtered_.data(), filtered_.size(), compressed.get(), bound);
     libdeflate_free_compressor(c);
     if (n == 0) failWrite("Cannot compress PNG data");
     std::vector<uint8_t>().swap(filtered_);
@@ -259,6 +286,8 @@ void PngWriter::finish() {
 
 }  // namespace
 
-std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget) { return std::make_unique<PngWriter>(budget); }
+std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget) {
+  return std::make_unique<PngWriter>(budget);
+}
 
 }  // namespace pixmorph

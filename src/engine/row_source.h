@@ -21,7 +21,9 @@ class RowSource {
   // A source that holds its whole decoded image in info().layout, rows packed, may
   // hand it over with its count in the budget instead of being read (so that a
   // stage needing the whole image does not hold it twice). Returns false otherwise.
-  virtual bool releaseWholeImage(std::vector<uint8_t>& /*pixels*/, MemoryHold& /*hold*/) { return false; }
+  virtual bool releaseWholeImage(std::vector<uint8_t>& /*pixels*/, MemoryHold& /*hold*/) {
+    return false;
+  }
 };
 
 }  // namespace pixmorph

@@ -13,7 +13,7 @@
 namespace ptgx {
 
 frmHelp::frmHelp(const QRect& mainWindowFrame, const TwipsScale& scale, const QString& onlineManualAddress,
-                 QWidget* parent)
+    QWidget* parent)
     : QWidget(parent, Qt::Window), scale_(scale)
 {
     setObjectName(QStringLiteral("frmHelp"));
@@ -76,10 +76,10 @@ void frmHelp::applyResizeRule()
     // W and H are the outer size in twips: the client area and its frame.
     const double w = scale_.twips(width()) + kFrameWidth;
     const double h = scale_.twips(height()) + kFrameHeight;
-    txbHelpScreen->setGeometry(scale_.px(120), scale_.px(120), std::max(0, scale_.px(w - 350)),
-                               std::max(0, scale_.px(h - 1080)));
+    txbHelpScreen->setGeometry(
+        scale_.px(120), scale_.px(120), std::max(0, scale_.px(w - 350)), std::max(0, scale_.px(h - 1080)));
     cmdClose->setGeometry(scale_.px((w - kCloseWidth) / 2.0), scale_.px(h - 800), scale_.px(kCloseWidth),
-                          scale_.px(kCloseHeight));
+        scale_.px(kCloseHeight));
 }
 
 } // namespace ptgx

@@ -25,9 +25,9 @@ public:
 
     // Placed over the main window whose outer geometry (pixels) is given.
     frmHelp(const QRect& mainWindowFrame, const TwipsScale& scale, const QString& onlineManualAddress,
-            QWidget* parent);
+        QWidget* parent);
 
-    QString helpText() const { return helpText_; }  // with its CR LF line ends
+    QString helpText() const { return helpText_; } // with its CR LF line ends
 
     QPlainTextEdit* txbHelpScreen = nullptr;
     QPushButton* cmdClose = nullptr;

@@ -77,7 +77,8 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     lblStep = new QLabel(QStringLiteral("step"), fraQuality);
     Place(lblStep, 2200, 45, 540, 330);
     cboStep = new QComboBox(fraQuality);
-    cboStep->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    cboStep->addItems(
+        {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
     cboStep->setCurrentIndex(1);
     Place(cboStep, 2700, 0, 645, 360);
     fraQuality->hide();
@@ -119,8 +120,8 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     UseNormalFonts(this);
 }
 
-ConvertSingleFileChoice frmConvertSingleFile::ask(const ConvertSingleFileRequest& request,
-                                                  const SingleFileDialogPlacement& placement)
+ConvertSingleFileChoice frmConvertSingleFile::ask(
+    const ConvertSingleFileRequest& request, const SingleFileDialogPlacement& placement)
 {
     strFilepath = request.filepath;
     txbFile->setText(request.filepath);
@@ -163,7 +164,7 @@ void frmConvertSingleFile::Form_Activate()
         width = placement_.inputFolderBox.width();
         setFixedWidth(width);
         setGeometry(placement_.mainWindow.left() + placement_.inputFolderBox.left() + scale_.px(10),
-                    placement_.mainWindow.top() + placement_.topLineTop + scale_.px(300), width, height());
+            placement_.mainWindow.top() + placement_.topLineTop + scale_.px(300), width, height());
     }
     setFixedWidth(width);
 

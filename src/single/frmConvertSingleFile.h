@@ -24,8 +24,8 @@ namespace ptgx {
 // All in pixels: the main window's client area on the screen, the others inside it.
 struct SingleFileDialogPlacement {
     QRect mainWindow;
-    int topLineTop = 0;        // top of the main window's hint line
-    QRect inputFolderBox;      // the main window's input-folder box
+    int topLineTop = 0; // top of the main window's hint line
+    QRect inputFolderBox; // the main window's input-folder box
 };
 
 class frmConvertSingleFile : public QDialog {
@@ -34,11 +34,11 @@ public:
     // Messages of the checks go through `prompts`; the geometry follows `scale`, the
     // main window's, so both windows grow alike with a wide system font.
     explicit frmConvertSingleFile(Prompts& prompts, const TwipsScale& scale = TwipsScale(ScreenDotsPerInch()),
-                                  QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     // Shows the dialog modally for one file and returns what the user chose.
-    ConvertSingleFileChoice ask(const ConvertSingleFileRequest& request,
-                                const SingleFileDialogPlacement& placement);
+    ConvertSingleFileChoice ask(
+        const ConvertSingleFileRequest& request, const SingleFileDialogPlacement& placement);
 
     // What the dialog holds now (meaningful after it was closed).
     ConvertSingleFileChoice choice() const;
@@ -88,7 +88,7 @@ private:
     Prompts& prompts_;
     TwipsScale scale_;
     SingleFileDialogPlacement placement_;
-    int qualityFrom_ = 0, qualityTo_ = 0, qualityStep_ = 0;   // the range of the last "Convert file"
+    int qualityFrom_ = 0, qualityTo_ = 0, qualityStep_ = 0; // the range of the last "Convert file"
 };
 
 } // namespace ptgx

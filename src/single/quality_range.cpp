@@ -15,7 +15,7 @@ QualitySweep SweepOfRange(int from, int to, int step)
     int quality = from;
     for (; step > 0 ? quality <= to : quality >= to; quality += step)
         sweep.qualities.push_back(quality);
-    sweep.qualityAfter = quality;   // one step beyond the last value, as a counted loop leaves it
+    sweep.qualityAfter = quality; // one step beyond the last value, as a counted loop leaves it
     return sweep;
 }
 

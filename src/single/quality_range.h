@@ -6,9 +6,9 @@
 namespace ptgx {
 
 struct QualitySweep {
-    std::vector<int> qualities;   // in the order they are converted
-    bool withSuffix = false;      // output names carry "_q" and the quality
-    int qualityAfter = 0;         // what the quality field holds when the sweep is over
+    std::vector<int> qualities; // in the order they are converted
+    bool withSuffix = false; // output names carry "_q" and the quality
+    int qualityAfter = 0; // what the quality field holds when the sweep is over
 };
 
 // A range holds a single value when from + step lies beyond to (above it for a

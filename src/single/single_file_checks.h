@@ -12,9 +12,9 @@ namespace ptgx {
 
 struct SingleFileEntries {
     bool bmp = false, png = false, jpg = false;
-    QString qualityFromText;   // the from box, as typed
-    QString qualityToText;     // the to box, as typed
-    int step = 10;             // the selected step, always positive
+    QString qualityFromText; // the from box, as typed
+    QString qualityToText; // the to box, as typed
+    int step = 10; // the selected step, always positive
 };
 
 struct SingleFileCheckResult {

@@ -16,10 +16,7 @@ namespace {
 // Puts the run state back to "no run" however the conversions end.
 class ActivityScope {
 public:
-    ActivityScope(RunHost& host, RunActivity activity) : host_(host)
-    {
-        host_.runActivityChanged(activity);
-    }
+    ActivityScope(RunHost& host, RunActivity activity) : host_(host) { host_.runActivityChanged(activity); }
     ~ActivityScope() { host_.runActivityChanged(RunActivity::Idle); }
     ActivityScope(const ActivityScope&) = delete;
     ActivityScope& operator=(const ActivityScope&) = delete;
@@ -30,7 +27,8 @@ private:
 
 } // namespace
 
-SingleFileCommand::SingleFileCommand(ConversionRun& run) : run_(run) {}
+SingleFileCommand::SingleFileCommand(ConversionRun& run) : run_(run)
+{ }
 
 SingleFileOutcome SingleFileCommand::run(const QString& chosenFile)
 {
@@ -42,8 +40,8 @@ SingleFileOutcome SingleFileCommand::run(const QString& chosenFile)
         // The file dialog opens in the input folder.
         if (!settings.inputFolder.isEmpty())
             QDir::setCurrent(settings.inputFolder);
-        chosen = host.prompts().openFileInFolder(kSingleFileDialogTitle, kSingleFileDialogFilter,
-                                                 settings.inputFolder);
+        chosen = host.prompts().openFileInFolder(
+            kSingleFileDialogTitle, kSingleFileDialogFilter, settings.inputFolder);
         if (chosen.isEmpty())
             return {};
     }
@@ -119,7 +117,7 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
 }
 
 bool SingleFileCommand::convertOnce(const QString& fileName, const QString& outputFormat,
-                                    const QString& qualitySuffix, int& result, SingleFileOutcome& outcome)
+    const QString& qualitySuffix, int& result, SingleFileOutcome& outcome)
 {
     RunSettings& settings = run_.settings();
     RunHost& host = run_.host();
@@ -131,7 +129,7 @@ bool SingleFileCommand::convertOnce(const QString& fileName, const QString& outp
     if (result == kFileDone)
         ++outcome.done;
     else if (result == kFileError)
-        result = kStopRun;   // not expected in a single-file run; never go on blindly
+        result = kStopRun; // not expected in a single-file run; never go on blindly
 
     run_.yield();
     if (run_.progress().stopRequested) {

@@ -13,13 +13,14 @@ namespace ptgx {
 class ConversionRun;
 
 inline const QString kSingleFileDialogTitle = QStringLiteral("Specify file to be converted");
-inline const QString kSingleFileDialogFilter = QStringLiteral("BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png");
+inline const QString kSingleFileDialogFilter =
+    QStringLiteral("BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png");
 
 // How a single-file command ended.
 struct SingleFileOutcome {
-    bool ran = false;     // false: a dialog was cancelled, nothing changed
-    int planned = 0;      // conversions the choice asked for
-    int done = 0;         // of those, converted (ProcessFile gave 1)
+    bool ran = false; // false: a dialog was cancelled, nothing changed
+    int planned = 0; // conversions the choice asked for
+    int done = 0; // of those, converted (ProcessFile gave 1)
     bool stopped = false; // Stop ended the run before its end
 
     bool allDone() const { return ran && done == planned; }
@@ -44,8 +45,8 @@ public:
 
 private:
     // One conversion; false when the run must not go on (Stop).
-    bool convertOnce(const QString& fileName, const QString& outputFormat,
-                     const QString& qualitySuffix, int& result, SingleFileOutcome& outcome);
+    bool convertOnce(const QString& fileName, const QString& outputFormat, const QString& qualitySuffix,
+        int& result, SingleFileOutcome& outcome);
 
     ConversionRun& run_;
     bool opensViewerPage_ = true;

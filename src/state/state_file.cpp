@@ -39,10 +39,38 @@ QByteArray FlagText(bool checked)
 // Windows-1252 bytes 0x80..0x9F; the five bytes it leaves undefined map to the control
 // characters of the same value, as Windows itself reads them.
 constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 QString DecodeWindows1252(const QByteArray& bytes)
@@ -105,7 +133,7 @@ enum class FieldStatus { Read, EndOfFile, TooLong };
 // Reads the fields of a state file one at a time, never holding more than one field.
 class FieldReader {
 public:
-    explicit FieldReader(QIODevice& device) : device_(device) {}
+    explicit FieldReader(QIODevice& device) : device_(device) { }
 
     FieldStatus next(QByteArray& value)
     {
@@ -266,7 +294,7 @@ QString WriteStateFile(const QString& path, const SavedState& state)
     while (written < content.size()) {
         const qint64 n = file.write(content.constData() + written, content.size() - written);
         if (n <= 0) {
-            return file.errorString();  // the temporary file goes with `file`
+            return file.errorString(); // the temporary file goes with `file`
         }
         written += n;
     }
@@ -305,7 +333,7 @@ int RestoreStateFromBytes(const QByteArray& content, StateApplier& applier)
 QString ConfirmOverwriteText(const QString& path)
 {
     return QStringLiteral("The state file ") + path
-           + QStringLiteral("\r\nalready exists and will be overwritten.  Is this OK?");
+        + QStringLiteral("\r\nalready exists and will be overwritten.  Is this OK?");
 }
 
 } // namespace ptgx

@@ -53,8 +53,8 @@ public:
     virtual ~StateApplier() = default;
     virtual void applyInputFolder(const QString& text) = 0;
     virtual void applyOutputFolder(const QString& text) = 0;
-    virtual void applyInputFormatPosition(int position) = 0;    // 0..kLastInputFormatPosition
-    virtual void applyOutputFormatPosition(int position) = 0;   // 0..kLastOutputFormatPosition
+    virtual void applyInputFormatPosition(int position) = 0; // 0..kLastInputFormatPosition
+    virtual void applyOutputFormatPosition(int position) = 0; // 0..kLastOutputFormatPosition
     virtual void applyWarnOnOverwrite(bool checked) = 0;
     virtual void applyViewMultipleInBrowser(bool checked) = 0;
     virtual void applyLargeWindow(bool checked) = 0;
@@ -62,9 +62,9 @@ public:
 
 // How far a restore got.
 struct RestoreOutcome {
-    bool opened = false;     // the file could be opened for reading
-    QString openError;       // why it could not
-    int fieldsApplied = 0;   // 0..7; below 7 the reading stopped at an error
+    bool opened = false; // the file could be opened for reading
+    QString openError; // why it could not
+    int fieldsApplied = 0; // 0..7; below 7 the reading stopped at an error
     bool complete() const { return fieldsApplied == 7; }
 };
 
@@ -87,7 +87,7 @@ int RestoreStateFromBytes(const QByteArray& content, StateApplier& applier);
 // An applier that fills a SavedState; handy for the command line and for tests.
 class SavedStateApplier : public StateApplier {
 public:
-    explicit SavedStateApplier(SavedState& target) : target_(target) {}
+    explicit SavedStateApplier(SavedState& target) : target_(target) { }
     void applyInputFolder(const QString& text) override { target_.inputFolder = text; }
     void applyOutputFolder(const QString& text) override { target_.outputFolder = text; }
     void applyInputFormatPosition(int position) override { target_.inputFormatPosition = position; }

@@ -1,6 +1,6 @@
 #include "allocator_tuning.h"
 
-#include <cstdlib>  // defines __GLIBC__ where the C library is glibc
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,4 +21,4 @@ void KeepConversionBuffersForReuse()
 #endif
 }
 
-}  // namespace ptgx
+} // namespace ptgx

@@ -8,4 +8,4 @@ namespace ptgx {
 // and being faulted in again, page by page, for every file.
 void KeepConversionBuffersForReuse();
 
-}  // namespace ptgx
+} // namespace ptgx

@@ -11,7 +11,7 @@ namespace ptgx {
 
 inline const QStringList& FormatNames()
 {
-    static const QStringList names{"BMP", "PNG", "JPG", "GIF"};
+    static const QStringList names {"BMP", "PNG", "JPG", "GIF"};
     return names;
 }
 

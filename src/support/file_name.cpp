@@ -96,7 +96,7 @@ QByteArray PercentEncodedBytes(const QByteArray& bytes, QByteArrayView keep)
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
-                           || u == '-' || u == '.' || u == '_' || u == '~' || keep.contains(c);
+            || u == '-' || u == '.' || u == '_' || u == '~' || keep.contains(c);
         if (plain) {
             encoded += c;
         } else {

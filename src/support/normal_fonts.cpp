@@ -16,8 +16,8 @@ void UseNormalFonts(QWidget* window)
         return;
     for (QWidget* child : window->findChildren<QWidget*>()) {
         const bool plainKind = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child)
-                               || qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child)
-                               || qobject_cast<QPlainTextEdit*>(child) || qobject_cast<QTextEdit*>(child);
+            || qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child)
+            || qobject_cast<QPlainTextEdit*>(child) || qobject_cast<QTextEdit*>(child);
         if (!plainKind || !child->font().bold())
             continue;
         QFont font = child->font();

@@ -68,8 +68,8 @@ QString NormalizePathCase(const QString& path)
 {
     // Only a drive-letter path ("X:...") is normalised; on a case-sensitive file system
     // every other path must reach it unchanged.
-    const bool driveLetterPath = path.size() >= 2 && path[1] == u':' && path[0].isLetter()
-                                 && path[0].unicode() < 128;
+    const bool driveLetterPath =
+        path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
     if (!driveLetterPath)
         return path;
     return path.left(1).toUpper() + path.mid(1).toLower();
@@ -110,8 +110,7 @@ QString MakeNumberedFileName(const QString& folder, const QString& prefix, const
     if (!suffix.startsWith(u'.'))
         suffix.prepend(u'.');
     for (int n = 1; n <= 99; ++n) {
-        const QString candidate =
-            base + prefix + QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')) + suffix;
+        const QString candidate = base + prefix + QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')) + suffix;
         if (NewFileCreatable(candidate) == 1)
             return candidate;
     }
@@ -183,7 +182,7 @@ bool MatchesFileMask(const QString& name, const QString& mask)
     if (name.contains(u':'))
         return false;
 #endif
-    const int pn = int(name.lastIndexOf(u'.')) + 1;  // 1-based position, 0 for none
+    const int pn = int(name.lastIndexOf(u'.')) + 1; // 1-based position, 0 for none
     const int pm = int(mask.lastIndexOf(u'.')) + 1;
 
     QString nameBase, nameExtension, maskBase, maskExtension;

@@ -23,8 +23,8 @@ QString GetExtension(const QString& path);
 // "X:rest" gives "X" upper-cased and "rest" lower-cased; other paths are returned unchanged.
 QString NormalizePathCase(const QString& path);
 
-bool FileExists(const QString& path);    // a file (not a folder) exists there
-bool FolderExists(const QString& path);  // a folder exists there and can be opened
+bool FileExists(const QString& path); // a file (not a folder) exists there
+bool FolderExists(const QString& path); // a folder exists there and can be opened
 
 // 1 when a new file may be created under the path now (nothing there, folder writable).
 int NewFileCreatable(const QString& path);

@@ -15,33 +15,33 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 // What the "File exists" dialog is shown with.
 struct TargetExistsRequest {
-    bool singleFileOperation = false;          // hides "Cancel the operation on all files"
-    bool sameFileExtensionMandatory = true;    // a typed name keeps the extension
-    std::uint32_t backColor = 0xFFFFC0;        // red in bits 0-7, green 8-15, blue 16-23
-    QString entryFilepath;                     // the existing output file
+    bool singleFileOperation = false; // hides "Cancel the operation on all files"
+    bool sameFileExtensionMandatory = true; // a typed name keeps the extension
+    std::uint32_t backColor = 0xFFFFC0; // red in bits 0-7, green 8-15, blue 16-23
+    QString entryFilepath; // the existing output file
 };
 
 // What it hands back. The defaults are "skip this file" (the window closed without Continue).
 struct TargetExistsResult {
     bool cancelOperationThisFile = true;
     bool cancelOperationAllFiles = false;
-    QString exitFilepath;                      // where to write; "" when skipped or cancelled
+    QString exitFilepath; // where to write; "" when skipped or cancelled
 };
 
 // What the "Convert single file" dialog is shown with.
 struct ConvertSingleFileRequest {
-    QString filepath;                          // the chosen input file
+    QString filepath; // the chosen input file
     int minQuality = 10;
     int maxQuality = 100;
 };
 
 // What it hands back; the quality fields are meaningful only when jpg is set.
 struct ConvertSingleFileChoice {
-    bool proceed = false;                      // "Convert file" after all checks passed
+    bool proceed = false; // "Convert file" after all checks passed
     bool bmp = false, png = false, jpg = false;
     bool warnOnOverwrite = true;
     bool viewInBrowser = false;
-    int qualityFrom = 0, qualityTo = 0, qualityStep = 0;  // step < 0 when the range runs down
+    int qualityFrom = 0, qualityTo = 0, qualityStep = 0; // step < 0 when the range runs down
 };
 
 class Prompts {
@@ -49,8 +49,7 @@ public:
     virtual ~Prompts() = default;
 
     virtual MessageAnswer message(const QString& title, const QString& text,
-                                  MessageIcon icon = MessageIcon::None,
-                                  MessageButtons buttons = MessageButtons::Ok) = 0;
+        MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok) = 0;
 
     // File dialogs. filter is "Description|*.a;*.b". Each returns "" when cancelled.
     virtual QString openFile(const QString& title, const QString& filter) = 0;

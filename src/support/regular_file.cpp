@@ -36,7 +36,7 @@ OpenedRegularFile OpenRegularFileForReading(const QString& path)
         opened.error = ErrorText(errno);
         return opened;
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         opened.error = ErrorText(errno);
         ::close(fd);
@@ -56,9 +56,9 @@ OpenedRegularFile OpenRegularFileForReading(const QString& path)
 
 QString WhyNotWritableAsRegularFile(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return QString();   // nothing there (or nothing we can see): the write will tell
+        return QString(); // nothing there (or nothing we can see): the write will tell
     return S_ISREG(info.st_mode) ? QString() : NotRegularText(info.st_mode);
 }
 

@@ -8,8 +8,8 @@
 namespace ptgx {
 
 struct OpenedRegularFile {
-    int fd = -1;      // open for reading, close-on-exec, in blocking mode; -1 on error
-    QString error;    // why it could not be opened
+    int fd = -1; // open for reading, close-on-exec, in blocking mode; -1 on error
+    QString error; // why it could not be opened
 };
 
 // Opens an existing regular file (or a symbolic link to one) for reading.

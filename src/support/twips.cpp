@@ -18,8 +18,7 @@ namespace ptgx {
 
 TwipsScale::TwipsScale(double dotsPerInch, double factor)
     : dotsPerInch_(dotsPerInch > 0 ? dotsPerInch : 96.0), factor_(std::max(1.0, factor))
-{
-}
+{ }
 
 int TwipsScale::px(double twips) const
 {
@@ -51,8 +50,8 @@ int NeededWidth(const QWidget* widget)
     const QStyle* style = widget->style();
     if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
         return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget)
-               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget)
-               + metrics.horizontalAdvance(check->text()) + 4;
+            + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget)
+            + metrics.horizontalAdvance(check->text()) + 4;
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         return metrics.horizontalAdvance(button->text()) + 12;
@@ -75,7 +74,7 @@ int NeededHeight(const QWidget* widget)
     const int text = QFontMetrics(widget->font()).height();
     if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QCheckBox*>(widget))
         return text;
-    return text + 4;  // buttons, lists and boxes need room for their frame
+    return text + 4; // buttons, lists and boxes need room for their frame
 }
 
 double ChooseScaleFactor(const std::vector<CaptionFit>& controls, double dotsPerInch)

@@ -14,8 +14,8 @@ class TwipsScale {
 public:
     explicit TwipsScale(double dotsPerInch = 96.0, double factor = 1.0);
 
-    int px(double twips) const;             // rounded to whole pixels
-    double twips(double pixels) const;      // pixels back into scaled twips
+    int px(double twips) const; // rounded to whole pixels
+    double twips(double pixels) const; // pixels back into scaled twips
     QRect rect(int left, int top, int width, int height) const;
     double factor() const { return factor_; }
     double dotsPerInch() const { return dotsPerInch_; }

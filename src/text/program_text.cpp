@@ -13,7 +13,7 @@ namespace ptgx {
 
 namespace {
 
-std::atomic<bool> g_startupCompleted{false};
+std::atomic<bool> g_startupCompleted {false};
 
 // Decimal with one leading blank when not negative, as messages write numbers.
 QString Spaced(std::int32_t value)
@@ -56,22 +56,20 @@ QString ProgramTextLoadMessage(std::int32_t result, const QString& path)
 
 bool LoadProgramText(Prompts& prompts, const QString& fileName, const QString& programFolder)
 {
-    const QString folder =
-        programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     const QString path = ProgramTextPath(folder, fileName);
     const std::int32_t result = ptgx_lt(path.toUtf8().constData(), 0);
     if (result > 0)
         return true;
-    prompts.message(QString(), ProgramTextLoadMessage(result, path), MessageIcon::Stop,
-                    MessageButtons::Ok);
+    prompts.message(QString(), ProgramTextLoadMessage(result, path), MessageIcon::Stop, MessageButtons::Ok);
     return false;
 }
 
 QString GetProgramText(int number)
 {
-    std::array<char, kProgramTextBufferSize> buffer{};
-    const std::int32_t n = ptgx_gt(number, 0, buffer.data(), kProgramTextBufferSize,
-                                   g_startupCompleted.load() ? 1 : 0);
+    std::array<char, kProgramTextBufferSize> buffer {};
+    const std::int32_t n =
+        ptgx_gt(number, 0, buffer.data(), kProgramTextBufferSize, g_startupCompleted.load() ? 1 : 0);
     if (n <= 0)
         return QString();
     return QString::fromUtf8(buffer.data(), std::min<std::int32_t>(n, kProgramTextBufferSize));

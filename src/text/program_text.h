@@ -12,13 +12,13 @@ class Prompts;
 // The text numbers the program uses.
 enum TextNumber : std::int16_t {
     kTextProductName = 1,
-    kTextInputFolderPrompt = 3,       // folder browser, input images folder
-    kTextOutputFolderPrompt = 4,      // folder browser, output images folder
-    kTextNoGraphicsFilesTitle = 5,    // folder summary, no graphics files
-    kTextGraphicsFilesTitle = 6,      // folder summary, one or more graphics files
-    kTextOnlineManualAddress = 10,    // quoted in the help text
-    kTextMakerSiteAddress = 11,       // the maker's web site (link label)
-    kTextOnlineDocumentationAddress = 12,  // the online documentation page (link label)
+    kTextInputFolderPrompt = 3, // folder browser, input images folder
+    kTextOutputFolderPrompt = 4, // folder browser, output images folder
+    kTextNoGraphicsFilesTitle = 5, // folder summary, no graphics files
+    kTextGraphicsFilesTitle = 6, // folder summary, one or more graphics files
+    kTextOnlineManualAddress = 10, // quoted in the help text
+    kTextMakerSiteAddress = 11, // the maker's web site (link label)
+    kTextOnlineDocumentationAddress = 12, // the online documentation page (link label)
 };
 
 inline constexpr char kProgramTextFileName[] = "ptgx_text.dat";
@@ -33,8 +33,7 @@ QString ProgramTextLoadMessage(std::int32_t result, const QString& path);
 // Loads fileName from programFolder (the executable's folder when empty). On failure
 // shows the load message (stop icon, empty title, OK) and returns false: the caller
 // ends the program without opening a window.
-bool LoadProgramText(Prompts& prompts, const QString& fileName,
-                     const QString& programFolder = QString());
+bool LoadProgramText(Prompts& prompts, const QString& fileName, const QString& programFolder = QString());
 
 // Text number `number`, or "" when there is none. No message either way.
 QString GetProgramText(int number);

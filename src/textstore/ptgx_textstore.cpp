@@ -50,8 +50,8 @@ extern "C" int32_t ptgx_lt(const char* path, int32_t /*reserved*/)
     }
 }
 
-extern "C" int32_t ptgx_gt(int32_t number, int32_t /*language*/, char* buffer, int32_t capacity,
-                           int32_t /*startup_flag*/)
+extern "C" int32_t ptgx_gt(
+    int32_t number, int32_t /*language*/, char* buffer, int32_t capacity, int32_t /*startup_flag*/)
 {
     if (buffer == nullptr || capacity < 1)
         return 0;
@@ -83,12 +83,12 @@ extern "C" int32_t ptgx_new_file_creatable(const char* path)
         if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX)
             return 0;
         const std::string folder = slash == std::string::npos ? std::string(".")
-                                   : slash == 0                ? std::string("/")
-                                                               : full.substr(0, slash);
+            : slash == 0                                      ? std::string("/")
+                                                              : full.substr(0, slash);
 
-        struct stat info {};
+        struct stat info { };
         if (::lstat(path, &info) == 0 || errno != ENOENT)
-            return 0;  // something stands there, or the path cannot be examined
+            return 0; // something stands there, or the path cannot be examined
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return 0;
         if (::access(folder.c_str(), W_OK | X_OK) != 0)

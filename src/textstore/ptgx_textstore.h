@@ -35,11 +35,7 @@
 extern "C" {
 #endif
 
-enum {
-    PTGX_TEXT_MAX_BYTES = 1023,
-    PTGX_TEXT_MAX_LINES = 500,
-    PTGX_TEXT_MAX_FILE_BYTES = 1 << 20
-};
+enum { PTGX_TEXT_MAX_BYTES = 1023, PTGX_TEXT_MAX_LINES = 500, PTGX_TEXT_MAX_FILE_BYTES = 1 << 20 };
 
 /* Loads the file at path (UTF-8, NUL-terminated). reserved is ignored (pass 0). */
 int32_t ptgx_lt(const char* path, int32_t reserved);
@@ -48,8 +44,7 @@ int32_t ptgx_lt(const char* path, int32_t reserved);
  * boundary, followed by a zero byte. Returns the number of bytes copied (without the
  * zero), or 0 when there is no such text, nothing is loaded or capacity < 2. The language
  * index and the start-up flag are accepted and ignored: there is one language. */
-int32_t ptgx_gt(int32_t number, int32_t language, char* buffer, int32_t capacity,
-                int32_t startup_flag);
+int32_t ptgx_gt(int32_t number, int32_t language, char* buffer, int32_t capacity, int32_t startup_flag);
 
 /* 1 when a new file can be created at path now: nothing (not even a dangling link)
  * stands there, its folder exists and is writable and the name is a valid file name.

@@ -35,11 +35,17 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i)
     if (lead < 0x80)
         return 1;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2; minimum = 0x80; code = lead & 0x1F;
+        length = 2;
+        minimum = 0x80;
+        code = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3; minimum = 0x800; code = lead & 0x0F;
+        length = 3;
+        minimum = 0x800;
+        code = lead & 0x0F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4; minimum = 0x10000; code = lead & 0x07;
+        length = 4;
+        minimum = 0x10000;
+        code = lead & 0x07;
     } else {
         return 0;
     }
@@ -68,7 +74,10 @@ bool IsUtf8Text(std::string_view s)
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 } // namespace
 
@@ -85,7 +94,7 @@ std::int32_t TextStore::parse(std::string_view content)
         if (content.size() > PTGX_TEXT_MAX_FILE_BYTES)
             return kTooMuchText;
         if (content.back() == '\n')
-            content.remove_suffix(1);  // a final line end does not open another line
+            content.remove_suffix(1); // a final line end does not open another line
         if (!IsUtf8Text(content))
             return kNotText;
 
@@ -161,7 +170,7 @@ std::int32_t TextStore::load(const char* path)
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    } closer {fd};
 
     // Read at most one byte more than the limit: enough to tell "too much" without
     // reading an enormous file whole.

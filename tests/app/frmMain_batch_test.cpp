@@ -34,7 +34,7 @@ using ptgx::testing::WriteTinyBmp;
 // has passed, when it never does).
 class HoldUntil : public ptgx::EngineCallObserver {
 public:
-    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) {}
+    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
     void beforeEngineCall(const QString& inputPath, const QString&) override
     {
         std::unique_lock lock(mutex_);
@@ -46,7 +46,7 @@ public:
             awaitedBeganWhileHeld = begun_;
         }
     }
-    void afterEngineCall(const QString&, const QString&, const ptgx::ConversionOutcome&) override {}
+    void afterEngineCall(const QString&, const QString&, const ptgx::ConversionOutcome&) override { }
     bool awaitedBeganWhileHeld = false;
 
 private:
@@ -70,11 +70,12 @@ class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
 public:
     ptgx::TargetExistsResult askTargetFileExists(const ptgx::TargetExistsRequest& request) override
     {
-        std::vector<QWidget*> locked{window->cmdConvertFiles, window->cmdConvertSingleFile,
-                                     window->cmdSaveState[1]};
+        std::vector<QWidget*> locked {
+            window->cmdConvertFiles, window->cmdConvertSingleFile, window->cmdSaveState[1]};
         for (int i = 0; i < 2; ++i)
-            locked.insert(locked.end(), {window->cmdList[i], window->cmdFolderForImages[i],
-                                         window->txbFolderForImages[i], window->cboFileFormat[i]});
+            locked.insert(locked.end(),
+                {window->cmdList[i], window->cmdFolderForImages[i], window->txbFolderForImages[i],
+                    window->cboFileFormat[i]});
         anyEnabled = false;
         for (QWidget* w : locked)
             anyEnabled = anyEnabled || w->isEnabled();
@@ -96,8 +97,8 @@ class WindowBatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ptgx::LoadProgramText(prompts, QStringLiteral("ptgx_text.dat"),
-                                          QFileInfo(PTGX_PROGRAM_TEXT_FILE).absolutePath()));
+        ASSERT_TRUE(ptgx::LoadProgramText(
+            prompts, QStringLiteral("ptgx_text.dat"), QFileInfo(PTGX_PROGRAM_TEXT_FILE).absolutePath()));
         in = ptgx::testing::FolderOf(inDir);
         out = ptgx::testing::FolderOf(outDir);
         window = std::make_unique<frmMain>(prompts, launcher);
@@ -114,10 +115,10 @@ protected:
     bool controlsBack() const
     {
         return window->cmdConvertFiles->isEnabled() && window->cmdList[0]->isEnabled()
-               && window->txbFolderForImages[1]->isEnabled() && window->cboFileFormat[0]->isEnabled()
-               && window->cmdSaveState[1]->isEnabled() && !window->cmdStop->isVisibleTo(window.get())
-               && window->cmdConvertSingleFile->isVisibleTo(window.get())
-               && !window->prgConverting->isVisibleTo(window.get());
+            && window->txbFolderForImages[1]->isEnabled() && window->cboFileFormat[0]->isEnabled()
+            && window->cmdSaveState[1]->isEnabled() && !window->cmdStop->isVisibleTo(window.get())
+            && window->cmdConvertSingleFile->isVisibleTo(window.get())
+            && !window->prgConverting->isVisibleTo(window.get());
     }
 
     QTemporaryDir inDir, outDir;
@@ -134,21 +135,22 @@ TEST_F(WindowBatchTest, ConvertFilesLocksTheControlsWhileItRunsAndShowsThePage)
     WriteBytes(out + "p2.png", "old");
     fill(1, 2);
     window->chkViewMultipleInBrowser->setChecked(true);
-    prompts.targetExistsAnswers.push_back({false, false, out + "p2.png"});   // overwrite
+    prompts.targetExistsAnswers.push_back({false, false, out + "p2.png"}); // overwrite
     window->cmdConvertFiles->click();
 
     ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
     EXPECT_FALSE(prompts.anyEnabled);
     EXPECT_TRUE(prompts.stopShown);
     EXPECT_TRUE(prompts.progressShown);
-    EXPECT_EQ(prompts.progress, (std::pair<int, int>{1, 3}));
+    EXPECT_EQ(prompts.progress, (std::pair<int, int> {1, 3}));
     EXPECT_TRUE(controlsBack());
     EXPECT_EQ(window->reportText(),
-              "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\np3.bmp -> p3.png [OK]\r\n"
-              "\r\nNumber of BMP files converted: 3 (of 3 input)\r\nViewer file: " + in + "viewer01.htm\r\n");
+        "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\np3.bmp -> p3.png [OK]\r\n"
+        "\r\nNumber of BMP files converted: 3 (of 3 input)\r\nViewer file: "
+            + in + "viewer01.htm\r\n");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].title, QStringLiteral("All files converted."));
-    EXPECT_EQ(launcher.opened, QStringList{in + "viewer01.htm"});
+    EXPECT_EQ(launcher.opened, QStringList {in + "viewer01.htm"});
 }
 
 TEST_F(WindowBatchTest, StopButtonEndsTheRunAfterTheFileInHand)
@@ -162,8 +164,8 @@ TEST_F(WindowBatchTest, StopButtonEndsTheRunAfterTheFileInHand)
     prompts.targetExistsAnswers.push_back({false, false, out + "p3.png"});
     window->cmdConvertFiles->click();
 
-    EXPECT_TRUE(window->reportText().contains(
-        "p3.bmp -> p3.png [OK]\r\nOperation stopped.\r\n\r\nNumber of BMP files converted: 3 (of 5 input)\r\n"));
+    EXPECT_TRUE(window->reportText().contains("p3.bmp -> p3.png [OK]\r\nOperation stopped.\r\n\r\nNumber of "
+                                              "BMP files converted: 3 (of 5 input)\r\n"));
     EXPECT_EQ(prompts.messages.back().text, QStringLiteral("Not all files converted.  Operation stopped."));
     EXPECT_FALSE(QFileInfo::exists(out + "p4.png"));
     // The stopped run's page is finished before it is shown.
@@ -202,13 +204,13 @@ TEST_F(WindowBatchTest, FolderButtonShowsTheSummaryAndChecksTheOutputBox)
     prompts.folderAnswers.push_back(inDir.path());
     window->cmdFolderForImages[0]->click();
 
-    EXPECT_EQ(prompts.folderPrompts, QStringList{ptgx::GetProgramText(3)});
+    EXPECT_EQ(prompts.folderPrompts, QStringList {ptgx::GetProgramText(3)});
     EXPECT_EQ(window->txbFolderForImages[0]->text(), in);
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].title, ptgx::GetProgramText(6));
     EXPECT_EQ(prompts.messages[0].text,
-              "The input images folder presently contains 3 graphics files (BMP, PNG, JPG, GIF):\n"
-              "1 BMP file, no PNG files, 2 JPG files and no GIF files.");
+        "The input images folder presently contains 3 graphics files (BMP, PNG, JPG, GIF):\n"
+        "1 BMP file, no PNG files, 2 JPG files and no GIF files.");
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Output images folder not found!"));
     EXPECT_EQ(window->txbFolderForImages[1]->text(), out + "missing/");
 
@@ -220,7 +222,8 @@ TEST_F(WindowBatchTest, FolderButtonShowsTheSummaryAndChecksTheOutputBox)
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].title, ptgx::GetProgramText(5));
     EXPECT_EQ(prompts.messages[0].text,
-              QStringLiteral("The output images folder presently contains no graphics files (BMP, PNG, JPG, GIF)."));
+        QStringLiteral(
+            "The output images folder presently contains no graphics files (BMP, PNG, JPG, GIF)."));
 
     // A folder that cannot be read: only its "Error" box.
     prompts.messages.clear();
@@ -261,13 +264,13 @@ TEST_F(WindowBatchTest, ListButtonsAskAndList)
     prompts.messageAnswers = {ptgx::MessageAnswer::Yes};
     window->cmdList[0]->click();
     EXPECT_EQ(window->reportText(),
-              "a.png  2 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input folder: 2\r\n");
+        "a.png  2 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input folder: 2\r\n");
 
     const size_t asked = prompts.messages.size();
     window->cboFileFormat[0]->setCurrentIndex(2);
-    prompts.messageAnswers = {ptgx::MessageAnswer::Yes};   // clear the report first
+    prompts.messageAnswers = {ptgx::MessageAnswer::Yes}; // clear the report first
     window->cmdList[0]->click();
-    EXPECT_EQ(prompts.messages.size(), asked + 1);   // only "Clear report window first?"
+    EXPECT_EQ(prompts.messages.size(), asked + 1); // only "Clear report window first?"
     EXPECT_EQ(window->reportText(), "a.png  2 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n");
     EXPECT_TRUE(controlsBack());
 }
@@ -282,7 +285,7 @@ TEST_F(WindowBatchTest, TheWindowsParallelRunGivesTheReportQuestionsAndBytesOfAS
     fill(1, 3);
     window->chkViewMultipleInBrowser->setChecked(true);
     // Overwrite f03.jpg, keep f08.jpg.
-    const std::deque<ptgx::TargetExistsResult> answers{{false, false, out + "f03.jpg"}, {true, false, {}}};
+    const std::deque<ptgx::TargetExistsResult> answers {{false, false, out + "f03.jpg"}, {true, false, {}}};
     prompts.targetExistsAnswers = answers;
     window->cmdConvertFiles->click();
     const QString windowReport = window->reportText();
@@ -307,7 +310,7 @@ TEST_F(WindowBatchTest, TheWindowsParallelRunGivesTheReportQuestionsAndBytesOfAS
     ASSERT_EQ(host.scripted.targetExistsRequests.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(prompts.targetExistsRequests[i].entryFilepath,
-                  host.scripted.targetExistsRequests[i].entryFilepath);
+            host.scripted.targetExistsRequests[i].entryFilepath);
     EXPECT_TRUE(windowReport.contains("f05b.bmp\r\n*** Read error: "));
     EXPECT_TRUE(windowReport.contains("f08.bmp -- Existing JPG file not overwritten."));
 }
@@ -324,9 +327,10 @@ TEST_F(WindowBatchTest, TheWindowConvertsTwoFilesAtOnce)
     window->cmdConvertFiles->click();
     window->setEngineCallObserver(nullptr);
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
-    EXPECT_EQ(window->reportText(), "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\n"
-                                    "p3.bmp -> p3.png [OK]\r\np4.bmp -> p4.png [OK]\r\n"
-                                    "\r\nNumber of BMP files converted: 4 (of 4 input)\r\n");
+    EXPECT_EQ(window->reportText(),
+        "p1.bmp -> p1.png [OK]\r\np2.bmp -> p2.png [OK]\r\n"
+        "p3.bmp -> p3.png [OK]\r\np4.bmp -> p4.png [OK]\r\n"
+        "\r\nNumber of BMP files converted: 4 (of 4 input)\r\n");
 }
 
 } // namespace
@@ -347,7 +351,7 @@ TEST_F(WindowBatchTest, WarningBoxTickedDuringARunProtectsTheNextFile)
     ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
     EXPECT_EQ(prompts.targetExistsRequests[0].entryFilepath, out + "p2.png");
     EXPECT_EQ(ptgx::testing::ReadBytes(out + "p2.png"), "old");
-    EXPECT_TRUE(window->reportText().startsWith(
-        "p1.bmp -> p1.png [OK]\r\np2.bmp -- Existing PNG file not overwritten.\r\n\r\np3.bmp -> p3.png [OK]\r\n"))
+    EXPECT_TRUE(window->reportText().startsWith("p1.bmp -> p1.png [OK]\r\np2.bmp -- Existing PNG file not "
+                                                "overwritten.\r\n\r\np3.bmp -> p3.png [OK]\r\n"))
         << window->reportText().toStdString();
 }

@@ -111,7 +111,7 @@ TEST(MainWindowSingleFile, CancelledFileDialogChangesNothing)
 
     window.cmdConvertSingleFile->click();
 
-    EXPECT_EQ(prompts.fileDialogTitles, QStringList{QStringLiteral("Specify file to be converted")});
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList {QStringLiteral("Specify file to be converted")});
     EXPECT_TRUE(prompts.singleFileRequests.empty());
     EXPECT_EQ(window.reportText(), QStringLiteral("kept\r\n"));
     EXPECT_EQ(window.txbFolderForImages[0]->text(), QStringLiteral("/"));
@@ -150,7 +150,8 @@ TEST(MainWindowSingleFile, OptionsClickedDuringASweepKeepTheirClicks)
     });
     window.cmdConvertSingleFile->click();
 
-    EXPECT_EQ(window.reportText().count(QStringLiteral(" converted to")), 5) << window.reportText().toStdString();
+    EXPECT_EQ(window.reportText().count(QStringLiteral(" converted to")), 5)
+        << window.reportText().toStdString();
     EXPECT_TRUE(window.chkLargeWindow->isChecked());
     EXPECT_GT(window.windowHeightTwips(), smallHeight);
     EXPECT_FALSE(window.chkWarnOnOverwrite->isChecked());

@@ -43,8 +43,8 @@ protected:
     {
         window.txbFolderForImages[0]->setText("/photos/in/");
         window.txbFolderForImages[1]->setText("/photos/out/");
-        window.cboFileFormat[0]->setCurrentIndex(1);  // BMP
-        window.cboFileFormat[1]->setCurrentIndex(3);  // JPG
+        window.cboFileFormat[0]->setCurrentIndex(1); // BMP
+        window.cboFileFormat[1]->setCurrentIndex(3); // JPG
         window.chkWarnOnOverwrite->setChecked(true);
         window.chkViewMultipleInBrowser->setChecked(false);
     }
@@ -59,12 +59,15 @@ protected:
         prompts.fileAnswers.push_back(file);
         window.cmdSaveState_Click(1);
     }
-    bool qualityShown() const { return window.txbQuality->isVisibleTo(&window) && window.lblQuality->isVisibleTo(&window); }
+    bool qualityShown() const
+    {
+        return window.txbQuality->isVisibleTo(&window) && window.lblQuality->isVisibleTo(&window);
+    }
 
     QTemporaryDir dir;
     ptgx::testing::ScriptedPrompts prompts;
     NoLauncher launcher;
-    frmMain window{prompts, launcher};
+    frmMain window {prompts, launcher};
     QString path;
 };
 
@@ -76,8 +79,8 @@ TEST_F(StateWindowTest, SaveWritesTheControlsThroughTheSaveDialog)
     fillControls();
     save();
     EXPECT_EQ(ReadAll(path), kExampleOnLinux);
-    EXPECT_EQ(prompts.fileDialogTitles, QStringList{"Specify filename for saved state"});
-    EXPECT_EQ(prompts.fileDialogFilters, QStringList{"State files (*.sta)|*.sta"});
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList {"Specify filename for saved state"});
+    EXPECT_EQ(prompts.fileDialogFilters, QStringList {"State files (*.sta)|*.sta"});
     EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -87,7 +90,8 @@ TEST_F(StateWindowTest, NameIsUsedAsGiven)
     for (const char* name : {"plainname", "Mixed Case.STA"}) {
         path = dir.filePath(name);
         save();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(name, Qt::CaseInsensitive), QStringList{name});
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files).filter(name, Qt::CaseInsensitive), QStringList {name});
     }
 }
 
@@ -98,8 +102,8 @@ TEST_F(StateWindowTest, OverwriteQuestionOnlyYesReplaces)
         MessageAnswer answer;
         bool replaced;
     };
-    for (const Case c : {Case{MessageAnswer::No, false}, Case{MessageAnswer::Cancel, false},
-                         Case{MessageAnswer::Yes, true}}) {
+    for (const Case c : {Case {MessageAnswer::No, false}, Case {MessageAnswer::Cancel, false},
+             Case {MessageAnswer::Yes, true}}) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         WriteAll(path, "old content");
         prompts.messages.clear();
@@ -109,7 +113,7 @@ TEST_F(StateWindowTest, OverwriteQuestionOnlyYesReplaces)
         const ptgx::testing::RecordedMessage& question = prompts.messages.front();
         EXPECT_EQ(question.title, "Confirm overwrite of file");
         EXPECT_EQ(question.text,
-                  "The state file " + path + "\r\nalready exists and will be overwritten.  Is this OK?");
+            "The state file " + path + "\r\nalready exists and will be overwritten.  Is this OK?");
         EXPECT_EQ(question.icon, MessageIcon::None);
         EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
         EXPECT_EQ(ReadAll(path), c.replaced ? kExampleOnLinux : QByteArray("old content"));
@@ -119,18 +123,18 @@ TEST_F(StateWindowTest, OverwriteQuestionOnlyYesReplaces)
 TEST_F(StateWindowTest, CancelledDialogDoesNothing)
 {
     fillControls();
-    window.cmdSaveState_Click(0);  // no planned answer: the dialog is cancelled
+    window.cmdSaveState_Click(0); // no planned answer: the dialog is cancelled
     window.cmdSaveState_Click(1);
     EXPECT_EQ(prompts.fileDialogTitles,
-              (QStringList{"Specify filename for saved state", "Specify filename for state to restore"}));
+        (QStringList {"Specify filename for saved state", "Specify filename for state to restore"}));
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(window.txbFolderForImages[0]->text(), "/photos/in/");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {});
 }
 
 TEST_F(StateWindowTest, FailedSaveIsReported)
 {
-    WriteAll(dir.filePath("plain"), "x");  // a file standing where a folder must be
+    WriteAll(dir.filePath("plain"), "x"); // a file standing where a folder must be
     path = dir.filePath("plain/settings.sta");
     save();
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -153,7 +157,7 @@ TEST_F(StateWindowTest, AFifoIsNeitherReplacedNorWaitedOn)
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[1].title, "Save state");
     EXPECT_EQ(prompts.messages[1].text, "Error when attempting to save the state: Not a regular file");
-    struct stat after {};
+    struct stat after { };
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_TRUE(S_ISFIFO(after.st_mode));
 
@@ -172,7 +176,7 @@ TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
 
     WriteAll(path, "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 3\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n");
     restore(path);
-    EXPECT_EQ(prompts.fileDialogTitles, QStringList{"Specify filename for state to restore"});
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList {"Specify filename for state to restore"});
     EXPECT_EQ(window.txbFolderForImages[0]->text(), "/a/");
     EXPECT_EQ(window.txbFolderForImages[1]->text(), "/b/");
     EXPECT_EQ(window.cboFileFormat[0]->currentText(), "GIF");

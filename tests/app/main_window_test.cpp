@@ -89,8 +89,8 @@ TEST_F(MainWindowTest, StartsInItsInitialState)
     EXPECT_FALSE(window->cmdStop->isVisible());
     EXPECT_FALSE(window->lblConvertingFile->isVisible());
     EXPECT_FALSE(window->prgConverting->isVisible());
-    for (QWidget* w : {static_cast<QWidget*>(window->cmdConvertFiles), static_cast<QWidget*>(window->cmdSaveState[0]),
-                       static_cast<QWidget*>(window->cmdSaveState[1])})
+    for (QWidget* w : {static_cast<QWidget*>(window->cmdConvertFiles),
+             static_cast<QWidget*>(window->cmdSaveState[0]), static_cast<QWidget*>(window->cmdSaveState[1])})
         EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(window->lblOnlineDocumentation->isVisible());
     EXPECT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
@@ -166,8 +166,8 @@ TEST_F(MainWindowTest, QualityShownExactlyWhileOutputIsJpg)
         int list, position;
         bool shown;
     };
-    for (const Case& c : {Case{1, 3, true}, Case{1, 1, false}, Case{1, 3, true}, Case{1, 2, false}, Case{1, 3, true},
-                          Case{1, 0, false}, Case{0, 3, false}}) {
+    for (const Case& c : {Case {1, 3, true}, Case {1, 1, false}, Case {1, 3, true}, Case {1, 2, false},
+             Case {1, 3, true}, Case {1, 0, false}, Case {0, 3, false}}) {
         window->cboFileFormat[c.list]->setCurrentIndex(c.position);
         EXPECT_EQ(window->lblQuality->isVisible(), c.shown) << c.list << " " << c.position;
         EXPECT_EQ(window->txbQuality->isVisible(), c.shown) << c.list << " " << c.position;
@@ -269,8 +269,8 @@ TEST_F(MainWindowTest, LinkLabelsOpenTheirAddresses)
 {
     QTest::mouseClick(window->lblOrrindale, Qt::LeftButton);
     QTest::mouseClick(window->lblOnlineDocumentation, Qt::LeftButton);
-    EXPECT_EQ(launcher.opened, QStringList({"https://pantoglyph.example.org/",
-                                            "https://pantoglyph.example.org/ptgx/ptgx.htm"}));
+    EXPECT_EQ(launcher.opened,
+        QStringList({"https://pantoglyph.example.org/", "https://pantoglyph.example.org/ptgx/ptgx.htm"}));
     EXPECT_TRUE(prompts.messages.empty());
 
     launcher.succeed = false;
@@ -291,11 +291,16 @@ TEST_F(MainWindowTest, F1OpensHelpOnlyFromTheListedButtons)
         bool opens;
     };
     const Case cases[] = {
-        {window->cmdConvertSingleFile, Qt::Key_F1, true}, {window->cmdConvertFiles, Qt::Key_F1, true},
-        {window->cmdHelp, Qt::Key_F1, true},              {window->cmdList[0], Qt::Key_F1, true},
-        {window->cmdList[1], Qt::Key_F1, true},           {window->cmdHelp, Qt::Key_F2, false},
-        {window->txbFolderForImages[0], Qt::Key_F1, false}, {window->cmdQuit, Qt::Key_F1, false},
-        {window->cmdSaveState[0], Qt::Key_F1, false},     {window->cboFileFormat[1], Qt::Key_F1, false},
+        {window->cmdConvertSingleFile, Qt::Key_F1, true},
+        {window->cmdConvertFiles, Qt::Key_F1, true},
+        {window->cmdHelp, Qt::Key_F1, true},
+        {window->cmdList[0], Qt::Key_F1, true},
+        {window->cmdList[1], Qt::Key_F1, true},
+        {window->cmdHelp, Qt::Key_F2, false},
+        {window->txbFolderForImages[0], Qt::Key_F1, false},
+        {window->cmdQuit, Qt::Key_F1, false},
+        {window->cmdSaveState[0], Qt::Key_F1, false},
+        {window->cboFileFormat[1], Qt::Key_F1, false},
         {window->txbReport, Qt::Key_F1, false},
     };
     for (const Case& c : cases) {
@@ -370,8 +375,8 @@ TEST(StartUp, MissingProgramTextShowsItsMessageAndOpensNoWindow)
     const auto window = ptgx::StartPantoglyph(prompts, launcher, emptyFolder.path());
     EXPECT_EQ(window, nullptr);
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, "Cannot open file containing program text.\r\n" + emptyFolder.path()
-                                            + "/ptgx_text.dat");
+    EXPECT_EQ(prompts.messages[0].text,
+        "Cannot open file containing program text.\r\n" + emptyFolder.path() + "/ptgx_text.dat");
     EXPECT_EQ(prompts.messages[0].icon, ptgx::MessageIcon::Stop);
     EXPECT_EQ(prompts.messages[0].title, "");
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -382,7 +387,8 @@ TEST(StartUp, ProgramTextBesideTheProgramOpensTheWindow)
 {
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
-    const auto window = ptgx::StartPantoglyph(prompts, launcher, QFileInfo(PTGX_PROGRAM_TEXT_FILE).absolutePath());
+    const auto window =
+        ptgx::StartPantoglyph(prompts, launcher, QFileInfo(PTGX_PROGRAM_TEXT_FILE).absolutePath());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(window->isVisible());

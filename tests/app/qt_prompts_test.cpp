@@ -48,7 +48,8 @@ TEST(QtFileFilter, ShowsEachEntrysPatternsOnce)
         {"Pictures|*.png|All (*)|*", "Pictures (*.png);;All (*)"},
     };
     for (const FilterCase& c : cases)
-        EXPECT_EQ(ptgx::QtFileFilter(QString::fromLatin1(c.filter)), QString::fromLatin1(c.shown)) << c.filter;
+        EXPECT_EQ(ptgx::QtFileFilter(QString::fromLatin1(c.filter)), QString::fromLatin1(c.shown))
+            << c.filter;
 }
 
 TEST(QtPromptsDialogs, TheOpenDialogStartsInTheFolderGivenElseWhereTheLastOneWas)
@@ -72,7 +73,7 @@ TEST(QtPromptsDialogs, TheOpenDialogStartsInTheFolderGivenElseWhereTheLastOneWas
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(prompts.openFile(QStringLiteral("Restore"), QStringLiteral("State files (*.sta)|*.sta")),
-              last + QStringLiteral("/a.sta"));
+        last + QStringLiteral("/a.sta"));
 
     // ...then the open dialog without and with a folder of its own.
     QStringList openedIn;
@@ -83,9 +84,11 @@ TEST(QtPromptsDialogs, TheOpenDialogStartsInTheFolderGivenElseWhereTheLastOneWas
         dialog->reject();
     };
     WhenModalIsUp(note);
-    EXPECT_TRUE(prompts.openFileInFolder(QStringLiteral("Convert"), QStringLiteral("Images|*.png"), QString()).isEmpty());
+    EXPECT_TRUE(prompts.openFileInFolder(QStringLiteral("Convert"), QStringLiteral("Images|*.png"), QString())
+                    .isEmpty());
     WhenModalIsUp(note);
-    EXPECT_TRUE(prompts.openFileInFolder(QStringLiteral("Convert"), QStringLiteral("Images|*.png"), input).isEmpty());
+    EXPECT_TRUE(
+        prompts.openFileInFolder(QStringLiteral("Convert"), QStringLiteral("Images|*.png"), input).isEmpty());
     EXPECT_EQ(openedIn.join(u'|').toStdString(), QStringList({last, input}).join(u'|').toStdString());
 }
 
@@ -101,8 +104,8 @@ TEST(QtPromptsDialogs, MessageBoxesShowNamesAsPlainText)
         format = box->textFormat();
         box->accept();
     });
-    prompts.message(QStringLiteral("Error"), QStringLiteral("<b>Big & bold.jpg"), ptgx::MessageIcon::Exclamation,
-                    ptgx::MessageButtons::Ok);
+    prompts.message(QStringLiteral("Error"), QStringLiteral("<b>Big & bold.jpg"),
+        ptgx::MessageIcon::Exclamation, ptgx::MessageButtons::Ok);
     EXPECT_EQ(shown, "<b>Big & bold.jpg");
     EXPECT_EQ(format, Qt::PlainText);
 }
@@ -127,7 +130,7 @@ TEST(QtPromptsDialogs, TheSingleFileDialogStandsInTheSamePlaceAtEveryShowing)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         places.push_back(dialog->geometry());
         clientWidth = dialog->width();
-        dialog->move(dialog->pos() + QPoint(40, 60));  // the user moves it away
+        dialog->move(dialog->pos() + QPoint(40, 60)); // the user moves it away
         dialog->cmdCancel->click();
     };
     ptgx::ConvertSingleFileRequest request;

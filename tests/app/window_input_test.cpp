@@ -88,7 +88,8 @@ TEST_F(WindowInputTest, LeavingAFolderBoxByKeyMovesTheFocusToTheNextStep)
         window->txbFolderForImages[1]->clear();
         window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(window->focusWidget(), folder("in"));
-        QTest::keyClick(window->focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(
+            window->focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
         EXPECT_EQ(window->focusWidget(), window->cmdFolderForImages[1]);
     }
@@ -109,8 +110,8 @@ TEST_F(WindowInputTest, AClickAwayFromAMissingFolderShowsTheMessageAndKeepsTheCl
 
 TEST_F(WindowInputTest, ReturnAndKeypadEnterPressTheFocusedButtonOfTheMainWindow)
 {
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
-                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+    for (const auto& [key, modifiers] :
+        {std::pair {Qt::Key_Return, Qt::NoModifier}, std::pair {Qt::Key_Enter, Qt::KeypadModifier}}) {
         window->txbFolderForImages[1]->setText(folder("out"));
         window->cmdClearFolderForImages[1]->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window->focusWidget(), key, modifiers);
@@ -120,13 +121,13 @@ TEST_F(WindowInputTest, ReturnAndKeypadEnterPressTheFocusedButtonOfTheMainWindow
     window->SetFocusToNextStep();
     ASSERT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(prompts.fileDialogTitles, QStringList{QStringLiteral("Specify file to be converted")});
+    EXPECT_EQ(prompts.fileDialogTitles, QStringList {QStringLiteral("Specify file to be converted")});
 }
 
 TEST_F(WindowInputTest, ReturnAndKeypadEnterPressCloseInTheHelpWindow)
 {
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
-                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+    for (const auto& [key, modifiers] :
+        {std::pair {Qt::Key_Return, Qt::NoModifier}, std::pair {Qt::Key_Enter, Qt::KeypadModifier}}) {
         window->openHelp();
         ptgx::frmHelp* help = window->helpWindow();
         ASSERT_TRUE(help && help->isVisible());
@@ -154,7 +155,7 @@ TEST_F(WindowInputTest, TheSingleFileDialogOpensInTheInputFolder)
 {
     window->txbFolderForImages[0]->setText(folder("in") + u'/');
     window->cmdConvertSingleFile_Click();
-    EXPECT_EQ(prompts.fileDialogFolders, QStringList{folder("in") + u'/'});
+    EXPECT_EQ(prompts.fileDialogFolders, QStringList {folder("in") + u'/'});
 }
 
 // --- Drops ------------------------------------------------------------------------------
@@ -276,9 +277,9 @@ TEST_F(WindowInputTest, ANameAtStartThatIsNeitherFileNorFolderGivesTheNotFoundMe
 TEST(StartArguments, AreReadAgainstTheFolderTheProgramStartedIn)
 {
     EXPECT_EQ(ptgx::AbsoluteStartArguments({QStringLiteral("pics"), QStringLiteral("../out/"),
-                                            QStringLiteral("/abs/a.png"), QString()},
-                                           QStringLiteral("/home/user/work")),
-              QStringList({"/home/user/work/pics", "/home/user/out", "/abs/a.png"}));
+                                               QStringLiteral("/abs/a.png"), QString()},
+                  QStringLiteral("/home/user/work")),
+        QStringList({"/home/user/work/pics", "/home/user/out", "/abs/a.png"}));
 }
 
 } // namespace

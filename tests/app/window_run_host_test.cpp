@@ -48,7 +48,7 @@ bool WaitFor(const std::atomic<bool>& flag)
 // Holds the engine call open until the user-interface thread has done `uiStep`.
 class HeldEngineCall : public EngineCallObserver {
 public:
-    explicit HeldEngineCall(std::function<void()> uiStep) : uiStep_(std::move(uiStep)) {}
+    explicit HeldEngineCall(std::function<void()> uiStep) : uiStep_(std::move(uiStep)) { }
     void beforeEngineCall(const QString&, const QString&) override
     {
         // Posted to the user-interface thread: it runs only if that thread handles
@@ -59,9 +59,9 @@ public:
         });
         sawUiStep = WaitFor(uiStepDone);
     }
-    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override {}
+    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override { }
 
-    std::atomic<bool> uiStepDone{false};
+    std::atomic<bool> uiStepDone {false};
     bool sawUiStep = false;
 
 private:
@@ -90,7 +90,7 @@ protected:
     RunSettings settings;
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
-    frmMain window{prompts, launcher};
+    frmMain window {prompts, launcher};
 };
 
 TEST_F(WindowRunHostTest, TheWindowHandlesEventsWhileTheEngineWorks)
@@ -117,11 +117,9 @@ TEST_F(WindowRunHostTest, AWalkLocksWhatWouldDisturbItAndShowsStop)
     EXPECT_FALSE(window.lblTopLine->isVisible());
     EXPECT_FALSE(window.lblOnlineDocumentation->isVisible());
     for (QWidget* control : {static_cast<QWidget*>(window.cmdConvertFiles),
-                             static_cast<QWidget*>(window.cmdList[0]),
-                             static_cast<QWidget*>(window.cmdFolderForImages[1]),
-                             static_cast<QWidget*>(window.txbFolderForImages[0]),
-                             static_cast<QWidget*>(window.cboFileFormat[1]),
-                             static_cast<QWidget*>(window.txbQuality)})
+             static_cast<QWidget*>(window.cmdList[0]), static_cast<QWidget*>(window.cmdFolderForImages[1]),
+             static_cast<QWidget*>(window.txbFolderForImages[0]),
+             static_cast<QWidget*>(window.cboFileFormat[1]), static_cast<QWidget*>(window.txbQuality)})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(window.cmdStop->isEnabled());
 
@@ -152,9 +150,9 @@ TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaun
     EXPECT_FALSE(QImage(folder + "photo.png").isNull());
 
     // What the rest of the run would ask or launch goes nowhere.
-    EXPECT_EQ(host.prompts().message("t", "Clear report window first?", MessageIcon::None,
-                                     MessageButtons::YesNo),
-              MessageAnswer::No);
+    EXPECT_EQ(
+        host.prompts().message("t", "Clear report window first?", MessageIcon::None, MessageButtons::YesNo),
+        MessageAnswer::No);
     const TargetExistsResult skipAll = host.prompts().askTargetFileExists({});
     EXPECT_TRUE(skipAll.cancelOperationAllFiles);
     host.launcher().open(folder + "viewer01.htm");
@@ -164,8 +162,8 @@ TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaun
 
 TEST(RunWhileHandlingEventsTest, AnExitOfTheApplicationStillWaitsForTheCallInHand)
 {
-    std::atomic<bool> exitCalled{false};
-    std::atomic<bool> workFinished{false};
+    std::atomic<bool> exitCalled {false};
+    std::atomic<bool> workFinished {false};
     bool finishedWhenReturned = false;
     EventLoopWaiter waiter;
     ConversionPool engineThread(1, [&] { waiter.wake(); });

@@ -16,7 +16,7 @@ namespace {
 struct InputCase {
     const char* name;
     QString inputFolder, outputFolder;
-    int inputPosition, outputPosition;   // 1 BMP, 2 PNG, 3 JPG, 4 GIF
+    int inputPosition, outputPosition; // 1 BMP, 2 PNG, 3 JPG, 4 GIF
     QString qualityText;
     // Expected; title empty = the run may start.
     QString title, text;
@@ -36,32 +36,29 @@ TEST(BatchInputChecks, TableOfChecksInTheirOrder)
         QStringLiteral("The output file format must be different from the input file format.");
     const std::vector<InputCase> cases = {
         {"nothing given: only the first message", "", "", 0, 0, "80", need,
-         "Please specify the folder for the input images.", MessageIcon::None, 0, "80"},
+            "Please specify the folder for the input images.", MessageIcon::None, 0, "80"},
         {"output folder missing", folder, "", 0, 0, "80", need,
-         "Please specify the folder for the output images.", MessageIcon::None, 1, "80"},
+            "Please specify the folder for the output images.", MessageIcon::None, 1, "80"},
         {"input format missing", folder, folder, 0, 0, "80", need,
-         "Please specify the file format for the input images.", MessageIcon::None, 0, "80"},
+            "Please specify the file format for the input images.", MessageIcon::None, 0, "80"},
         {"output format missing", folder, folder, 1, 0, "80", need,
-         "Please specify the file format for the output images.", MessageIcon::None, 1, "80"},
-        {"x5 becomes 5, below the range", folder, folder, 1, 3, "x5", inputError, range,
-         MessageIcon::None, -1, "5"},
-        {"above the range", folder, folder, 1, 3, "101", inputError, range, MessageIcon::None, -1,
-         "101"},
-        {"empty quality is 0", folder, folder, 1, 3, "abc", inputError, range, MessageIcon::None,
-         -1, ""},
-        {"a huge number does not wrap into the range", folder, folder, 1, 3,
-         "65616", inputError, range, MessageIcon::None, -1, "65616"},
-        {"blanks removed from a typed quality", folder, folder, 1, 3, " 8 0 ", "", "",
-         MessageIcon::None, -1, "80"},
-        {"quality bounds are allowed", folder, folder, 2, 3, "+10", "", "", MessageIcon::None, -1,
-         "+10"},
-        {"PNG to PNG refused", folder, folder, 2, 2, "80", inputError, same,
-         MessageIcon::Exclamation, -1, "80"},
+            "Please specify the file format for the output images.", MessageIcon::None, 1, "80"},
+        {"x5 becomes 5, below the range", folder, folder, 1, 3, "x5", inputError, range, MessageIcon::None,
+            -1, "5"},
+        {"above the range", folder, folder, 1, 3, "101", inputError, range, MessageIcon::None, -1, "101"},
+        {"empty quality is 0", folder, folder, 1, 3, "abc", inputError, range, MessageIcon::None, -1, ""},
+        {"a huge number does not wrap into the range", folder, folder, 1, 3, "65616", inputError, range,
+            MessageIcon::None, -1, "65616"},
+        {"blanks removed from a typed quality", folder, folder, 1, 3, " 8 0 ", "", "", MessageIcon::None, -1,
+            "80"},
+        {"quality bounds are allowed", folder, folder, 2, 3, "+10", "", "", MessageIcon::None, -1, "+10"},
+        {"PNG to PNG refused", folder, folder, 2, 2, "80", inputError, same, MessageIcon::Exclamation, -1,
+            "80"},
         {"JPG to JPG runs", folder, folder, 3, 3, "75", "", "", MessageIcon::None, -1, "75"},
-        {"quality checked before the same-format check", folder, folder, 3, 3, "5", inputError,
-         range, MessageIcon::None, -1, "5"},
-        {"quality left alone for other outputs", folder, folder, 4, 1, "x", "", "",
-         MessageIcon::None, -1, "x"},
+        {"quality checked before the same-format check", folder, folder, 3, 3, "5", inputError, range,
+            MessageIcon::None, -1, "5"},
+        {"quality left alone for other outputs", folder, folder, 4, 1, "x", "", "", MessageIcon::None, -1,
+            "x"},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,9 +96,9 @@ TEST(BatchInputChecks, SuccessSetsTheQuality)
 
 TEST(RunSettingsFormats, ListPositionsNamesAndFormatsMatch)
 {
-    EXPECT_EQ(RunSettings{}.quality, kDefaultQuality);
+    EXPECT_EQ(RunSettings {}.quality, kDefaultQuality);
     EXPECT_FALSE(FormatAtPosition(0).has_value());
-    EXPECT_FALSE(FormatAtPosition(4, 3).has_value());   // GIF is not an output format
+    EXPECT_FALSE(FormatAtPosition(4, 3).has_value()); // GIF is not an output format
     EXPECT_FALSE(FormatAtPosition(5).has_value());
     for (int position = 1; position <= 4; ++position) {
         const auto format = FormatAtPosition(position);
@@ -121,14 +118,13 @@ TEST(ListChecks, EmptyFolderQuestionAndFormats)
     EXPECT_EQ(problem->box.title, QStringLiteral("Need more input"));
     EXPECT_EQ(problem->box.text, QStringLiteral("Please specify folder for output images."));
     EXPECT_EQ(problem->focusFolderButton, 1);
-    EXPECT_EQ(CheckListFolder(0, state)->box.text,
-              QStringLiteral("Please specify folder for input images."));
+    EXPECT_EQ(CheckListFolder(0, state)->box.text, QStringLiteral("Please specify folder for input images."));
     state.inputFolder = QStringLiteral("/in/");
     EXPECT_FALSE(CheckListFolder(0, state).has_value());
 
     EXPECT_EQ(ListAllFilesQuestion(0),
-              (BoxMessage{QStringLiteral("List all files?"),
-                          QStringLiteral("List all files in the input folder?"), MessageIcon::None}));
+        (BoxMessage {QStringLiteral("List all files?"), QStringLiteral("List all files in the input folder?"),
+            MessageIcon::None}));
     EXPECT_EQ(ListAllFilesQuestion(1).text, QStringLiteral("List all files in the output folder?"));
 }
 
@@ -147,7 +143,7 @@ TEST(FolderBoxCheck, CompletesPathsWithTheLinuxRules)
         int index;
         QString typed;
         QString expected;
-        QString message;   // "" for none
+        QString message; // "" for none
     };
     const std::vector<Case> cases = {
         {"relative from the current folder", 0, "Photos", cur + "Photos/", ""},
@@ -159,8 +155,7 @@ TEST(FolderBoxCheck, CompletesPathsWithTheLinuxRules)
         {"tilde slash is below home", 1, "~/pics", hom + "pics/", ""},
         {"root stays one separator", 0, "/", "/", ""},
         {"blanks only: empty, no message", 0, "   ", "", ""},
-        {"case kept on Linux, so a wrong case is missing", 0, "photos", cur + "photos/",
-         inputMissing},
+        {"case kept on Linux, so a wrong case is missing", 0, "photos", cur + "photos/", inputMissing},
         {"missing output folder", 1, "nowhere", cur + "nowhere/", outputMissing},
         {"a colon is an ordinary character", 0, "c:\\pics", cur + "c:\\pics/", inputMissing},
     };
@@ -173,7 +168,7 @@ TEST(FolderBoxCheck, CompletesPathsWithTheLinuxRules)
         } else {
             ASSERT_TRUE(outcome.message.has_value());
             EXPECT_EQ(*outcome.message,
-                      (BoxMessage{QStringLiteral("Error"), c.message, MessageIcon::Exclamation}));
+                (BoxMessage {QStringLiteral("Error"), c.message, MessageIcon::Exclamation}));
         }
     }
 }

@@ -36,7 +36,7 @@ public:
         if (onConverting)
             onConverting(caption);
     }
-    void hideConvertingFile() override {}
+    void hideConvertingFile() override { }
     void yield() override { ++yields; }
     bool stopRequested() override { return stopPressed; }
     Prompts& prompts() override { return scripted; }
@@ -47,10 +47,10 @@ public:
     QString report;
     QStringList captions;
     int yields = 0;
-    bool stopPressed = false;    // Stop as a front end reports it after a yield
+    bool stopPressed = false; // Stop as a front end reports it after a yield
     std::vector<RunActivity> activities;
     std::vector<std::pair<int, int>> progressSteps;
-    std::function<void(const QString& caption)> onConverting;   // e.g. press Stop here
+    std::function<void(const QString& caption)> onConverting; // e.g. press Stop here
     ScriptedPrompts scripted;
     RecordingLauncher launcherRecord;
 };

@@ -26,8 +26,8 @@ TEST(FolderListing, FilesOnlySortedIgnoringCaseThenBytewise)
 
     const FolderListing listing = ReadFolderListing(f);
     ASSERT_TRUE(listing.ok()) << listing.error.toStdString();
-    EXPECT_EQ(listing.names, (QList<QByteArray>{"_x", "A.BMP", "a.bmp", "b.png", "C.gif", "link.png",
-                                          "readme"}));
+    EXPECT_EQ(
+        listing.names, (QList<QByteArray> {"_x", "A.BMP", "a.bmp", "b.png", "C.gif", "link.png", "readme"}));
 }
 
 TEST(FolderListing, MissingFolderIsAnError)
@@ -63,7 +63,7 @@ TEST(CountFilesInFolder, CountsMatchingFilesAndReportsErrors)
     // One box for a failed folder, not one per format, and no counts.
     EXPECT_FALSE(CountGraphicsFiles(f + "missing/", prompts).has_value());
     EXPECT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(*CountGraphicsFiles(f, prompts), (GraphicsFileCounts{0, 0, 2, 0}));
+    EXPECT_EQ(*CountGraphicsFiles(f, prompts), (GraphicsFileCounts {0, 0, 2, 0}));
 }
 
 TEST(FolderSummary, TextsForNoneOneAndMany)
@@ -80,18 +80,18 @@ TEST(FolderSummary, TextsForNoneOneAndMany)
     };
     const std::vector<Case> cases = {
         {0, {0, 0, 0, 0}, 5,
-         "The input images folder presently contains no graphics files (BMP, PNG, JPG, GIF).\n"
-         "Please check that you selected the intended folder."},
+            "The input images folder presently contains no graphics files (BMP, PNG, JPG, GIF).\n"
+            "Please check that you selected the intended folder."},
         {1, {0, 0, 0, 0}, 5,
-         "The output images folder presently contains no graphics files (BMP, PNG, JPG, GIF)."},
+            "The output images folder presently contains no graphics files (BMP, PNG, JPG, GIF)."},
         {1, {0, 0, 1, 0}, 6, "The output images folder presently contains one JPG file."},
         {0, {0, 0, 0, 1}, 6, "The input images folder presently contains one GIF file."},
         {0, {3, 0, 9, 0}, 6,
-         "The input images folder presently contains 12 graphics files (BMP, PNG, JPG, GIF):\n"
-         "3 BMP files, no PNG files, 9 JPG files and no GIF files."},
+            "The input images folder presently contains 12 graphics files (BMP, PNG, JPG, GIF):\n"
+            "3 BMP files, no PNG files, 9 JPG files and no GIF files."},
         {1, {1, 1, 0, 0}, 6,
-         "The output images folder presently contains 2 graphics files (BMP, PNG, JPG, GIF):\n"
-         "1 BMP file, 1 PNG file, no JPG files and no GIF files."},
+            "The output images folder presently contains 2 graphics files (BMP, PNG, JPG, GIF):\n"
+            "1 BMP file, 1 PNG file, no JPG files and no GIF files."},
     };
     for (const Case& c : cases) {
         const FolderSummary summary = MakeFolderSummary(c.index, c.counts);
@@ -108,30 +108,28 @@ TEST(FolderSummary, CountsBeyondSixteenBits)
     for (int i = 0; i < 30000; ++i)
         names.push_back("scan" + QByteArray::number(i) + ".bmp");
     const GraphicsFileCounts counts = CountGraphicsFiles(names);
-    EXPECT_EQ(counts, (GraphicsFileCounts{30000, 0, 40000, 0}));
+    EXPECT_EQ(counts, (GraphicsFileCounts {30000, 0, 40000, 0}));
     EXPECT_EQ(MakeFolderSummary(0, counts).text,
-              QStringLiteral("The input images folder presently contains 70000 graphics files "
-                             "(BMP, PNG, JPG, GIF):\n30000 BMP files, no PNG files, 40000 JPG "
-                             "files and no GIF files."));
+        QStringLiteral("The input images folder presently contains 70000 graphics files "
+                       "(BMP, PNG, JPG, GIF):\n30000 BMP files, no PNG files, 40000 JPG "
+                       "files and no GIF files."));
     EXPECT_EQ(WalkSummaryLine(2, "JPG", "PNG", 39999, 40000),
-              QStringLiteral("Number of JPG files converted: 39999 (of 40000 input)"));
+        QStringLiteral("Number of JPG files converted: 39999 (of 40000 input)"));
 }
 
 TEST(WalkTexts, NoFilesAndSummaryLines)
 {
     EXPECT_EQ(NoFilesText(0, "*", "BMP"), QStringLiteral("There are no files in the input folder."));
-    EXPECT_EQ(NoFilesText(2, "BMP", "PNG"),
-              QStringLiteral("There are no BMP files in the input folder."));
+    EXPECT_EQ(NoFilesText(2, "BMP", "PNG"), QStringLiteral("There are no BMP files in the input folder."));
     EXPECT_EQ(NoFilesText(1, "BMP", "*"), QStringLiteral("There are no files in the output folder."));
-    EXPECT_EQ(NoFilesText(1, "*", "JPG"),
-              QStringLiteral("There are no JPG files in the output folder."));
+    EXPECT_EQ(NoFilesText(1, "*", "JPG"), QStringLiteral("There are no JPG files in the output folder."));
     EXPECT_EQ(WalkSummaryLine(0, "*", "*", 7, 7), QStringLiteral("Number of files in the input folder: 7"));
-    EXPECT_EQ(WalkSummaryLine(1, "*", "BMP", 3, 3),
-              QStringLiteral("Number of BMP files in the output folder: 3"));
+    EXPECT_EQ(
+        WalkSummaryLine(1, "*", "BMP", 3, 3), QStringLiteral("Number of BMP files in the output folder: 3"));
     EXPECT_EQ(WalkSummaryLine(2, "BMP", "PNG", 5, 7),
-              QStringLiteral("Number of BMP files converted: 5 (of 7 input)"));
+        QStringLiteral("Number of BMP files converted: 5 (of 7 input)"));
     EXPECT_EQ(WalkSummaryLine(2, "BMP", "PNG", 0, 1),
-              QStringLiteral("Number of BMP files converted: 0 (of 1 input)"));
+        QStringLiteral("Number of BMP files converted: 0 (of 1 input)"));
 }
 
 } // namespace

@@ -56,8 +56,8 @@ protected:
 
 struct EndingCase {
     const char* name;
-    int stopAt;        // press Stop while this file (1-based) converts; 0 never
-    int cancelAllAt;   // "Cancel the operation on all files" at this file; 0 never
+    int stopAt; // press Stop while this file (1-based) converts; 0 never
+    int cancelAllAt; // "Cancel the operation on all files" at this file; 0 never
     QString report;
     QString title;
     QString text;
@@ -70,16 +70,18 @@ TEST_F(WalkTest, StopAndCancelEndTheRunAfterTheFileInHand)
     const QString summary1 = QStringLiteral("Number of BMP files converted: 1 (of 5 input)");
     const std::vector<EndingCase> cases = {
         {"Stop during the third of five", 3, 0,
-         Ok("p1") + Ok("p2") + Ok("p3") + "Operation stopped.\r\n\r\n" + summary3 + kCrLf,
-         "Not all files converted.", "Not all files converted.  Operation stopped."},
+            Ok("p1") + Ok("p2") + Ok("p3") + "Operation stopped.\r\n\r\n" + summary3 + kCrLf,
+            "Not all files converted.", "Not all files converted.  Operation stopped."},
         {"Stop during the last of five", 5, 0,
-         Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5") + "Operation stopped.\r\n\r\n"
-             + summary5 + kCrLf,
-         "All files converted.", summary5},
+            Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5") + "Operation stopped.\r\n\r\n" + summary5
+                + kCrLf,
+            "All files converted.", summary5},
         {"cancel all files at the second", 0, 2,
-         Ok("p1") + "p2.bmp -- Existing PNG file not overwritten.\r\n\r\nOperation cancelled.\r\n"
-             "\r\n\r\n" + summary1 + kCrLf,
-         "Not all files converted.", summary1},
+            Ok("p1")
+                + "p2.bmp -- Existing PNG file not overwritten.\r\n\r\nOperation cancelled.\r\n"
+                  "\r\n\r\n"
+                + summary1 + kCrLf,
+            "Not all files converted.", summary1},
     };
     for (const int jobs : {1, 2}) {
         for (const EndingCase& c : cases) {
@@ -99,18 +101,21 @@ TEST_F(WalkTest, StopAndCancelEndTheRunAfterTheFileInHand)
                     h.stopPressed = true;
             };
             ConversionRun run(state, h);
-            const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = true, .jobs = jobs});
+            const WalkResult result =
+                ProcessFiles(run, kBatchConversion, {.askClearReport = true, .jobs = jobs});
             EXPECT_EQ(h.report, c.report);
             ASSERT_EQ(h.scripted.messages.size(), 1u);
             EXPECT_EQ(h.scripted.messages[0].title, c.title);
             EXPECT_EQ(h.scripted.messages[0].text, c.text);
             EXPECT_EQ(h.scripted.messages[0].icon, MessageIcon::None);
-            EXPECT_EQ(h.activities, (std::vector<RunActivity>{RunActivity::Batch, RunActivity::Idle}));
+            EXPECT_EQ(h.activities, (std::vector<RunActivity> {RunActivity::Batch, RunActivity::Idle}));
             EXPECT_EQ(result.allDone(), c.title == QLatin1String("All files converted."));
             // Nothing after the end was converted.
             for (int i = 1; i <= 5; ++i) {
                 const bool converted = c.stopAt ? i <= c.stopAt : i < c.cancelAllAt;
-                EXPECT_EQ(QFile::exists(out + QStringLiteral("p%1.png").arg(i)), converted || i == c.cancelAllAt) << i;
+                EXPECT_EQ(
+                    QFile::exists(out + QStringLiteral("p%1.png").arg(i)), converted || i == c.cancelAllAt)
+                    << i;
             }
         }
     }
@@ -181,10 +186,10 @@ TEST_F(WalkTest, ClearReportQuestion)
         EXPECT_EQ(h.scripted.messages[0].title, QString());
         EXPECT_EQ(h.scripted.messages[0].text, QStringLiteral("Clear report window first?"));
         EXPECT_EQ(h.scripted.messages[0].buttons, MessageButtons::YesNo);
-        const QString listed = QStringLiteral("p.bmp  78 bytes\r\n\r\nNumber of BMP files in the input folder: 1\r\n");
-        EXPECT_EQ(h.report, answer == MessageAnswer::Yes
-                                ? listed
-                                : "earlier\r\n\r\n--------------------\r\n" + listed);
+        const QString listed =
+            QStringLiteral("p.bmp  78 bytes\r\n\r\nNumber of BMP files in the input folder: 1\r\n");
+        EXPECT_EQ(h.report,
+            answer == MessageAnswer::Yes ? listed : "earlier\r\n\r\n--------------------\r\n" + listed);
     }
 }
 
@@ -203,9 +208,12 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
     };
     const std::vector<Case> cases = {
         {kListInputFolder, "*", "*",
-         "a.bmp  2 bytes\r\nb.png  1,234 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input folder: 3\r\n"},
-        {kListInputFolder, "PNG", "*", "b.png  1,234 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n"},
-        {kListOutputFolder, "PNG", "BMP", "c.bmp  3 bytes\r\n\r\nNumber of BMP files in the output folder: 1\r\n"},
+            "a.bmp  2 bytes\r\nb.png  1,234 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input "
+            "folder: 3\r\n"},
+        {kListInputFolder, "PNG", "*",
+            "b.png  1,234 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n"},
+        {kListOutputFolder, "PNG", "BMP",
+            "c.bmp  3 bytes\r\n\r\nNumber of BMP files in the output folder: 1\r\n"},
     };
     for (const Case& c : cases) {
         RecordingHost h;
@@ -216,7 +224,7 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
         EXPECT_TRUE(result.allDone());
         EXPECT_EQ(h.report, c.report);
         EXPECT_TRUE(h.scripted.messages.empty());
-        EXPECT_EQ(h.activities, (std::vector<RunActivity>{RunActivity::Listing, RunActivity::Idle}));
+        EXPECT_EQ(h.activities, (std::vector<RunActivity> {RunActivity::Listing, RunActivity::Idle}));
     }
 
     QTemporaryDir empty;
@@ -236,7 +244,8 @@ TEST_F(WalkTest, ProgressCountsFilesHandledOfFilesFound)
     WriteBytes(in + "other.png", "x");
     ConversionRun run(state, host);
     ProcessFiles(run, kBatchConversion);
-    EXPECT_EQ(host.progressSteps, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_EQ(host.progressSteps,
+        (std::vector<std::pair<int, int>> {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
 }
 
 TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
@@ -254,7 +263,8 @@ TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
         RecordingHost h;
         h.onConverting = host.onConverting;
         ConversionRun run(state, h);
-        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        const WalkResult result =
+            ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
         EXPECT_TRUE(result.endedByError);
         EXPECT_FALSE(result.allDone());
         // The file's name stands in the report; no summary, no closing message.
@@ -263,7 +273,7 @@ TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
         EXPECT_EQ(h.scripted.messages[0].title, QStringLiteral("Error"));
         EXPECT_EQ(h.scripted.messages[0].icon, MessageIcon::Information);
         EXPECT_TRUE(h.scripted.messages[0].text.contains(in + "p3.bmp"));
-        EXPECT_EQ(h.activities, (std::vector<RunActivity>{RunActivity::Batch, RunActivity::Idle}));
+        EXPECT_EQ(h.activities, (std::vector<RunActivity> {RunActivity::Batch, RunActivity::Idle}));
         writeFiveBmps();
     }
 
@@ -291,7 +301,7 @@ TEST_F(WalkTest, AStoppedRunStillFinishesAndClosesItsViewerPage)
     EXPECT_FALSE(run.progress().viewerFileOpen);
     const QByteArray page = ReadBytes(outcome.viewerPage);
     EXPECT_TRUE(page.endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
-    EXPECT_EQ(page.count("<IMG SRC="), 4);   // two files, an input and an output image each
+    EXPECT_EQ(page.count("<IMG SRC="), 4); // two files, an input and an output image each
     EXPECT_TRUE(host.report.endsWith("Viewer file: " + in + "viewer01.htm\r\n"));
 }
 
@@ -326,7 +336,7 @@ TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
 // has passed, when it never does).
 class HoldUntil : public EngineCallObserver {
 public:
-    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) {}
+    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
     void beforeEngineCall(const QString& inputPath, const QString&) override
     {
         std::unique_lock lock(mutex_);
@@ -338,7 +348,7 @@ public:
             awaitedBeganWhileHeld = begun_;
         }
     }
-    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override {}
+    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override { }
     bool awaitedBeganWhileHeld = false;
 
 private:
@@ -356,8 +366,9 @@ TEST_F(WalkTest, AFreedThreadTakesTheNextFileWhileAnEarlierOneStillConverts)
     run.setEngineCallObserver(&probe);
     ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = 2});
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
-    EXPECT_EQ(host.report, Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5")
-                               + "\r\nNumber of BMP files converted: 5 (of 5 input)\r\n");
+    EXPECT_EQ(host.report,
+        Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5")
+            + "\r\nNumber of BMP files converted: 5 (of 5 input)\r\n");
 }
 
 } // namespace
@@ -374,7 +385,7 @@ int PngWidthAt(const QByteArray& path)
     if (!file.read(header, sizeof header))
         return -1;
     return (static_cast<unsigned char>(header[16]) << 24) | (static_cast<unsigned char>(header[17]) << 16)
-           | (static_cast<unsigned char>(header[18]) << 8) | static_cast<unsigned char>(header[19]);
+        | (static_cast<unsigned char>(header[18]) << 8) | static_cast<unsigned char>(header[19]);
 }
 
 // Names as other systems write them: bytes that are no UTF-8, the name Qt's lossy decoding
@@ -384,14 +395,14 @@ TEST_F(WalkTest, EveryNameIsCountedListedAndConvertedByteForByte)
     const QByteArray latin1 = "b\xe9t\xe9.bmp";
     const QByteArray decodedTwin = QFile::encodeName(QFile::decodeName(latin1));
     ASSERT_NE(decodedTwin, latin1);
-    const QList<QByteArray> names{"a.bmp", latin1, decodedTwin, "Why?.bmp", "star*.bmp", "[x].bmp", "c.bmp"};
+    const QList<QByteArray> names {"a.bmp", latin1, decodedTwin, "Why?.bmp", "star*.bmp", "[x].bmp", "c.bmp"};
     const QByteArray inBytes = QFile::encodeName(in);
     const QByteArray outBytes = QFile::encodeName(out);
     for (qsizetype i = 0; i < names.size(); ++i)
-        testing::WriteTinyBmpAt(inBytes + names[i], 2 + int(i), 2, int(i));   // width tells them apart
+        testing::WriteTinyBmpAt(inBytes + names[i], 2 + int(i), 2, int(i)); // width tells them apart
 
     // Counted.
-    EXPECT_EQ(CountGraphicsFiles(ReadFolderListing(in).names), (GraphicsFileCounts{7, 0, 0, 0}));
+    EXPECT_EQ(CountGraphicsFiles(ReadFolderListing(in).names), (GraphicsFileCounts {7, 0, 0, 0}));
 
     // Listed, each with its own size.
     {
@@ -414,10 +425,12 @@ TEST_F(WalkTest, EveryNameIsCountedListedAndConvertedByteForByte)
         std::filesystem::create_directory(outBytes.toStdString());
         RecordingHost h;
         ConversionRun run(state, h);
-        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        const WalkResult result =
+            ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
         EXPECT_TRUE(result.allDone()) << h.report.toStdString();
         EXPECT_EQ(result.done, 7);
-        EXPECT_TRUE(h.scripted.messages.size() == 1 && h.scripted.messages[0].title == "All files converted.");
+        EXPECT_TRUE(
+            h.scripted.messages.size() == 1 && h.scripted.messages[0].title == "All files converted.");
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QByteArray output = outBytes + OutputNameFor(names[i], "PNG", QString());
             EXPECT_EQ(PngWidthAt(output), 2 + int(i)) << names[i].toStdString();
@@ -438,10 +451,18 @@ TEST(NameMask, EveryCharacterButTheLeadingStarIsLiteral)
         bool matches;
     };
     const Case cases[] = {
-        {"Why?.jpg", "*.jpg", true}, {"star*.JPG", "*.jpg", true}, {"[x].jpg", "*.JPG", true},
-        {"a.jpeg", "*.jpg", false},  {"ajpg", "*.jpg", false},     {".jpg", "*.jpg", true},
-        {"a.b.jpg", "*.jpg", true},  {"a.jpg.png", "*.jpg", false}, {"noext", "*", true},
-        {"x.jpg", "x.jpg", true},    {"yx.jpg", "x.jpg", false},   {"a.jpg", "*.j?g", false},
+        {"Why?.jpg", "*.jpg", true},
+        {"star*.JPG", "*.jpg", true},
+        {"[x].jpg", "*.JPG", true},
+        {"a.jpeg", "*.jpg", false},
+        {"ajpg", "*.jpg", false},
+        {".jpg", "*.jpg", true},
+        {"a.b.jpg", "*.jpg", true},
+        {"a.jpg.png", "*.jpg", false},
+        {"noext", "*", true},
+        {"x.jpg", "x.jpg", true},
+        {"yx.jpg", "x.jpg", false},
+        {"a.jpg", "*.j?g", false},
         {"b\xe9t\xe9.jpg", "*.jpg", true},
     };
     for (const Case& c : cases)
@@ -479,7 +500,7 @@ TEST_F(WalkTest, AnOutputNeverReplacesAnotherInputOfTheRun)
         settings.outputFormat = ImageFormat::Jpg;
         settings.warnOnOverwrite = warn;
         RecordingHost h;
-        h.scripted.targetExistsAnswers.push_back({false, false, in + "fig.jpg"});   // fig.jpg over itself
+        h.scripted.targetExistsAnswers.push_back({false, false, in + "fig.jpg"}); // fig.jpg over itself
         ConversionRun run(settings, h);
         const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false});
 

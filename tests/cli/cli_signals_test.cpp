@@ -27,8 +27,8 @@ using testing::WriteTinyBmp;
 
 QStringList EveryEntry(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class CliSignalsTest : public ::testing::Test {
@@ -85,15 +85,16 @@ TEST_F(CliSignalsTest, EndingAtOnceRemovesTheUnfinishedViewerPage)
         QDir().mkpath(out);
         WriteBytes(out + "p3.png", "old");
         QProcess process;
-        start(process, {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png",
-                        "--overwrite", "ask", "--jobs", "1", "--view"});
+        start(process,
+            {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--overwrite",
+                "ask", "--jobs", "1", "--view"});
         QString err;
         ReadErrorsUntil(process, err, "Choice [3]: ");
         ASSERT_TRUE(QFile::exists(in + "viewer01.htm"));
         for (const int signal : c.sent) {
             ::kill(static_cast<pid_t>(process.processId()), signal);
             if (signal == SIGINT && c.sent.size() > 1)
-                ReadErrorsUntil(process, err, "press Ctrl-C again");   // signals sent together may merge
+                ReadErrorsUntil(process, err, "press Ctrl-C again"); // signals sent together may merge
         }
         process.waitForFinished(-1);
         err += QString::fromUtf8(process.readAllStandardError());
@@ -125,16 +126,18 @@ TEST_F(CliSignalsTest, TerminatedDuringAConversionLeavesNoPartialOutput)
     for (int i = 1; i <= 3; ++i)
         WriteTinyBmp(in + QStringLiteral("big%1.bmp").arg(i), 3000, 2000, i);
     QProcess process;
-    start(process, {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--jobs", "1"});
+    start(process,
+        {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--jobs", "1"});
     const QString outFolder = QDir(out).canonicalPath() + u'/';
     while (process.state() == QProcess::Running && !WritesInto(process.processId(), outFolder))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));   // polls; no time limit
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // polls; no time limit
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     process.waitForFinished(-1);
     EXPECT_EQ(process.exitCode(), 143);
     for (const QString& name : EveryEntry(out)) {
         EXPECT_TRUE(name == "big1.png" || name == "big2.png") << name.toStdString();
-        EXPECT_TRUE(ReadBytes(out + name).endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8))) << name.toStdString();
+        EXPECT_TRUE(ReadBytes(out + name).endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)))
+            << name.toStdString();
     }
 }
 
@@ -148,7 +151,8 @@ TEST_F(CliSignalsTest, ClosedOutputStopsTheRunWithAMessageAndTheSummary)
     const int writeEnd = pipeEnds[1];
     QProcess process;
     process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
-    start(process, {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--jobs", "1"});
+    start(process,
+        {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--jobs", "1"});
     process.waitForFinished(-1);
     ::close(writeEnd);
     const QString err = QString::fromUtf8(process.readAllStandardError());
@@ -157,7 +161,8 @@ TEST_F(CliSignalsTest, ClosedOutputStopsTheRunWithAMessageAndTheSummary)
     EXPECT_TRUE(err.startsWith("pantoglyph-cli: cannot write the report to standard output: Broken pipe. "
                                "Stopping after the files in hand; the rest of the report follows here.\n"))
         << err.toStdString();
-    EXPECT_TRUE(err.contains("Operation stopped.\n\nNumber of BMP files converted: 1 (of 4 input)\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Operation stopped.\n\nNumber of BMP files converted: 1 (of 4 input)\n"))
+        << err.toStdString();
     EXPECT_TRUE(err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"))
         << err.toStdString();
     EXPECT_EQ(EveryEntry(out), QStringList({"p1.png"}));
@@ -170,10 +175,11 @@ TEST_F(CliSignalsTest, FileSizeLimitIsAWriteErrorOfEachFile)
     writeBmps(2);
     QProcess process;
     process.setChildProcessModifier([] {
-        const rlimit limit{32, 32};   // not even a PNG's signature and header
+        const rlimit limit {32, 32}; // not even a PNG's signature and header
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    start(process, {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--jobs", "1"});
+    start(process,
+        {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--jobs", "1"});
     process.waitForFinished(-1);
     const QString report = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -188,7 +194,7 @@ TEST_F(CliSignalsTest, FileSizeLimitIsAWriteErrorOfEachFile)
 // to the start of the line, new lines start the next one, text overwrites.
 QStringList Screen(const QByteArray& bytes)
 {
-    QStringList lines{QString()};
+    QStringList lines {QString()};
     int column = 0;
     for (const QChar c : QString::fromUtf8(bytes)) {
         if (c == u'\r') {
@@ -215,8 +221,8 @@ QStringList Screen(const QByteArray& bytes)
 
 struct TerminalRun {
     int exitCode = -1;
-    QString report;        // standard output
-    QByteArray terminal;   // what standard error sent to the terminal
+    QString report; // standard output
+    QByteArray terminal; // what standard error sent to the terminal
 };
 
 // Runs the program with standard error on a pseudo-terminal, standard output a pipe.
@@ -224,7 +230,7 @@ TerminalRun RunOnATerminal(const QString& folder, const QStringList& args)
 {
     TerminalRun result;
     int master = -1, slave = -1;
-    winsize size{};
+    winsize size {};
     size.ws_col = 200;
     size.ws_row = 24;
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
@@ -262,11 +268,11 @@ TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
         const char* name;
         QStringList args;
         QString report;
-        QStringList screen;   // what stays on the terminal
+        QStringList screen; // what stays on the terminal
     } cases[] = {
         {"batch", {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png"},
-         stem + ".bmp -> " + stem + ".png [OK]\n\nNumber of BMP files converted: 1 (of 1 input)\n",
-         {"All files converted.: Number of BMP files converted: 1 (of 1 input)"}},
+            stem + ".bmp -> " + stem + ".png [OK]\n\nNumber of BMP files converted: 1 (of 1 input)\n",
+            {"All files converted.: Number of BMP files converted: 1 (of 1 input)"}},
         {"single", {"single", "in/" + hostile, "--to", "png"}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -279,7 +285,8 @@ TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
             EXPECT_EQ(run.report, c.report);
         }
         EXPECT_FALSE(run.report.contains(u'\r')) << run.report.toStdString();
-        EXPECT_TRUE(run.terminal.contains("[0/1] Converting \\x1B]0;owned\\x07.bmp (")) << run.terminal.toStdString();
+        EXPECT_TRUE(run.terminal.contains("[0/1] Converting \\x1B]0;owned\\x07.bmp ("))
+            << run.terminal.toStdString();
         EXPECT_FALSE(run.terminal.contains('\x1b')) << run.terminal.toStdString();
         EXPECT_EQ(Screen(run.terminal), c.screen) << run.terminal.toStdString();
     }

@@ -23,10 +23,28 @@ using ptgx::testing::WriteAll;
 QByteArray TinyBmp()
 {
     QByteArray bmp("BM", 2);
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) bmp.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&](quint16 v) { bmp.append(char(v & 0xFF)); bmp.append(char(v >> 8)); };
-    u32(54 + 8); u32(0); u32(54);
-    u32(40); u32(2); u32(1); u16(1); u16(24); u32(0); u32(8); u32(2835); u32(2835); u32(0); u32(0);
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](quint16 v) {
+        bmp.append(char(v & 0xFF));
+        bmp.append(char(v >> 8));
+    };
+    u32(54 + 8);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(2);
+    u32(1);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(8);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
     bmp.append(QByteArray("\x10\x20\x30\xF0\xE0\xD0\0\0", 8));
     return bmp;
 }
@@ -97,7 +115,7 @@ TEST_F(CliStateTest, OverwriteAndViewerLinesOfTheStateFile)
         const char* warnLine;
         const char* viewLine;
         QStringList extra;
-        bool converted;   // a.png is a new PNG afterwards
+        bool converted; // a.png is a new PNG afterwards
         bool viewerPage;
     };
     const std::vector<Case> cases = {
@@ -115,7 +133,7 @@ TEST_F(CliStateTest, OverwriteAndViewerLinesOfTheStateFile)
             WriteAll(out + "a.png", "old");
         QFile::remove(in + "viewer01.htm");
         WriteAll(stateFile, StateBytes({in, out, " 1", " 2", c.warnLine, c.viewLine, "0"}));
-        const ProgramRun run = RunProgram(QStringList{"batch", "--state", stateFile} + c.extra);
+        const ProgramRun run = RunProgram(QStringList {"batch", "--state", stateFile} + c.extra);
         EXPECT_EQ(ReadAll(out + "a.png").startsWith("\x89PNG"), c.converted) << run.errors.toStdString();
         EXPECT_EQ(QFile::exists(in + "viewer01.htm"), c.viewerPage);
     }
@@ -148,7 +166,8 @@ TEST_F(CliStateTest, StateFileThatIsNotARegularFileIsRefusedWithoutWaiting)
     for (const auto& c : cases) {
         const ProgramRun run = RunProgram({"batch", "--state", c.path});
         EXPECT_EQ(run.exitCode, 2) << c.path.toStdString();
-        EXPECT_TRUE(run.errors.startsWith("pantoglyph-cli: cannot open the state file " + c.path + ": " + c.reason + "\n"))
+        EXPECT_TRUE(run.errors.startsWith(
+            "pantoglyph-cli: cannot open the state file " + c.path + ": " + c.reason + "\n"))
             << run.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out + "a.png"));
@@ -162,7 +181,8 @@ TEST_F(CliStateTest, SaveStateNeverReplacesWhatIsNotARegularFile)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString device = dir.filePath("null.sta");
     // A node like /dev/null of our own; where making device nodes is not allowed, no case.
-    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     const QString folder = dir.filePath("folder.sta");
     ASSERT_TRUE(QDir().mkpath(folder));
 
@@ -181,19 +201,21 @@ TEST_F(CliStateTest, SaveStateNeverReplacesWhatIsNotARegularFile)
         const ProgramRun run = RunProgram({"save-state", c.path, "--from", "png", "--replace"});
         EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
         EXPECT_EQ(run.errors, "Save state: Error when attempting to save the state: " + c.reason + "\n");
-        struct stat after {};
+        struct stat after { };
         ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &after), 0);
         EXPECT_EQ(after.st_mode & S_IFMT, c.type) << c.path.toStdString();
     }
     // Nothing left beside them either.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
-              haveDevice ? 5 : 4);   // in, out and the cases
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+        haveDevice ? 5 : 4); // in, out and the cases
 }
 
 TEST_F(CliStateTest, SaveStateWritesWhatTheWindowWould)
 {
-    const ProgramRun run = RunProgram({"save-state", stateFile, "--input", in, "--output", dir.path() + "/out",
-                                "--from", "bmp", "--to", "JPG", "--overwrite", "yes", "--view"});
+    const ProgramRun run = RunProgram({"save-state", stateFile, "--input", in, "--output",
+        dir.path() + "/out", "--from", "bmp", "--to", "JPG", "--overwrite", "yes", "--view"});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(ReadAll(stateFile), StateBytes({in, out, " 1", " 3", "0", "1", "0"}));
 
@@ -202,20 +224,22 @@ TEST_F(CliStateTest, SaveStateWritesWhatTheWindowWould)
     EXPECT_EQ(ReadAll(stateFile), StateBytes({"", "", " 0", " 0", "1", "0", "0"}));
 
     // The saved file drives a batch run.
-    ASSERT_EQ(RunProgram({"save-state", stateFile, "--replace", "--input", in, "--output", out,
-                          "--from", "BMP", "--to", "PNG"}).exitCode, 0);
+    ASSERT_EQ(RunProgram({"save-state", stateFile, "--replace", "--input", in, "--output", out, "--from",
+                             "BMP", "--to", "PNG"})
+                  .exitCode,
+        0);
     EXPECT_EQ(RunProgram({"batch", "--state", stateFile}).exitCode, 0);
     EXPECT_TRUE(ReadAll(out + "a.png").startsWith("\x89PNG"));
 }
 
 TEST_F(CliStateTest, SaveStateRefusesWhatAStateFileCannotHold)
 {
-    for (const QStringList& extra : {QStringList{"--quality", "80"}, QStringList{"--jobs", "2"},
-                                     QStringList{"--from", "TIF"}, QStringList{"--to", "GIF"},
-                                     QStringList{"--overwrite", "always"}, QStringList{}}) {
+    for (const QStringList& extra :
+        {QStringList {"--quality", "80"}, QStringList {"--jobs", "2"}, QStringList {"--from", "TIF"},
+            QStringList {"--to", "GIF"}, QStringList {"--overwrite", "always"}, QStringList {}}) {
         SCOPED_TRACE(extra.join(' ').toStdString());
-        const QStringList args = extra.isEmpty() ? QStringList{"save-state"}
-                                                 : QStringList{"save-state", stateFile} + extra;
+        const QStringList args =
+            extra.isEmpty() ? QStringList {"save-state"} : QStringList {"save-state", stateFile} + extra;
         EXPECT_EQ(RunProgram(args).exitCode, 2);
         EXPECT_FALSE(QFile::exists(stateFile));
     }
@@ -260,7 +284,7 @@ TEST_F(CliStateTest, OverwriteQuestionOnATerminal)
     EXPECT_EQ(SaveStateAnswering({stateFile, "--from", "png"}, "n\n", errors), 1);
     EXPECT_EQ(ReadAll(stateFile), "precious");
     EXPECT_TRUE(errors.contains("Confirm overwrite of file: The state file " + stateFile.toUtf8()
-                                + " already exists and will be overwritten.  Is this OK?"))
+        + " already exists and will be overwritten.  Is this OK?"))
         << errors.toStdString();
 
     errors.clear();

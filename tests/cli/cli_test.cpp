@@ -29,7 +29,7 @@ struct CliResult {
 };
 
 CliResult RunCli(const QStringList& args, const QString& workingFolder = QString(),
-                 const QByteArray& input = QByteArray(), const QString& program = PTGX_CLI_PATH)
+    const QByteArray& input = QByteArray(), const QString& program = PTGX_CLI_PATH)
 {
     QProcess process;
     if (!workingFolder.isEmpty())
@@ -64,7 +64,7 @@ protected:
     }
     QStringList batch(const QStringList& more) const
     {
-        return QStringList{"batch", "--input", "in", "--output", "out"} + more;
+        return QStringList {"batch", "--input", "in", "--output", "out"} + more;
     }
 
     QTemporaryDir rootDir;
@@ -77,8 +77,9 @@ TEST_F(CliTest, ConvertsARealFolderFromRelativePaths)
     WriteBytes(in + "notes.txt", "x");
     const CliResult r = RunCli(batch({"--from", "bmp", "--to", "Png", "--jobs", "1"}), root);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\np3.bmp -> p3.png [OK]\n"
-                     "\nNumber of BMP files converted: 3 (of 3 input)\n");
+    EXPECT_EQ(r.out,
+        "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\np3.bmp -> p3.png [OK]\n"
+        "\nNumber of BMP files converted: 3 (of 3 input)\n");
     EXPECT_EQ(r.err, "All files converted.: Number of BMP files converted: 3 (of 3 input)\n");
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(ReadBytes(out + QStringLiteral("p%1.png").arg(i)).startsWith("\x89PNG"));
@@ -92,42 +93,43 @@ TEST_F(CliTest, MessagesAndExitStatuses)
         const char* name;
         QStringList args;
         int exitCode;
-        QString err;        // exact, or the start of it when startsWith is set
+        QString err; // exact, or the start of it when startsWith is set
         bool startsWith = false;
         QString out = QString();
     };
     const QString usage = "usage: pantoglyph-cli batch";
     const std::vector<Case> cases = {
         {"no options: the first check", {"batch"}, 2,
-         "Need more input: Please specify the folder for the input images.\n"},
+            "Need more input: Please specify the folder for the input images.\n"},
         {"missing output folder option", {"batch", "--input", "in"}, 2,
-         "Need more input: Please specify the folder for the output images.\n"},
+            "Need more input: Please specify the folder for the output images.\n"},
         {"missing input format", {"batch", "--input", "in", "--output", "out", "--to", "png"}, 2,
-         "Need more input: Please specify the file format for the input images.\n"},
-        {"input folder not found", QStringList{"batch", "--input", "nowhere", "--output", "out"}, 2,
-         "Error: Input images folder not found!\n"},
+            "Need more input: Please specify the file format for the input images.\n"},
+        {"input folder not found", QStringList {"batch", "--input", "nowhere", "--output", "out"}, 2,
+            "Error: Input images folder not found!\n"},
         {"quality out of range", batch({"--from", "bmp", "--to", "jpg", "--quality", "x5"}), 2,
-         "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"same formats", batch({"--from", "png", "--to", "PNG"}), 2,
-         "Input error: The output file format must be different from the input file format.\n"},
+            "Input error: The output file format must be different from the input file format.\n"},
         {"GIF is never written", batch({"--from", "bmp", "--to", "GIF"}), 2,
-         "pantoglyph-cli: --to must be BMP, PNG or JPG\n" + usage, true},
+            "pantoglyph-cli: --to must be BMP, PNG or JPG\n" + usage, true},
         {"unknown input format", batch({"--from", "TIF", "--to", "png"}), 2,
-         "pantoglyph-cli: --from must be BMP, PNG, JPG or GIF\n" + usage, true},
-        {"bad jobs", batch({"--from", "bmp", "--to", "png", "--jobs", "0"}), 2,
-         "pantoglyph-cli: --jobs", true},
+            "pantoglyph-cli: --from must be BMP, PNG, JPG or GIF\n" + usage, true},
+        {"bad jobs", batch({"--from", "bmp", "--to", "png", "--jobs", "0"}), 2, "pantoglyph-cli: --jobs",
+            true},
         {"unknown option", batch({"--colour"}), 2, "pantoglyph-cli: unknown option --colour\n", true},
         {"unknown command", {"convert"}, 2, "pantoglyph-cli: unknown command convert\n", true},
         {"no files", batch({"--from", "gif", "--to", "png"}), 1,
-         "No files: There are no GIF files in the input folder.\n"},
+            "No files: There are no GIF files in the input folder.\n"},
         {"existing output skipped without a terminal", batch({"--from", "bmp", "--to", "png"}), 1,
-         "Not all files converted.: Number of BMP files converted: 0 (of 1 input)\n", false,
-         "p1.bmp -- Existing PNG file not overwritten.\n\n\nNumber of BMP files converted: 0 (of 1 input)\n"},
+            "Not all files converted.: Number of BMP files converted: 0 (of 1 input)\n", false,
+            "p1.bmp -- Existing PNG file not overwritten.\n\n\nNumber of BMP files converted: 0 (of 1 "
+            "input)\n"},
         {"version", {"--version"}, 0, "", false, "Pantoglyph 5.97\n"},
         {"list with one format", {"list", "in", "--format", "bmp"}, 0, "", false,
-         "p1.bmp  694 bytes\n\nNumber of BMP files in the input folder: 1\n"},
+            "p1.bmp  694 bytes\n\nNumber of BMP files in the input folder: 1\n"},
         {"list an empty folder", {"list", "out", "--format", "jpg"}, 1,
-         "No files: There are no JPG files in the input folder.\n"},
+            "No files: There are no JPG files in the input folder.\n"},
         {"list a missing folder", {"list", "nowhere"}, 2, "Error: Input images folder not found!\n"},
     };
     for (const Case& c : cases) {
@@ -168,13 +170,15 @@ TEST_F(CliTest, AnswersTheFileExistsChoicesThroughAPipe)
     const QByteArray answers = "1\n2\n" + (out + "renamed.png").toUtf8() + "\n";
     const CliResult r = RunCli(batch({"--from", "bmp", "--to", "png", "--overwrite", "ask"}), root, answers);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "p1.bmp -> p1.png [OK]\np2.bmp -> renamed.png [OK]\n"
-                     "p3.bmp -- Existing PNG file not overwritten.\n\n"
-                     "\nNumber of BMP files converted: 2 (of 3 input)\n");
-    EXPECT_TRUE(r.err.contains("File exists: " + out + "p1.png\n  1) Overwrite this file\n"
-                               "  2) Choose a different filename\n"
-                               "  3) Cancel the operation on this file\n"
-                               "  4) Cancel the operation on all files\nChoice [3]: "));
+    EXPECT_EQ(r.out,
+        "p1.bmp -> p1.png [OK]\np2.bmp -> renamed.png [OK]\n"
+        "p3.bmp -- Existing PNG file not overwritten.\n\n"
+        "\nNumber of BMP files converted: 2 (of 3 input)\n");
+    EXPECT_TRUE(r.err.contains("File exists: " + out
+        + "p1.png\n  1) Overwrite this file\n"
+          "  2) Choose a different filename\n"
+          "  3) Cancel the operation on this file\n"
+          "  4) Cancel the operation on all files\nChoice [3]: "));
     EXPECT_TRUE(ReadBytes(out + "p1.png").startsWith("\x89PNG"));
     EXPECT_EQ(ReadBytes(out + "p2.png"), "old");
     EXPECT_TRUE(ReadBytes(out + "renamed.png").startsWith("\x89PNG"));
@@ -195,9 +199,8 @@ TEST_F(CliTest, JobsGiveTheSameReportAndBytesAsOneJob)
     for (const int k : {0, 1}) {
         QDir(out).removeRecursively();
         QDir().mkpath(out);
-        const CliResult r = RunCli(batch({"--from", "bmp", "--to", "jpg", "--quality", "70",
-                                          "--jobs", k == 0 ? "1" : "2"}),
-                                   root);
+        const CliResult r = RunCli(
+            batch({"--from", "bmp", "--to", "jpg", "--quality", "70", "--jobs", k == 0 ? "1" : "2"}), root);
         EXPECT_EQ(r.exitCode, 1);
         reports[k] = r.out;
         for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
@@ -237,8 +240,9 @@ public:
         WriteBytes(out + "p3.png", "old");
         process.setWorkingDirectory(root);
         process.setReadChannel(QProcess::StandardError);
-        process.start(PTGX_CLI_PATH, {"batch", "--input", "in", "--output", "out", "--from", "bmp",
-                                      "--to", "png", "--overwrite", "ask", "--jobs", "1"});
+        process.start(PTGX_CLI_PATH,
+            {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--overwrite",
+                "ask", "--jobs", "1"});
         while (!err.contains("Choice [3]: ") && process.waitForReadyRead(-1))
             err += QString::fromUtf8(process.readAllStandardError());
     }
@@ -267,11 +271,12 @@ TEST_F(CliTest, FirstCtrlCStopsAfterTheFileInHandSecondEndsAtOnce)
         run.process.waitForFinished(-1);
         EXPECT_EQ(run.process.exitCode(), 1);
         EXPECT_EQ(QString::fromUtf8(run.process.readAllStandardOutput()),
-                  "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\n"
-                  "p3.bmp -- Existing PNG file not overwritten.\n\n"
-                  "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\n");
+            "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\n"
+            "p3.bmp -- Existing PNG file not overwritten.\n\n"
+            "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\n");
         run.err += QString::fromUtf8(run.process.readAllStandardError());
-        EXPECT_TRUE(run.err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"));
+        EXPECT_TRUE(
+            run.err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"));
         EXPECT_FALSE(QFile::exists(out + "p4.png"));
     }
     QDir(out).removeRecursively();
@@ -320,11 +325,10 @@ TEST_F(CliTest, TwoJobsRunTwoEngineCallsAtOnce)
     std::FILE* outFile = std::tmpfile();
     std::FILE* errFile = std::tmpfile();
     std::FILE* inFile = std::tmpfile();
-    const cli::CliIo io{outFile, errFile, inFile, false};
+    const cli::CliIo io {outFile, errFile, inFile, false};
     OverlapProbe probe;
-    const int status = cli::RunBatchCommand({"--input", in, "--output", out, "--from", "BMP", "--to",
-                                             "PNG", "--jobs", "2"},
-                                            io, &probe);
+    const int status = cli::RunBatchCommand(
+        {"--input", in, "--output", out, "--from", "BMP", "--to", "PNG", "--jobs", "2"}, io, &probe);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(probe.overlapped);
     std::fclose(outFile);

@@ -91,10 +91,10 @@ TEST_F(SingleCommandTest, JpgSweepFromARelativePath)
     for (const int quality : {90, 70, 50, 30, 10}) {
         const QString name = QStringLiteral("photo_q%1.jpg").arg(quality);
         ASSERT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
-        expected += QStringLiteral("photo.jpg (%1) converted to\n%2 (%3) with quality %4.\n\n")
-                        .arg(SizeText(QFileInfo(input).size()), name,
-                             SizeText(QFileInfo(folder + name).size()))
-                        .arg(quality);
+        expected +=
+            QStringLiteral("photo.jpg (%1) converted to\n%2 (%3) with quality %4.\n\n")
+                .arg(SizeText(QFileInfo(input).size()), name, SizeText(QFileInfo(folder + name).size()))
+                .arg(quality);
     }
     EXPECT_EQ(ran.out, expected);
 }
@@ -110,20 +110,22 @@ TEST_F(SingleCommandTest, FormatsInFixedOrderAndTheViewerPageNamed)
     ASSERT_GE(bmpAt, 0);
     EXPECT_GT(jpgAt, bmpAt);
     EXPECT_TRUE(ran.out.contains(QStringLiteral("with quality 90.")));
-    EXPECT_TRUE(ran.out.endsWith(QStringLiteral("Viewer file: ") + folder + QStringLiteral("viewer01.htm\n")));
+    EXPECT_TRUE(
+        ran.out.endsWith(QStringLiteral("Viewer file: ") + folder + QStringLiteral("viewer01.htm\n")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("viewer01.htm")));
 }
 
 TEST_F(SingleCommandTest, RefusedCommandLines)
 {
     const QString png = copyIn(kSmallPng, QStringLiteral("photo.png"));
-    const QString range = QStringLiteral("Input error: For conversion to JPG the quality must be in the range 10 through 100.\n");
+    const QString range = QStringLiteral(
+        "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n");
     const QString special = folder + "special/";
     ASSERT_TRUE(QDir().mkpath(special + "folder.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(special + "fifo.jpg").constData(), 0600), 0);
     struct Case {
         QStringList args;
-        QString errStart;   // what standard error begins with
+        QString errStart; // what standard error begins with
     };
     const Case cases[] = {
         {{png, "--to", "jpg", "--quality", "5"}, range},
@@ -135,8 +137,10 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
         {{png}, "pantoglyph-cli: single needs --to"},
         {{"--to", "bmp"}, "pantoglyph-cli: single needs the FILE"},
         {{folder + "missing.png", "--to", "bmp"}, "pantoglyph-cli: no such file: " + folder + "missing.png"},
-        {{special + "fifo.jpg", "--to", "bmp"}, "pantoglyph-cli: not a regular file: " + special + "fifo.jpg"},
-        {{special + "folder.jpg", "--to", "bmp"}, "pantoglyph-cli: not a regular file: " + special + "folder.jpg"},
+        {{special + "fifo.jpg", "--to", "bmp"},
+            "pantoglyph-cli: not a regular file: " + special + "fifo.jpg"},
+        {{special + "folder.jpg", "--to", "bmp"},
+            "pantoglyph-cli: not a regular file: " + special + "folder.jpg"},
         {{png, "--to", "bmp", "--overwrite", "maybe"}, "pantoglyph-cli: --overwrite must be"},
     };
     for (const Case& c : cases) {
@@ -146,7 +150,7 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
         EXPECT_TRUE(ran.err.startsWith(c.errStart)) << ran.err.toStdString();
         EXPECT_EQ(ran.out, QString());
     }
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"photo.png"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {"photo.png"});
 }
 
 TEST_F(SingleCommandTest, ExistingOutputSkippedGivesStatusOne)
@@ -159,7 +163,8 @@ TEST_F(SingleCommandTest, ExistingOutputSkippedGivesStatusOne)
 
     const Ran skipped = single({input, "--to", "bmp,jpg", "--overwrite", "skip"});
     EXPECT_EQ(skipped.status, 1);
-    EXPECT_TRUE(skipped.out.startsWith(QStringLiteral("photo.png -- Existing BMP file not overwritten.\n\n")));
+    EXPECT_TRUE(
+        skipped.out.startsWith(QStringLiteral("photo.png -- Existing BMP file not overwritten.\n\n")));
     EXPECT_EQ(QFileInfo(existing).size(), 7);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("photo.jpg")));
 

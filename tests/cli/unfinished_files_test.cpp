@@ -27,8 +27,8 @@ TEST(UnfinishedFileName, TemporaryOutputsAndViewerPagesOnly)
         {"viewer99.htm", true},
         {"photo.jpg", false},
         {"photo.part", false},
-        {"..Ab_9-Z.part", false},           // no name before the random part
-        {".photo.jpg.a1B2c.part", false},   // five random characters
+        {"..Ab_9-Z.part", false}, // no name before the random part
+        {".photo.jpg.a1B2c.part", false}, // five random characters
         {".photo.jpg.a1.2c3.part", false},
         {"viewer1.htm", false},
         {"viewer001.htm", false},
@@ -47,16 +47,15 @@ TEST(RemoveUnfinishedFiles, RemovesOnlyWhatThisProcessIsWriting)
     ASSERT_TRUE(dir.isValid());
     struct File {
         const char* name;
-        int flags;         // how it is held open; 0: closed
+        int flags; // how it is held open; 0: closed
         bool removed;
     };
     const File files[] = {
-        {".photo.png.Xy12ab.part", O_WRONLY, true},
-        {"viewer03.htm", O_RDWR, true},
-        {".other.png.Zz99zz.part", 0, false},        // another process's, or a leftover
-        {"viewer01.htm", 0, false},                  // a finished page
-        {".read.png.Qq11qq.part", O_RDONLY, false},  // only read
-        {"photo.png", O_WRONLY, false},              // a file of the user's
+        {".photo.png.Xy12ab.part", O_WRONLY, true}, {"viewer03.htm", O_RDWR, true},
+        {".other.png.Zz99zz.part", 0, false}, // another process's, or a leftover
+        {"viewer01.htm", 0, false}, // a finished page
+        {".read.png.Qq11qq.part", O_RDONLY, false}, // only read
+        {"photo.png", O_WRONLY, false}, // a file of the user's
     };
     std::vector<int> open;
     for (const File& f : files) {

@@ -9,7 +9,7 @@ namespace ptgx::testing {
 
 class RecordingLauncher : public Launcher {
 public:
-    explicit RecordingLauncher(bool succeed = true) : succeed(succeed) {}
+    explicit RecordingLauncher(bool succeed = true) : succeed(succeed) { }
     bool open(const QString& target) override
     {
         opened << target;

@@ -3,8 +3,7 @@
 namespace ptgx::testing {
 
 namespace {
-template <typename T>
-T takeOr(std::deque<T>& plan, T fallback)
+template <typename T> T takeOr(std::deque<T>& plan, T fallback)
 {
     if (plan.empty())
         return fallback;
@@ -14,8 +13,8 @@ T takeOr(std::deque<T>& plan, T fallback)
 }
 } // namespace
 
-MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text, MessageIcon icon,
-                                       MessageButtons buttons)
+MessageAnswer ScriptedPrompts::message(
+    const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons)
 {
     messages.push_back({title, text, icon, buttons});
     const MessageAnswer fallback = buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
@@ -51,13 +50,13 @@ QString ScriptedPrompts::browseForFolder(const QString& prompt)
 TargetExistsResult ScriptedPrompts::askTargetFileExists(const TargetExistsRequest& request)
 {
     targetExistsRequests.push_back(request);
-    return takeOr(targetExistsAnswers, TargetExistsResult{});
+    return takeOr(targetExistsAnswers, TargetExistsResult {});
 }
 
 ConvertSingleFileChoice ScriptedPrompts::askConvertSingleFile(const ConvertSingleFileRequest& request)
 {
     singleFileRequests.push_back(request);
-    return takeOr(singleFileAnswers, ConvertSingleFileChoice{});
+    return takeOr(singleFileAnswers, ConvertSingleFileChoice {});
 }
 
 } // namespace ptgx::testing

@@ -20,8 +20,8 @@ struct RecordedMessage {
 
 class ScriptedPrompts : public Prompts {
 public:
-    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
-                          MessageButtons buttons) override;
+    MessageAnswer message(
+        const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString openFileInFolder(const QString& title, const QString& filter, const QString& folder) override;
     QString saveFile(const QString& title, const QString& filter) override;
@@ -31,7 +31,7 @@ public:
 
     // Plans.
     std::deque<MessageAnswer> messageAnswers;
-    std::deque<QString> fileAnswers;          // for openFile and saveFile
+    std::deque<QString> fileAnswers; // for openFile and saveFile
     std::deque<QString> folderAnswers;
     std::deque<TargetExistsResult> targetExistsAnswers;
     std::deque<ConvertSingleFileChoice> singleFileAnswers;
@@ -40,7 +40,7 @@ public:
     std::vector<RecordedMessage> messages;
     QStringList fileDialogTitles;
     QStringList fileDialogFilters;
-    QStringList fileDialogFolders;            // where each open dialog starts ("" for anywhere)
+    QStringList fileDialogFolders; // where each open dialog starts ("" for anywhere)
     QStringList folderPrompts;
     std::vector<TargetExistsRequest> targetExistsRequests;
     std::vector<ConvertSingleFileRequest> singleFileRequests;

@@ -62,7 +62,7 @@ protected:
     QString folder;
     RecordingHost host;
     LastOutcome engine;
-    ConversionRun run{RunSettings{}, host};
+    ConversionRun run {RunSettings {}, host};
     RunSettings& state = run.settings();
 };
 
@@ -83,8 +83,9 @@ TEST_F(ConversionRunTest, ListingReportsTheSizeOfTheInputOrOutputFile)
 
     EXPECT_EQ(run.ProcessFile(kListInputFolder, "Photo.BMP", false, ""), kFileDone);
     EXPECT_EQ(run.ProcessFile(kListOutputFolder, "Other.PNG", false, ""), kFileDone);
-    EXPECT_EQ(host.report, "photo.bmp  " + size("Photo.BMP") + "\r\n" + "other.png  "
-                               + SizeText(FileSizeOf(output + "Other.PNG")) + "\r\n");
+    EXPECT_EQ(host.report,
+        "photo.bmp  " + size("Photo.BMP") + "\r\n" + "other.png  "
+            + SizeText(FileSizeOf(output + "Other.PNG")) + "\r\n");
     EXPECT_TRUE(host.report.contains(QStringLiteral("180,054 bytes"))); // 300 x 200 x 3 + 54
     EXPECT_EQ(engine.calls, 0);
     EXPECT_FALSE(host.events.join(u' ').contains(QStringLiteral("show")));
@@ -98,8 +99,8 @@ TEST_F(ConversionRunTest, BatchSuccessIsOneLineWithLowerCasedNames)
     EXPECT_TRUE(QFile::exists(folder + "photo.jpg"));
     // The label keeps the name as it stands.
     EXPECT_EQ(host.events,
-              QStringList({"show Converting Photo.BMP (" + size("Photo.BMP") + ")", "yield", "engine",
-                           "hide", "yield"}));
+        QStringList(
+            {"show Converting Photo.BMP (" + size("Photo.BMP") + ")", "yield", "engine", "hide", "yield"}));
     EXPECT_FALSE(host.labelVisible);
 }
 
@@ -125,8 +126,8 @@ TEST_F(ConversionRunTest, SingleFileSuccessReportsSizesAndQuality)
         host.shownQuality = 80;
         state.outputFormat = FormatOfName(c.outputFormat);
         EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "Photo.PNG", true, c.suffix), kFileDone);
-        QString expected = "photo.png (" + size("Photo.PNG") + ") converted to\r\n" + c.outputName
-                           + " (" + size(c.outputName) + ")";
+        QString expected = "photo.png (" + size("Photo.PNG") + ") converted to\r\n" + c.outputName + " ("
+            + size(c.outputName) + ")";
         if (c.withQuality)
             expected += " with quality 75";
         expected += ".\r\n\r\n";
@@ -174,32 +175,33 @@ TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
         "      Bits per pixel in input image may be too small for saving as JPG file.\r\n";
     const Case cases[] = {
         {"bmp hint", kBatchConversion, "BMP", "PNG", {"Unsupported file format option.", 1},
-         "*** Read error: Unsupported file format option.\r\n" + bmpHint, kFileNotDone},
+            "*** Read error: Unsupported file format option.\r\n" + bmpHint, kFileNotDone},
         {"no bmp hint for png", kBatchConversion, "PNG", "JPG", {"Unsupported file format option.", 1},
-         "*** Read error: Unsupported file format option.\r\n", kFileNotDone},
+            "*** Read error: Unsupported file format option.\r\n", kFileNotDone},
         {"bits hint", kBatchConversion, "BMP", "JPG", {"Invalid bits per pixel for this file format.", -1},
-         "*** Write error: Invalid bits per pixel for this file format.\r\n" + bitsHint, kFileNotDone},
+            "*** Write error: Invalid bits per pixel for this file format.\r\n" + bitsHint, kFileNotDone},
         {"no bits hint for png", kBatchConversion, "BMP", "PNG",
-         {"Invalid bits per pixel for this file format.", -1},
-         "*** Write error: Invalid bits per pixel for this file format.\r\n", kFileNotDone},
+            {"Invalid bits per pixel for this file format.", -1},
+            "*** Write error: Invalid bits per pixel for this file format.\r\n", kFileNotDone},
         {"no side", kBatchConversion, "BMP", "PNG", {"Something odd happened.", 0},
-         "***  error: Something odd happened.\r\n", kFileNotDone},
+            "***  error: Something odd happened.\r\n", kFileNotDone},
         {"unsupported input stops", kBatchConversion, "BMP", "PNG", {"Input file format not supported.", 1},
-         "*** Read error: Input file format not supported.\r\n", kStopRun},
+            "*** Read error: Input file format not supported.\r\n", kStopRun},
         {"unsupported output stops", kBatchConversion, "BMP", "PNG",
-         {"Output file format not supported.", -1},
-         "*** Write error: Output file format not supported.\r\n", kStopRun},
+            {"Output file format not supported.", -1},
+            "*** Write error: Output file format not supported.\r\n", kStopRun},
         {"single-file read failure stops", kSingleFileConversion, "BMP", "PNG", {"Bad header.", 1},
-         "*** Read error: Bad header.\r\n", kStopRun},
+            "*** Read error: Bad header.\r\n", kStopRun},
         {"single-file write failure goes on", kSingleFileConversion, "BMP", "PNG", {"Disk full.", -1},
-         "*** Write error: Disk full.\r\n", kFileNotDone},
+            "*** Write error: Disk full.\r\n", kFileNotDone},
     };
     WriteImage(folder + "photo.bmp");
     for (const Case& c : cases) {
         host.report.clear();
         state.inputFormat = FormatOfName(c.inputFormat);
         state.outputFormat = FormatOfName(c.outputFormat);
-        host.plannedOutcomes = {PlannedOutcome{OutcomeOfEngine(c.planned.message.chopped(1), c.planned.side)}};
+        host.plannedOutcomes = {
+            PlannedOutcome {OutcomeOfEngine(c.planned.message.chopped(1), c.planned.side)}};
         const bool single = c.operation == kSingleFileConversion;
         EXPECT_EQ(run.ProcessFile(c.operation, "photo.bmp", single, ""), c.result) << c.label;
         const QString head = single ? "photo.bmp (" + size("photo.bmp") + ")" : "photo.bmp";
@@ -211,7 +213,8 @@ TEST_F(ConversionRunTest, ASingleFileSuccessWithTheReadSideSetStillStopsTheRun)
 {
     WriteImage(folder + "photo.bmp");
     state.outputFormat = FormatOfName("PNG");
-    host.plannedOutcomes = {PlannedOutcome{{EngineMessage::NoError, FailedSide::Read, kNoErrorMessage}, true}};
+    host.plannedOutcomes = {
+        PlannedOutcome {{EngineMessage::NoError, FailedSide::Read, kNoErrorMessage}, true}};
     EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kStopRun);
     EXPECT_TRUE(host.report.endsWith("photo.png (" + size("photo.png") + ").\r\n\r\n"));
 }
@@ -229,8 +232,8 @@ TEST_F(ConversionRunTest, RealEngineFailuresAreReportedWithTheirMessage)
     // In a single-file run a read failure stops the run.
     host.report.clear();
     EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "broken.bmp", true, ""), kStopRun);
-    EXPECT_EQ(host.report, "broken.bmp (" + size("broken.bmp") + ")\r\n*** Read error: "
-                               + engine.last.message + "\r\n\r\n");
+    EXPECT_EQ(host.report,
+        "broken.bmp (" + size("broken.bmp") + ")\r\n*** Read error: " + engine.last.message + "\r\n\r\n");
 
     // An output folder under a regular file cannot be written.
     host.report.clear();
@@ -246,15 +249,15 @@ TEST_F(ConversionRunTest, AnExistingOutputIsSkippedOrTheRunCancelledThroughTheDi
     WriteImage(folder + "photo.bmp");
     WriteImage(folder + "photo.jpg", 5, 5);
     const qint64 before = FileSizeOf(folder + "photo.jpg");
-    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult{true, false, ""},
-                                                TargetExistsResult{true, true, ""}};
+    host.scriptedPrompts.targetExistsAnswers = {
+        TargetExistsResult {true, false, ""}, TargetExistsResult {true, true, ""}};
 
     EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileNotDone);
     EXPECT_EQ(host.report, "photo.bmp -- Existing JPG file not overwritten.\r\n\r\n");
     host.report.clear();
     EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kStopRun);
-    EXPECT_EQ(host.report,
-              "photo.bmp -- Existing JPG file not overwritten.\r\n\r\nOperation cancelled.\r\n\r\n");
+    EXPECT_EQ(
+        host.report, "photo.bmp -- Existing JPG file not overwritten.\r\n\r\nOperation cancelled.\r\n\r\n");
 
     EXPECT_EQ(engine.calls, 0);
     EXPECT_EQ(FileSizeOf(folder + "photo.jpg"), before);
@@ -270,7 +273,7 @@ TEST_F(ConversionRunTest, ANameChosenInTheDialogIsWrittenAndReported)
 {
     WriteImage(folder + "photo.bmp");
     WriteImage(folder + "photo.jpg", 5, 5);
-    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult{false, false, folder + "Renamed.jpg"}};
+    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult {false, false, folder + "Renamed.jpg"}};
     EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kFileDone);
     EXPECT_TRUE(QFile::exists(folder + "Renamed.jpg"));
     EXPECT_TRUE(host.report.contains("converted to\r\nrenamed.jpg ("));
@@ -281,10 +284,10 @@ TEST_F(ConversionRunTest, WithAWarningOffAnExistingOutputIsReplaced)
 {
     struct Case {
         const char* label;
-        bool setting;                  // the run's warn-on-overwrite
-        std::optional<bool> boxNow;    // the front end's box as read for the file
+        bool setting; // the run's warn-on-overwrite
+        std::optional<bool> boxNow; // the front end's box as read for the file
         bool singleFile;
-        bool dialogBox;                // the single-file dialog's box
+        bool dialogBox; // the single-file dialog's box
     };
     const Case cases[] = {
         {"setting off", false, std::nullopt, false, true},
@@ -299,9 +302,9 @@ TEST_F(ConversionRunTest, WithAWarningOffAnExistingOutputIsReplaced)
         state.warnOnOverwrite = c.setting;
         host.warnBoxNow = c.boxNow;
         run.progress().singleFileWarnOnOverwrite = c.dialogBox;
-        EXPECT_EQ(run.ProcessFile(c.singleFile ? kSingleFileConversion : kBatchConversion, "photo.bmp",
-                                  c.singleFile, ""),
-                  kFileDone)
+        EXPECT_EQ(run.ProcessFile(
+                      c.singleFile ? kSingleFileConversion : kBatchConversion, "photo.bmp", c.singleFile, ""),
+            kFileDone)
             << c.label;
         EXPECT_NE(FileSizeOf(folder + "photo.jpg"), before) << c.label;
     }
@@ -325,13 +328,13 @@ TEST_F(ConversionRunTest, AFileThatVanishedEndsAWalkButFailsOnlyItsSingleFileCon
 
 TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
 {
-    const QStringList names{"a.bmp", "B.bmp", "c.bmp", "d.bmp"};
+    const QStringList names {"a.bmp", "B.bmp", "c.bmp", "d.bmp"};
     for (const QString& name : names)
         WriteImage(folder + name, 20 + int(name.front().unicode()) % 7, 10);
     WriteJunk(folder + "c.bmp");
     WriteImage(folder + "d.jpg", 3, 3);
-    host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult{true, false, ""},
-                                                TargetExistsResult{true, false, ""}};
+    host.scriptedPrompts.targetExistsAnswers = {
+        TargetExistsResult {true, false, ""}, TargetExistsResult {true, false, ""}};
 
     for (const QString& name : names)
         run.ProcessFile(kBatchConversion, name, false, "");
@@ -342,7 +345,8 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     host.report.clear();
     std::vector<FileJob> jobs;
     for (const QString& name : names)
-        jobs.push_back(run.prepareFile(kBatchConversion, FileName(name.toUtf8()), false, "", ReportTiming::Deferred));
+        jobs.push_back(
+            run.prepareFile(kBatchConversion, FileName(name.toUtf8()), false, "", ReportTiming::Deferred));
     EXPECT_TRUE(host.report.isEmpty());
     std::vector<std::thread> workers;
     for (FileJob& job : jobs)
@@ -355,7 +359,7 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
         results.push_back(run.finishFile(job));
 
     EXPECT_EQ(host.report, sequential);
-    EXPECT_EQ(results, (std::vector<int>{kFileDone, kFileDone, kFileNotDone, kFileNotDone}));
+    EXPECT_EQ(results, (std::vector<int> {kFileDone, kFileDone, kFileNotDone, kFileNotDone}));
     EXPECT_TRUE(sequential.contains("d.bmp -- Existing JPG file not overwritten."));
 }
 
@@ -382,8 +386,9 @@ TEST_F(ConversionRunTest, TheEngineIsToldNotToReplaceWhereNothingStoodAtTheCheck
         {"absent target", false, true, std::nullopt, 1},
         {"absent target, no warning", false, false, std::nullopt, 1},
         {"existing target, no warning", true, false, std::nullopt, 0},
-        {"existing target, overwrite chosen", true, true, TargetExistsResult{false, false, folder + "photo.jpg"}, 0},
-        {"existing target, new name chosen", true, true, TargetExistsResult{false, false, renamed}, 1},
+        {"existing target, overwrite chosen", true, true,
+            TargetExistsResult {false, false, folder + "photo.jpg"}, 0},
+        {"existing target, new name chosen", true, true, TargetExistsResult {false, false, renamed}, 1},
     };
     WriteImage(folder + "photo.bmp");
     for (const Case& c : cases) {
@@ -396,7 +401,7 @@ TEST_F(ConversionRunTest, TheEngineIsToldNotToReplaceWhereNothingStoodAtTheCheck
             host.scriptedPrompts.targetExistsAnswers = {*c.answer};
         engine.modes.clear();
         EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone) << c.label;
-        EXPECT_EQ(engine.modes, std::vector<int>{c.mode}) << c.label;
+        EXPECT_EQ(engine.modes, std::vector<int> {c.mode}) << c.label;
     }
 }
 

@@ -19,7 +19,7 @@ TEST(EngineOutcome, KnownMessagesAndSidesBecomeValues)
         {"Input file format not supported", 1, EngineMessage::InputFormatNotSupported, FailedSide::Read},
         {"Output file format not supported", -1, EngineMessage::OutputFormatNotSupported, FailedSide::Write},
         {"Invalid bits per pixel for this file format", -1, EngineMessage::InvalidBitsPerPixel,
-         FailedSide::Write},
+            FailedSide::Write},
         {"File is truncated", 1, EngineMessage::Other, FailedSide::Read},
         // Only the exact text counts: a message that merely starts like a known one is Other.
         {"No Error at all", 0, EngineMessage::Other, FailedSide::None},

@@ -40,7 +40,7 @@ public:
     ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
 
     QString report;
-    QStringList events;          // "show <caption>", "hide", "yield", "engine", "settings"
+    QStringList events; // "show <caption>", "hide", "yield", "engine", "settings"
     RunSettings shownSettings;
     int shownQuality = -1;
     std::optional<bool> warnBoxNow;

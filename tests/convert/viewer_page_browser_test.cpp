@@ -43,10 +43,9 @@ QString RunChromium(const QString& probePath, const QString& profile)
     QProcess chromium;
     chromium.setProgram(kChromium);
     chromium.setArguments({"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                           "--disable-background-networking", "--disable-component-update",
-                           "--disable-sync", "--user-data-dir=" + profile,
-                           "--allow-file-access-from-files", "--virtual-time-budget=5000",
-                           "--dump-dom", QUrl::fromLocalFile(probePath).toString()});
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--user-data-dir=" + profile, "--allow-file-access-from-files", "--virtual-time-budget=5000",
+        "--dump-dom", QUrl::fromLocalFile(probePath).toString()});
     chromium.setProcessChannelMode(QProcess::SeparateChannels);
     chromium.start();
     if (!chromium.waitForStarted())
@@ -78,7 +77,8 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     run.progress().viewInBrowser = true;
     for (const char* format : {"PNG", "JPG"}) {
         run.settings().outputFormat = FormatOfName(format);
-        ASSERT_EQ(run.ProcessFile(kSingleFileConversion, name, true, ""), kFileDone) << host.report.toStdString();
+        ASSERT_EQ(run.ProcessFile(kSingleFileConversion, name, true, ""), kFileDone)
+            << host.report.toStdString();
     }
     run.CloseViewerPage();
     ASSERT_TRUE(run.progress().viewerHasImages);
@@ -92,7 +92,8 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     const QString probe = folder + "probe.html";
     QFile probeFile(probe);
     ASSERT_TRUE(probeFile.open(QIODevice::WriteOnly));
-    probeFile.write(QString::fromLatin1(kProbePage).arg(QFileInfo(run.progress().viewerFilepath).fileName()).toUtf8());
+    probeFile.write(
+        QString::fromLatin1(kProbePage).arg(QFileInfo(run.progress().viewerFilepath).fileName()).toUtf8());
     probeFile.close();
 
     const QString dom = RunChromium(probe, profile.path());
@@ -103,7 +104,8 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     // The text shows the names as they are (the DOM dump escapes & < > again).
     const QString lower = name.toLower();
     const QString shownName = QString(lower).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
-    const QString shownFolder = QString(folder).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+    const QString shownFolder =
+        QString(folder).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
     const QString shownInput = QString(name).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
     EXPECT_TRUE(dom.contains(shownFolder + shownInput + ", ")) << dom.toStdString();
     EXPECT_TRUE(dom.contains(shownFolder + QString(shownName).replace(".bmp", ".png") + ", "));

@@ -31,13 +31,14 @@ protected:
         state.outputFolder = output;
         state.inputFormat = FormatOfName("BMP");
         state.outputFormat = FormatOfName("PNG");
-        state.warnOnOverwrite = false;   // outputs of an earlier case are replaced
+        state.warnOnOverwrite = false; // outputs of an earlier case are replaced
     }
     // A batch run as the walk drives it: flags reset, files, then the page closed.
     void batch(ConversionRun& run, const QStringList& names)
     {
         run.progress().viewInBrowser = true;
-        run.progress().viewerStarted = run.progress().viewerHasImages = run.progress().inputImageShown = false;
+        run.progress().viewerStarted = run.progress().viewerHasImages = run.progress().inputImageShown =
+            false;
         for (const QString& name : names)
             run.ProcessFile(kBatchConversion, name, false, "");
         if (run.progress().viewInBrowser && run.progress().viewerFileOpen)
@@ -60,18 +61,25 @@ TEST_F(ViewerPageTest, ATwoFileBatchWritesThisPageByteForByte)
     batch(run, {"First.BMP", "second.bmp"});
 
     const QString page = folder + "viewer01.htm";
-    const QString expected =
-        "<HTML><HEAD><TITLE>" + page + "</TITLE></HEAD>\r\n\r\n"
-        "<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>\r\n\r\n"
-        + folder + "First.BMP, " + size(folder + "First.BMP") + "<BR>\r\n"
-        "<IMG SRC=\"First.BMP\" BORDER=\"1\"><P>\r\n\r\n"
-        + output + "first.png, " + size(output + "first.png") + " (from First.BMP)<BR>\r\n"
-        "<IMG SRC=\"file://localhost" + output + "first.png\" BORDER=\"1\"><P>\r\n\r\n"
-        + folder + "second.bmp, " + size(folder + "second.bmp") + "<BR>\r\n"
-        "<IMG SRC=\"second.bmp\" BORDER=\"1\"><P>\r\n\r\n"
-        + output + "second.png, " + size(output + "second.png") + " (from second.bmp)<BR>\r\n"
-        "<IMG SRC=\"file://localhost" + output + "second.png\" BORDER=\"1\"><P>\r\n\r\n"
-        "</CENTER></BODY></HTML>\r\n\r\n";
+    const QString expected = "<HTML><HEAD><TITLE>" + page
+        + "</TITLE></HEAD>\r\n\r\n"
+          "<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>\r\n\r\n"
+        + folder + "First.BMP, " + size(folder + "First.BMP")
+        + "<BR>\r\n"
+          "<IMG SRC=\"First.BMP\" BORDER=\"1\"><P>\r\n\r\n"
+        + output + "first.png, " + size(output + "first.png")
+        + " (from First.BMP)<BR>\r\n"
+          "<IMG SRC=\"file://localhost"
+        + output + "first.png\" BORDER=\"1\"><P>\r\n\r\n" + folder + "second.bmp, "
+        + size(folder + "second.bmp")
+        + "<BR>\r\n"
+          "<IMG SRC=\"second.bmp\" BORDER=\"1\"><P>\r\n\r\n"
+        + output + "second.png, " + size(output + "second.png")
+        + " (from second.bmp)<BR>\r\n"
+          "<IMG SRC=\"file://localhost"
+        + output
+        + "second.png\" BORDER=\"1\"><P>\r\n\r\n"
+          "</CENTER></BODY></HTML>\r\n\r\n";
     EXPECT_EQ(ReadAll(page), expected);
     EXPECT_EQ(run.progress().viewerFilepath, page);
     EXPECT_TRUE(run.progress().viewerHasImages);
@@ -134,8 +142,8 @@ TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)
     for (const char* format : {"BMP", "PNG", "JPG"}) {
         run.settings().outputFormat = FormatOfName(format);
         ASSERT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true,
-                                  QLatin1String(format) == QLatin1String("BMP") ? "1" : ""),
-                  kFileDone);
+                      QLatin1String(format) == QLatin1String("BMP") ? "1" : ""),
+            kFileDone);
     }
     run.CloseViewerPage();
     const QString page = ReadAll(folder + "viewer01.htm");
@@ -183,7 +191,7 @@ TEST_F(ViewerPageTest, APageThatCannotBeMadeIsReportedAndTheRunGoesOn)
 // Takes the first `capacity` bytes, then fails like a full disk.
 class FillingDevice : public QBuffer {
 public:
-    explicit FillingDevice(qint64 capacity) : capacity_(capacity) {}
+    explicit FillingDevice(qint64 capacity) : capacity_(capacity) { }
 
 protected:
     qint64 writeData(const char* data, qint64 length) override
@@ -220,13 +228,12 @@ TEST(ViewerPageTextTest, PathsAreEscapedAndAddressesPercentEncoded)
 {
     const QString name = QStringLiteral("a<b>&\"c\" #1 50% \u00e9\U0001F600.bmp");
     EXPECT_EQ(HtmlText(name), "a&lt;b&gt;&amp;&quot;c&quot; #1 50% &#233;&#128512;.bmp");
-    EXPECT_EQ(RelativeUrlOfName(name),
-              "a%3Cb%3E%26%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
+    EXPECT_EQ(RelativeUrlOfName(name), "a%3Cb%3E%26%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
     EXPECT_EQ(FileUrlOfPath("/x y/" + name),
-              "file://localhost/x%20y/a%3Cb%3E&amp;%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
+        "file://localhost/x%20y/a%3Cb%3E&amp;%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
     EXPECT_EQ(ViewerPage::outputBlockText("/o/&.png", "1 bytes", "<.bmp"),
-              "/o/&amp;.png, 1 bytes (from &lt;.bmp)<BR>\r\n"
-              "<IMG SRC=\"file://localhost/o/&amp;.png\" BORDER=\"1\"><P>\r\n\r\n");
+        "/o/&amp;.png, 1 bytes (from &lt;.bmp)<BR>\r\n"
+        "<IMG SRC=\"file://localhost/o/&amp;.png\" BORDER=\"1\"><P>\r\n\r\n");
 }
 
 TEST(ViewerPageTextTest, NamesThatAreNoUtf8AreShownVisiblyAndLinkedByteForByte)
@@ -235,8 +242,8 @@ TEST(ViewerPageTextTest, NamesThatAreNoUtf8AreShownVisiblyAndLinkedByteForByte)
     EXPECT_EQ(RelativeUrlOfName(name), "b%E9t%E9%20%26.bmp");
     EXPECT_EQ(FileUrlOfPath(QByteArray("/o/") + name), "file://localhost/o/b%E9t%E9%20&amp;.bmp");
     EXPECT_EQ(ViewerPage::inputBlockOfBytes(QByteArray("/i/") + name, "1 bytes", name),
-              "/i/b&#65533;t&#65533; &amp;.bmp, 1 bytes<BR>\r\n"
-              "<IMG SRC=\"b%E9t%E9%20%26.bmp\" BORDER=\"1\"><P>\r\n\r\n");
+        "/i/b&#65533;t&#65533; &amp;.bmp, 1 bytes<BR>\r\n"
+        "<IMG SRC=\"b%E9t%E9%20%26.bmp\" BORDER=\"1\"><P>\r\n\r\n");
 }
 
 } // namespace

@@ -52,8 +52,8 @@ protected:
     QString folder;
     QString entry;
     ScriptedPrompts prompts;
-    frmTargetFileExists dialog{prompts};
-    const QRect mainFrame{200, 100, 900, 700};
+    frmTargetFileExists dialog {prompts};
+    const QRect mainFrame {200, 100, 900, 700};
 };
 
 TEST_F(FrmTargetFileExistsTest, BatchAndSingleFileFormsDifferInTheLastOptionAndHeight)
@@ -62,7 +62,7 @@ TEST_F(FrmTargetFileExistsTest, BatchAndSingleFileFormsDifferInTheLastOptionAndH
         bool singleFile;
         int height;
     };
-    for (const Case c : {Case{false, 3420}, Case{true, 3000}, Case{false, 3420}}) {
+    for (const Case c : {Case {false, 3420}, Case {true, 3000}, Case {false, 3420}}) {
         showFor(c.singleFile);
         EXPECT_EQ(dialog.windowTitle(), "File exists");
         EXPECT_EQ(dialog.heightTwips(), c.height);
@@ -70,8 +70,8 @@ TEST_F(FrmTargetFileExistsTest, BatchAndSingleFileFormsDifferInTheLastOptionAndH
         EXPECT_TRUE(dialog.optOverwrite->isVisible());
         EXPECT_EQ(dialog.cmdContinue->y(), dialog.twips(c.height - 800));
         // Bottom right of the main window, 100 twips in.
-        EXPECT_EQ(dialog.pos().x(), 200 + 900 - dialog.twips(frmTargetFileExists::kWidthTwips)
-                                        - dialog.twips(100));
+        EXPECT_EQ(
+            dialog.pos().x(), 200 + 900 - dialog.twips(frmTargetFileExists::kWidthTwips) - dialog.twips(100));
         EXPECT_EQ(dialog.pos().y(), 100 + 700 - dialog.twips(c.height) - dialog.twips(100));
         EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(192, 255, 255));
         dialog.reject();

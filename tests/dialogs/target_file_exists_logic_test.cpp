@@ -54,9 +54,9 @@ TEST_F(TargetFileExistsLogicTest, EachOptionGivesItsResults)
         bool allFiles;
         bool exitIsEntry;
     };
-    for (const Case& c : {Case{TargetChoice::Overwrite, false, false, true},
-                          Case{TargetChoice::CancelThisFile, true, false, false},
-                          Case{TargetChoice::CancelAllFiles, true, true, false}}) {
+    for (const Case& c : {Case {TargetChoice::Overwrite, false, false, true},
+             Case {TargetChoice::CancelThisFile, true, false, false},
+             Case {TargetChoice::CancelAllFiles, true, true, false}}) {
         QString typed = QStringLiteral("ignored");
         EXPECT_TRUE(logic.accept(c.choice, typed, prompts));
         EXPECT_EQ(logic.result().cancelOperationThisFile, c.thisFile);

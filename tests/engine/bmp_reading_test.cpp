@@ -11,8 +11,11 @@
 #include <sstream>
 
 namespace bmp_samples {
-void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.name; }
-}  // namespace bmp_samples
+void PrintTo(const Sample& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+} // namespace bmp_samples
 
 namespace {
 
@@ -43,15 +46,16 @@ std::string first_difference(const ExpectedImage& expected, const QImage& image)
     for (int y = 0; y < expected.height; ++y) {
         const uchar* row = rgba.constScanLine(y);
         for (int x = 0; x < expected.width; ++x) {
-            const Rgba got{row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
+            const Rgba got {row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
             const bool matches = expected.is_painted(x, y)
-                                     ? got == expected.at(x, y)
-                                     : got == expected.first_palette_colour || got.a == 0;
+                ? got == expected.at(x, y)
+                : got == expected.first_palette_colour || got.a == 0;
             if (!matches) {
                 std::ostringstream text;
                 text << "pixel (" << x << ", " << y << "): got " << describe(got) << ", expected "
-                     << (expected.is_painted(x, y) ? describe(expected.at(x, y))
-                                                   : describe(expected.first_palette_colour) + " or transparent");
+                     << (expected.is_painted(x, y)
+                                ? describe(expected.at(x, y))
+                                : describe(expected.first_palette_colour) + " or transparent");
                 return text.str();
             }
         }
@@ -59,7 +63,7 @@ std::string first_difference(const ExpectedImage& expected, const QImage& image)
     return {};
 }
 
-class ReadableBmp : public ::testing::TestWithParam<Sample> {};
+class ReadableBmp : public ::testing::TestWithParam<Sample> { };
 
 TEST_P(ReadableBmp, DecodesToTheConstructedPixels)
 {
@@ -79,9 +83,9 @@ TEST_P(ReadableBmp, DecodesToTheConstructedPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ReadableBmp, ::testing::ValuesIn(bmp_samples::readable_samples()),
-                         [](const auto& param_info) { return param_info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
-class MalformedBmp : public ::testing::TestWithParam<Sample> {};
+class MalformedBmp : public ::testing::TestWithParam<Sample> { };
 
 TEST_P(MalformedBmp, IsRefusedAsAReadError)
 {
@@ -96,15 +100,15 @@ TEST_P(MalformedBmp, IsRefusedAsAReadError)
         EXPECT_EQ(result.side, 1) << result.message;
         EXPECT_NE(result.message, "No Error");
         EXPECT_FALSE(result.message.empty());
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"damaged.bmp"});
+        EXPECT_EQ(folder.entries(), std::vector<std::string> {"damaged.bmp"});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, MalformedBmp, ::testing::ValuesIn(bmp_samples::malformed_samples()),
-                         [](const auto& param_info) { return param_info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // RLE data that writes outside the bitmap may be clipped or refused, cleanly either way.
-class OverrunningRle : public ::testing::TestWithParam<Sample> {};
+class OverrunningRle : public ::testing::TestWithParam<Sample> { };
 
 TEST_P(OverrunningRle, IsClippedOrRefusedCleanly)
 {
@@ -123,11 +127,12 @@ TEST_P(OverrunningRle, IsClippedOrRefusedCleanly)
             EXPECT_EQ(result.side, 1) << result.message;
             EXPECT_FALSE(result.message.empty());
         }
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"overrun.bmp"});
+        EXPECT_EQ(folder.entries(), std::vector<std::string> {"overrun.bmp"});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, OverrunningRle, ::testing::ValuesIn(bmp_samples::overrunning_rle_samples()),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Variants, OverrunningRle,
+    ::testing::ValuesIn(bmp_samples::overrunning_rle_samples()),
+    [](const auto& param_info) { return param_info.param.name; });
 
-}  // namespace
+} // namespace

@@ -32,10 +32,10 @@ uint32_t header_size(Header header)
 struct Layout {
     Header header = Header::Info;
     int32_t width = 0;
-    int32_t height = 0;  // negative: rows stored top-down
+    int32_t height = 0; // negative: rows stored top-down
     uint16_t bits = 24;
     uint32_t compression = kRgb;
-    std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
+    std::array<uint32_t, 4> masks {}; // red, green, blue, alpha
     std::vector<Rgba> palette;
     std::vector<uint8_t> pixel_data;
     std::vector<uint8_t> icc;
@@ -87,8 +87,8 @@ std::vector<uint8_t> write_bmp(const Layout& layout)
 {
     const bool masks_follow_info = layout.header == Header::Info && layout.compression == kBitfields;
     const uint32_t palette_entry = layout.header == Header::Os2Core ? 3 : 4;
-    const uint32_t pixel_offset = 14 + header_size(layout.header) + (masks_follow_info ? 12 : 0) +
-                                  static_cast<uint32_t>(layout.palette.size()) * palette_entry;
+    const uint32_t pixel_offset = 14 + header_size(layout.header) + (masks_follow_info ? 12 : 0)
+        + static_cast<uint32_t>(layout.palette.size()) * palette_entry;
     const uint32_t icc_offset = pixel_offset + static_cast<uint32_t>(layout.pixel_data.size());
     const uint32_t file_size = icc_offset + static_cast<uint32_t>(layout.icc.size());
 
@@ -111,7 +111,7 @@ std::vector<uint8_t> write_bmp(const Layout& layout)
         w.u16(layout.bits);
         w.u32(layout.compression);
         w.u32(static_cast<uint32_t>(layout.pixel_data.size()));
-        w.u32(2835);  // 72 dpi
+        w.u32(2835); // 72 dpi
         w.u32(2835);
         w.u32(static_cast<uint32_t>(layout.palette.size()));
         w.u32(0);
@@ -120,11 +120,11 @@ std::vector<uint8_t> write_bmp(const Layout& layout)
         for (uint32_t mask : layout.masks)
             w.u32(mask);
         w.u32(layout.icc.empty() ? 0x73524742u /* 'sRGB' */ : 0x4D424544u /* 'MBED' */);
-        w.zeros(36 + 12);  // end points and gamma, unused
+        w.zeros(36 + 12); // end points and gamma, unused
     }
     if (layout.header == Header::V5) {
-        w.u32(4);  // rendering intent: perceptual
-        w.u32(layout.icc.empty() ? 0 : icc_offset - 14);  // counted from the info header
+        w.u32(4); // rendering intent: perceptual
+        w.u32(layout.icc.empty() ? 0 : icc_offset - 14); // counted from the info header
         w.u32(static_cast<uint32_t>(layout.icc.size()));
         w.u32(0);
     }
@@ -146,8 +146,8 @@ std::vector<uint8_t> write_bmp(const Layout& layout)
 
 // Rows padded to four bytes, bottom row first unless top_down; `value` gives a pixel's
 // stored bits (an index, or the packed word for 16 bits and more).
-std::vector<uint8_t> pack_rows(int width, int height, int bits, bool top_down,
-                               const std::function<uint32_t(int x, int y)>& value)
+std::vector<uint8_t> pack_rows(
+    int width, int height, int bits, bool top_down, const std::function<uint32_t(int x, int y)>& value)
 {
     const size_t row_bytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
     std::vector<uint8_t> data(row_bytes * height, 0);
@@ -171,9 +171,9 @@ std::vector<uint8_t> pack_rows(int width, int height, int bits, bool top_down,
 std::vector<Rgba> make_palette(int colours)
 {
     std::vector<Rgba> palette;
-    for (int i = 0; i < colours; ++i)  // red alone tells the entries apart
+    for (int i = 0; i < colours; ++i) // red alone tells the entries apart
         palette.push_back({static_cast<uint8_t>(i * 37 + 11), static_cast<uint8_t>(i * 91 + 50),
-                           static_cast<uint8_t>(i * 53 + 200), 255});
+            static_cast<uint8_t>(i * 53 + 200), 255});
     return palette;
 }
 
@@ -188,8 +188,8 @@ ExpectedImage expect(int width, int height, const std::function<Rgba(int x, int 
     return image;
 }
 
-Sample indexed_sample(std::string name, Header header, int bits, int colours, int width, int height,
-                      bool top_down)
+Sample indexed_sample(
+    std::string name, Header header, int bits, int colours, int width, int height, bool top_down)
 {
     const std::vector<Rgba> palette = make_palette(colours);
     auto index = [colours](int x, int y) { return (x + 2 * y + x * y / 3) % colours; };
@@ -199,10 +199,10 @@ Sample indexed_sample(std::string name, Header header, int bits, int colours, in
     layout.height = top_down ? -height : height;
     layout.bits = static_cast<uint16_t>(bits);
     layout.palette = palette;
-    layout.pixel_data = pack_rows(width, height, bits, top_down,
-                                  [&](int x, int y) { return static_cast<uint32_t>(index(x, y)); });
+    layout.pixel_data = pack_rows(
+        width, height, bits, top_down, [&](int x, int y) { return static_cast<uint32_t>(index(x, y)); });
     Sample sample = make_sample(std::move(name), write_bmp(layout),
-                  expect(width, height, [&](int x, int y) { return palette[index(x, y)]; }));
+        expect(width, height, [&](int x, int y) { return palette[index(x, y)]; }));
     sample.has_palette = true;
     return sample;
 }
@@ -210,7 +210,7 @@ Sample indexed_sample(std::string name, Header header, int bits, int colours, in
 Rgba rgb_at(int x, int y)
 {
     return {static_cast<uint8_t>(x * 19 + 3), static_cast<uint8_t>(y * 37 + 5),
-            static_cast<uint8_t>((x * y * 7 + 100) % 256), 255};
+        static_cast<uint8_t>((x * y * 7 + 100) % 256), 255};
 }
 
 Sample rgb24_sample(std::string name, Header header, int width, int height, bool top_down)
@@ -252,25 +252,32 @@ uint32_t field_value(uint32_t seed, int n)
     return v;
 }
 
-int mask_shift(uint32_t mask) { return mask == 0 ? 0 : __builtin_ctz(mask); }
-int mask_bits(uint32_t mask) { return __builtin_popcount(mask); }
+int mask_shift(uint32_t mask)
+{
+    return mask == 0 ? 0 : __builtin_ctz(mask);
+}
+int mask_bits(uint32_t mask)
+{
+    return __builtin_popcount(mask);
+}
 
 // A direct-colour sample (16 or 32 bits) whose pixels are built field by field from the
 // masks; alpha varies only when there is an alpha mask.
 Sample masked_sample(std::string name, Header header, int bits, uint32_t compression,
-                     std::array<uint32_t, 4> masks, int width, int height, bool top_down)
+    std::array<uint32_t, 4> masks, int width, int height, bool top_down)
 {
     auto fields = [&](int x, int y) {
-        std::array<uint32_t, 4> v{};
-        const std::array<uint32_t, 4> seeds{static_cast<uint32_t>(x * 7 + y * 3 + 1),
-                                            static_cast<uint32_t>(x * 11 + y * 13),
-                                            static_cast<uint32_t>(x * y + 5 * y + 2),
-                                            static_cast<uint32_t>(x == 0 ? 0 : x == 1 ? 255 : x * 29 + y * 41)};
+        std::array<uint32_t, 4> v {};
+        const std::array<uint32_t, 4> seeds {static_cast<uint32_t>(x * 7 + y * 3 + 1),
+            static_cast<uint32_t>(x * 11 + y * 13), static_cast<uint32_t>(x * y + 5 * y + 2),
+            static_cast<uint32_t>(x == 0 ? 0
+                    : x == 1             ? 255
+                                         : x * 29 + y * 41)};
         for (int i = 0; i < 4; ++i)
             if (masks[i] != 0)
                 v[i] = field_value(seeds[i], mask_bits(masks[i]));
         if (masks[3] != 0 && x == 1)
-            v[3] = (1u << mask_bits(masks[3])) - 1;  // some pixels fully opaque
+            v[3] = (1u << mask_bits(masks[3])) - 1; // some pixels fully opaque
         return v;
     };
     Layout layout;
@@ -289,14 +296,14 @@ Sample masked_sample(std::string name, Header header, int bits, uint32_t compres
         return word;
     });
     Sample sample = make_sample(std::move(name), write_bmp(layout), expect(width, height, [&](int x, int y) {
-                      const auto v = fields(x, y);
-                      Rgba c;
-                      c.r = widen(v[0], mask_bits(masks[0]));
-                      c.g = widen(v[1], mask_bits(masks[1]));
-                      c.b = widen(v[2], mask_bits(masks[2]));
-                      c.a = masks[3] != 0 ? widen(v[3], mask_bits(masks[3])) : 255;
-                      return c;
-                  }));
+        const auto v = fields(x, y);
+        Rgba c;
+        c.r = widen(v[0], mask_bits(masks[0]));
+        c.g = widen(v[1], mask_bits(masks[1]));
+        c.b = widen(v[2], mask_bits(masks[2]));
+        c.a = masks[3] != 0 ? widen(v[3], mask_bits(masks[3])) : 255;
+        return c;
+    }));
     sample.has_alpha = masks[3] != 0;
     return sample;
 }
@@ -304,7 +311,7 @@ Sample masked_sample(std::string name, Header header, int bits, uint32_t compres
 // Writes an RLE8 or RLE4 stream from rows of palette indices.
 class RleWriter {
 public:
-    explicit RleWriter(bool four_bit) : four_bit_(four_bit) {}
+    explicit RleWriter(bool four_bit) : four_bit_(four_bit) { }
 
     void pixels(const std::vector<int>& p)
     {
@@ -337,8 +344,8 @@ private:
     size_t run_length(const std::vector<int>& p, size_t i) const
     {
         size_t k = 1;
-        while (i + k < p.size() && k < 255 &&
-               (four_bit_ ? (k < 2 || p[i + k] == p[i + k % 2]) : p[i + k] == p[i]))
+        while (i + k < p.size() && k < 255
+            && (four_bit_ ? (k < 2 || p[i + k] == p[i + k % 2]) : p[i + k] == p[i]))
             ++k;
         return k;
     }
@@ -366,7 +373,7 @@ private:
                 bytes_.back() |= static_cast<uint8_t>(p[i]);
         }
         if ((bytes_.size() - start) % 2 != 0)
-            bytes_.push_back(0);  // absolute runs end on a 16-bit boundary
+            bytes_.push_back(0); // absolute runs end on a 16-bit boundary
     }
 
     bool four_bit_;
@@ -417,7 +424,7 @@ Sample rle_sample(std::string name, bool four_bit)
     layout.palette = palette;
     layout.pixel_data = rle.bytes();
     Sample sample = make_sample(std::move(name), write_bmp(layout),
-                  expect(kWidth, kHeight, [&](int x, int y) { return palette[index(x, kHeight - 1 - y)]; }));
+        expect(kWidth, kHeight, [&](int x, int y) { return palette[index(x, kHeight - 1 - y)]; }));
     sample.expected.painted = painted;
     sample.expected.first_palette_colour = palette[0];
     sample.has_palette = true;
@@ -456,15 +463,15 @@ std::vector<uint8_t> rle_file(bool four_bit, const RleWriter& rle)
     return write_bmp(layout);
 }
 
-constexpr std::array<uint32_t, 4> kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-constexpr std::array<uint32_t, 4> kMasks565{0xF800, 0x07E0, 0x001F, 0};
-constexpr std::array<uint32_t, 4> kMasks4444{0x0F00, 0x00F0, 0x000F, 0xF000};
-constexpr std::array<uint32_t, 4> kMasks8888{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-constexpr std::array<uint32_t, 4> kMasksXrgb{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-constexpr std::array<uint32_t, 4> kMasksBgrx{0x0000FF00, 0x00FF0000, 0xFF000000, 0};
-constexpr std::array<uint32_t, 4> kMasks10bitGreen{0x0000001F, 0x00007FE0, 0x00F80000, 0};
+constexpr std::array<uint32_t, 4> kMasks555 {0x7C00, 0x03E0, 0x001F, 0};
+constexpr std::array<uint32_t, 4> kMasks565 {0xF800, 0x07E0, 0x001F, 0};
+constexpr std::array<uint32_t, 4> kMasks4444 {0x0F00, 0x00F0, 0x000F, 0xF000};
+constexpr std::array<uint32_t, 4> kMasks8888 {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+constexpr std::array<uint32_t, 4> kMasksXrgb {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+constexpr std::array<uint32_t, 4> kMasksBgrx {0x0000FF00, 0x00FF0000, 0xFF000000, 0};
+constexpr std::array<uint32_t, 4> kMasks10bitGreen {0x0000001F, 0x00007FE0, 0x00F80000, 0};
 
-}  // namespace
+} // namespace
 
 std::vector<Sample> readable_samples()
 {
@@ -480,19 +487,26 @@ std::vector<Sample> readable_samples()
     samples.push_back(indexed_sample("info_8bit_top_down", Header::Info, 8, 256, 9, 4, true));
     samples.push_back(indexed_sample("info_1bit_top_down", Header::Info, 1, 2, 9, 4, true));
     samples.push_back(masked_sample("info_16bit_555", Header::Info, 16, kRgb, kMasks555, 13, 7, false));
-    samples.push_back(masked_sample("info_16bit_555_top_down", Header::Info, 16, kRgb, kMasks555, 9, 4, true));
-    samples.push_back(masked_sample("info_16bit_565_bitfields", Header::Info, 16, kBitfields, kMasks565, 13, 7, false));
-    samples.push_back(masked_sample("v4_16bit_4444_alpha_bitfields", Header::V4, 16, kBitfields, kMasks4444, 13, 7, false));
+    samples.push_back(
+        masked_sample("info_16bit_555_top_down", Header::Info, 16, kRgb, kMasks555, 9, 4, true));
+    samples.push_back(
+        masked_sample("info_16bit_565_bitfields", Header::Info, 16, kBitfields, kMasks565, 13, 7, false));
+    samples.push_back(
+        masked_sample("v4_16bit_4444_alpha_bitfields", Header::V4, 16, kBitfields, kMasks4444, 13, 7, false));
     samples.push_back(rgb24_sample("info_24bit", Header::Info, 13, 7, false));
     samples.push_back(rgb24_sample("info_24bit_top_down", Header::Info, 9, 4, true));
     samples.push_back(rgb24_sample("v4_24bit", Header::V4, 13, 7, false));
     samples.push_back(rgb24_sample("v5_24bit", Header::V5, 13, 7, false));
     samples.push_back(masked_sample("info_32bit", Header::Info, 32, kRgb, kMasksXrgb, 13, 7, false));
-    samples.push_back(masked_sample("info_32bit_bitfields_bgrx", Header::Info, 32, kBitfields, kMasksBgrx, 13, 7, false));
-    samples.push_back(masked_sample("info_32bit_bitfields_10bit_green", Header::Info, 32, kBitfields, kMasks10bitGreen, 13, 7, false));
+    samples.push_back(
+        masked_sample("info_32bit_bitfields_bgrx", Header::Info, 32, kBitfields, kMasksBgrx, 13, 7, false));
+    samples.push_back(masked_sample(
+        "info_32bit_bitfields_10bit_green", Header::Info, 32, kBitfields, kMasks10bitGreen, 13, 7, false));
     samples.push_back(masked_sample("v4_32bit_alpha", Header::V4, 32, kBitfields, kMasks8888, 13, 7, false));
-    samples.push_back(masked_sample("v5_32bit_alpha_top_down", Header::V5, 32, kBitfields, kMasks8888, 9, 4, true));
-    samples.push_back(masked_sample("v5_32bit_no_alpha_bitfields", Header::V5, 32, kBitfields, kMasksXrgb, 13, 7, false));
+    samples.push_back(
+        masked_sample("v5_32bit_alpha_top_down", Header::V5, 32, kBitfields, kMasks8888, 9, 4, true));
+    samples.push_back(
+        masked_sample("v5_32bit_no_alpha_bitfields", Header::V5, 32, kBitfields, kMasksXrgb, 13, 7, false));
     samples.push_back(indexed_sample("v5_8bit", Header::V5, 8, 50, 13, 7, false));
     samples.push_back(rle_sample("info_rle8_deltas_early_ends", false));
     samples.push_back(rle_sample("info_rle4_deltas_early_ends", true));
@@ -520,7 +534,8 @@ std::vector<Sample> malformed_samples()
         return bytes;
     };
 
-    add("truncated_in_pixel_data", {rgb.begin(), rgb.begin() + pixel_offset + (rgb.size() - pixel_offset) / 2});
+    add("truncated_in_pixel_data",
+        {rgb.begin(), rgb.begin() + pixel_offset + (rgb.size() - pixel_offset) / 2});
     add("truncated_in_header", {rgb.begin(), rgb.begin() + 30});
     add("dimensions_larger_than_file", patched(patched(rgb, kWidthAt, 2000), kHeightAt, 2000));
     add("dimensions_beyond_any_limit", patched(patched(rgb, kWidthAt, 0x7FFFFFFF), kHeightAt, 0x7FFFFFFF));
@@ -534,18 +549,18 @@ std::vector<Sample> malformed_samples()
     add("palette_count_too_big", patched(indexed, kColoursUsedAt, 0x01000000));
     {
         std::vector<uint8_t> bytes = patched(rgb, kFileSizeAt, 0);
-        bytes.resize(14 + 20);  // a Windows header cut in the middle
+        bytes.resize(14 + 20); // a Windows header cut in the middle
         add("header_size_past_end", bytes);
     }
 
     {
         RleWriter rle(true);
-        rle.raw({0, 200, 0x12, 0x34, 0x56});  // an absolute run of 200 with 3 bytes left
+        rle.raw({0, 200, 0x12, 0x34, 0x56}); // an absolute run of 200 with 3 bytes left
         add("rle4_absolute_run_past_file_end", rle_file(true, rle));
     }
     {
         RleWriter rle(false);
-        rle.raw({13, 2});  // two rows of six, then the data stops: no end of bitmap
+        rle.raw({13, 2}); // two rows of six, then the data stops: no end of bitmap
         rle.end_of_line();
         rle.raw({13, 2});
         rle.end_of_line();
@@ -562,21 +577,21 @@ std::vector<Sample> overrunning_rle_samples()
     };
     {
         RleWriter rle(false);
-        rle.raw({200, 3});  // 200 pixels into a row of 13
+        rle.raw({200, 3}); // 200 pixels into a row of 13
         rle.end_of_line();
         rle.end_of_bitmap();
         add("rle8_run_past_row_end", rle_file(false, rle));
     }
     {
         RleWriter rle(false);
-        rle.delta(0, 20);  // below the last row of 6
+        rle.delta(0, 20); // below the last row of 6
         rle.raw({3, 1});
         rle.end_of_bitmap();
         add("rle8_delta_past_last_row", rle_file(false, rle));
     }
     {
         RleWriter rle(false);
-        for (int row = 0; row < 10; ++row) {  // rows beyond the 6 the header promises
+        for (int row = 0; row < 10; ++row) { // rows beyond the 6 the header promises
             rle.raw({13, 2});
             rle.end_of_line();
         }
@@ -594,13 +609,14 @@ std::vector<Sample> unsupported_samples()
         Layout layout;
         layout.width = 8;
         layout.height = 8;
-        layout.bits = 0;  // as the format asks for embedded JPEG and PNG
+        layout.bits = 0; // as the format asks for embedded JPEG and PNG
         layout.compression = compression;
         layout.pixel_data = std::move(payload);
         return write_bmp(layout);
     };
     samples.push_back(make_sample("embedded_jpeg", embedded(kJpeg, {0xFF, 0xD8, 0xFF, 0xD9})));
-    samples.push_back(make_sample("embedded_png", embedded(kPng, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})));
+    samples.push_back(
+        make_sample("embedded_png", embedded(kPng, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})));
 
     Layout wide;
     wide.width = 2;
@@ -611,4 +627,4 @@ std::vector<Sample> unsupported_samples()
     return samples;
 }
 
-}  // namespace bmp_samples
+} // namespace bmp_samples

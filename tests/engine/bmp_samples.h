@@ -25,7 +25,7 @@ struct ExpectedImage {
     int width = 0;
     int height = 0;
     std::vector<Rgba> pixels;
-    std::vector<bool> painted;  // empty when every pixel is painted
+    std::vector<bool> painted; // empty when every pixel is painted
     Rgba first_palette_colour;
 
     const Rgba& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
@@ -36,12 +36,12 @@ struct ExpectedImage {
 };
 
 struct Sample {
-    std::string name;  // usable as a file name stem
+    std::string name; // usable as a file name stem
     std::vector<uint8_t> bytes;
-    ExpectedImage expected;  // only for readable samples
+    ExpectedImage expected; // only for readable samples
     bool has_alpha = false;
-    bool has_palette = false;  // the source is indexed (1 to 8 bits)
-    std::vector<uint8_t> icc_profile;  // embedded in the file, if any
+    bool has_palette = false; // the source is indexed (1 to 8 bits)
+    std::vector<uint8_t> icc_profile; // embedded in the file, if any
 };
 
 // Every variant the engine must read, each decoding exactly to `expected`.
@@ -58,4 +58,4 @@ std::vector<Sample> overrunning_rle_samples();
 // per pixel); each must be refused as an unsupported option.
 std::vector<Sample> unsupported_samples();
 
-}  // namespace bmp_samples
+} // namespace bmp_samples

@@ -16,7 +16,7 @@
 namespace {
 
 const std::string kNeverMessage = "Invalid bits per pixel for this file format";
-const std::vector<std::string> kOutputExtensions{".bmp", ".png", ".jpg"};
+const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg"};
 constexpr int kQuality = 85;
 // Mean difference per sample (0 to 255) allowed between a JPG output and libjpeg's own
 // coding of the same pixels at the same quality: encoders round differently here and
@@ -27,8 +27,8 @@ constexpr double kJpegMeanDifferenceLimit = 2.0;
 constexpr double kJpegFromJpegMeanDifferenceLimit = 6.0;
 
 struct CorpusEntry {
-    std::string path;   // relative to the test data folder, or to the regressions folder
-    std::string klass;  // ok, bad or either
+    std::string path; // relative to the test data folder, or to the regressions folder
+    std::string klass; // ok, bad or either
     bool regression = false;
     std::filesystem::path file() const
     {
@@ -36,7 +36,10 @@ struct CorpusEntry {
     }
 };
 
-void PrintTo(const CorpusEntry& entry, std::ostream* out) { *out << entry.path; }
+void PrintTo(const CorpusEntry& entry, std::ostream* out)
+{
+    *out << entry.path;
+}
 
 std::vector<CorpusEntry> read_expectations()
 {
@@ -46,7 +49,8 @@ std::vector<CorpusEntry> read_expectations()
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         CorpusEntry entry;
-        if (std::getline(fields, entry.path, '\t') && std::getline(fields, entry.klass) && !entry.path.empty())
+        if (std::getline(fields, entry.path, '\t') && std::getline(fields, entry.klass)
+            && !entry.path.empty())
             entries.push_back(entry);
     }
     for (const auto& file : std::filesystem::directory_iterator(PTGX_REGRESSIONS_DIR))
@@ -96,7 +100,7 @@ std::string test_name(const std::string& path)
     return name;
 }
 
-class CorpusConversion : public ::testing::TestWithParam<CorpusEntry> {};
+class CorpusConversion : public ::testing::TestWithParam<CorpusEntry> { };
 
 TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
 {
@@ -120,7 +124,7 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
         if (must_convert || (!must_refuse && result.succeeded())) {
             ASSERT_EQ(result.message, "No Error");
             EXPECT_EQ(result.side, 0);
-            EXPECT_EQ(folder.entries(), std::vector<std::string>{"out" + extension});
+            EXPECT_EQ(folder.entries(), std::vector<std::string> {"out" + extension});
             const QImage written = read_upright(output);
             ASSERT_FALSE(written.isNull()) << "the output cannot be read back";
             if (!must_convert)
@@ -129,7 +133,7 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
                 // Lossy: compared with a plain libjpeg coding of the pixels laid onto white.
                 EXPECT_EQ(written.size(), reference.size());
                 EXPECT_LT(mean_difference_on_white(jpeg_round_trip_on_white(reference, kQuality), written),
-                          jpeg_input ? kJpegFromJpegMeanDifferenceLimit : kJpegMeanDifferenceLimit);
+                    jpeg_input ? kJpegFromJpegMeanDifferenceLimit : kJpegMeanDifferenceLimit);
             } else {
                 EXPECT_EQ(first_pixel_difference(reference, written, rules_for(entry.path)), "");
             }
@@ -142,9 +146,9 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TestImages, CorpusConversion, ::testing::ValuesIn(read_expectations()),
-                         [](const auto& param_info) {
-                             return (param_info.param.regression ? "regression_" : "") + test_name(param_info.param.path);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TestImages, CorpusConversion, ::testing::ValuesIn(read_expectations()), [](const auto& param_info) {
+        return (param_info.param.regression ? "regression_" : "") + test_name(param_info.param.path);
+    });
 
-}  // namespace
+} // namespace

@@ -10,13 +10,13 @@
 #include <iterator>
 #include <stdexcept>
 
-EngineResult convert_file(const std::filesystem::path& input, const std::filesystem::path& output,
-                          int quality, int mode)
+EngineResult convert_file(
+    const std::filesystem::path& input, const std::filesystem::path& output, int quality, int mode)
 {
-    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer{};
+    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     EngineResult result;
-    result.length = convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, mode,
-                                            buffer.data(), &result.side);
+    result.length = convert_graphics_file_2(
+        "", input.c_str(), "", output.c_str(), 0, quality, 0, mode, buffer.data(), &result.side);
     result.message.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
     return result;
 }
@@ -69,6 +69,6 @@ std::string lower_extension(const std::filesystem::path& path)
 {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
 }

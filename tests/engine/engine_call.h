@@ -8,7 +8,7 @@
 #include <vector>
 
 struct EngineResult {
-    int32_t length = -1;  // the call's result
+    int32_t length = -1; // the call's result
     std::string message;
     int32_t side = 0;
     bool succeeded() const { return message == "No Error"; }
@@ -17,8 +17,8 @@ struct EngineResult {
 // Calls convert_graphics_file_2 the way the program does: empty and zero unused arguments,
 // a zeroed 255-byte message buffer, the side set to 0 beforehand.
 // `mode` is the engine's mode argument (PIXMORPH_MODE_* bits).
-EngineResult convert_file(const std::filesystem::path& input, const std::filesystem::path& output,
-                          int quality = 80, int mode = 0);
+EngineResult convert_file(
+    const std::filesystem::path& input, const std::filesystem::path& output, int quality = 80, int mode = 0);
 
 // A new empty folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {

@@ -25,9 +25,13 @@ struct MessageCase {
     int32_t side;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MessageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-std::function<std::filesystem::path(const ScratchFolder&)> copy_of(const std::string& testdata, const std::string& name)
+std::function<std::filesystem::path(const ScratchFolder&)> copy_of(
+    const std::string& testdata, const std::string& name)
 {
     return [testdata, name](const ScratchFolder& folder) {
         std::filesystem::copy_file(testdata_path(testdata), folder / name);
@@ -35,7 +39,8 @@ std::function<std::filesystem::path(const ScratchFolder&)> copy_of(const std::st
     };
 }
 
-std::function<std::filesystem::path(const ScratchFolder&)> file_with(std::vector<uint8_t> bytes, const std::string& name)
+std::function<std::filesystem::path(const ScratchFolder&)> file_with(
+    std::vector<uint8_t> bytes, const std::string& name)
 {
     return [bytes, name](const ScratchFolder& folder) {
         write_bytes(folder / name, bytes);
@@ -43,7 +48,10 @@ std::function<std::filesystem::path(const ScratchFolder&)> file_with(std::vector
     };
 }
 
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes_of(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 std::vector<uint8_t> unsupported_bmp(const std::string& name)
 {
@@ -60,21 +68,23 @@ std::vector<MessageCase> message_cases()
         {"converted_png_named_jpg", copy_of(kSmallPng, "picture.jpg"), "out.bmp", "No Error", 0},
         {"converted_upper_case_extensions", copy_of(kSmallJpg, "PHOTO.JPEG"), "OUT.PNG", "No Error", 0},
         {"text_file_named_txt", file_with(bytes_of("just some text, no picture\n"), "notes.txt"), "out.png",
-         "Input file format not supported", 1},
-        {"empty_file_without_extension", file_with({}, "nothing"), "out.png", "Input file format not supported", 1},
+            "Input file format not supported", 1},
+        {"empty_file_without_extension", file_with({}, "nothing"), "out.png",
+            "Input file format not supported", 1},
         {"output_tif", copy_of(kSmallPng, "in.png"), "out.tif", "Output file format not supported", -1},
         {"output_gif", copy_of(kSmallPng, "in.png"), "out.gif", "Output file format not supported", -1},
-        {"output_without_extension", copy_of(kSmallPng, "in.png"), "out", "Output file format not supported", -1},
+        {"output_without_extension", copy_of(kSmallPng, "in.png"), "out", "Output file format not supported",
+            -1},
         {"bmp_with_embedded_jpeg", file_with(unsupported_bmp("embedded_jpeg"), "in.bmp"), "out.png",
-         "Unsupported file format option", 1},
+            "Unsupported file format option", 1},
         {"bmp_with_embedded_png", file_with(unsupported_bmp("embedded_png"), "in.bmp"), "out.png",
-         "Unsupported file format option", 1},
+            "Unsupported file format option", 1},
         {"bmp_with_64_bits_per_pixel", file_with(unsupported_bmp("bits_per_pixel_64"), "in.bmp"), "out.jpg",
-         "Unsupported file format option", 1},
+            "Unsupported file format option", 1},
     };
 }
 
-class EngineMessage : public ::testing::TestWithParam<MessageCase> {};
+class EngineMessage : public ::testing::TestWithParam<MessageCase> { };
 
 TEST_P(EngineMessage, ArisesWithItsSide)
 {
@@ -90,11 +100,11 @@ TEST_P(EngineMessage, ArisesWithItsSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, EngineMessage, ::testing::ValuesIn(message_cases()),
-                         [](const auto& param_info) { return param_info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // Content that is none of the four formats, under an extension of one of them, is a read
 // error that names the format the name promised.
-class NotWhatItsNameSays : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
+class NotWhatItsNameSays : public ::testing::TestWithParam<std::pair<std::string, std::string>> { };
 
 TEST_P(NotWhatItsNameSays, IsAReadErrorNamingTheFormat)
 {
@@ -109,16 +119,15 @@ TEST_P(NotWhatItsNameSays, IsAReadErrorNamingTheFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, NotWhatItsNameSays,
-                         ::testing::Values(std::pair{"a.bmp", "BMP"}, std::pair{"a.DIB", "BMP"},
-                                           std::pair{"a.png", "PNG"}, std::pair{"a.jpg", "JPG"},
-                                           std::pair{"a.Jpeg", "JPG"}, std::pair{"a.jpe", "JPG"},
-                                           std::pair{"a.jfif", "JPG"}, std::pair{"a.gif", "GIF"}),
-                         [](const auto& param_info) { return std::string(param_info.param.first).substr(2); });
+    ::testing::Values(std::pair {"a.bmp", "BMP"}, std::pair {"a.DIB", "BMP"}, std::pair {"a.png", "PNG"},
+        std::pair {"a.jpg", "JPG"}, std::pair {"a.Jpeg", "JPG"}, std::pair {"a.jpe", "JPG"},
+        std::pair {"a.jfif", "JPG"}, std::pair {"a.gif", "GIF"}),
+    [](const auto& param_info) { return std::string(param_info.param.first).substr(2); });
 
 TEST(EngineMessage, SideIsLeftAloneOnSuccess)
 {
     ScratchFolder folder;
-    std::array<char, PIXMORPH_MESSAGE_CAPACITY> message{};
+    std::array<char, PIXMORPH_MESSAGE_CAPACITY> message {};
     int32_t side = 42;
     const std::string input = testdata_path(kSmallPng).string();
     const std::string output = (folder / "out.png").string();
@@ -129,7 +138,7 @@ TEST(EngineMessage, SideIsLeftAloneOnSuccess)
 
 // The buffer is 255 bytes: at most 254 characters and a zero, and the result is their
 // count. A longer buffer filled with a canary shows any byte written beyond.
-class MessageBuffer : public ::testing::TestWithParam<std::string> {};
+class MessageBuffer : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(MessageBuffer, StaysWithin255Bytes)
 {
@@ -148,22 +157,23 @@ TEST_P(MessageBuffer, StaysWithin255Bytes)
     constexpr uint8_t kCanary = 0xA5;
     std::array<char, 1024> buffer;
     std::memset(buffer.data(), 0, PIXMORPH_MESSAGE_CAPACITY);
-    std::memset(buffer.data() + PIXMORPH_MESSAGE_CAPACITY, kCanary, buffer.size() - PIXMORPH_MESSAGE_CAPACITY);
+    std::memset(
+        buffer.data() + PIXMORPH_MESSAGE_CAPACITY, kCanary, buffer.size() - PIXMORPH_MESSAGE_CAPACITY);
     int32_t side = 0;
-    const int32_t length = convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, 80, 0, 0,
-                                                   buffer.data(), &side);
+    const int32_t length =
+        convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, 80, 0, 0, buffer.data(), &side);
 
     for (size_t i = PIXMORPH_MESSAGE_CAPACITY; i < buffer.size(); ++i)
         ASSERT_EQ(static_cast<uint8_t>(buffer[i]), kCanary) << "byte " << i << " was written";
     const size_t written = strnlen(buffer.data(), PIXMORPH_MESSAGE_CAPACITY);
-    ASSERT_LT(written, size_t{PIXMORPH_MESSAGE_CAPACITY}) << "no terminating zero";
+    ASSERT_LT(written, size_t {PIXMORPH_MESSAGE_CAPACITY}) << "no terminating zero";
     EXPECT_EQ(length, static_cast<int32_t>(written));
     EXPECT_GT(written, 0u);
     EXPECT_EQ(side == 0, std::string(buffer.data()) == "No Error") << buffer.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, MessageBuffer,
-                         ::testing::Values("success", "missing_input_with_long_path",
-                                           "missing_output_folder_with_long_path", "unknown_output_with_long_name"));
+    ::testing::Values("success", "missing_input_with_long_path", "missing_output_folder_with_long_path",
+        "unknown_output_with_long_name"));
 
-}  // namespace
+} // namespace

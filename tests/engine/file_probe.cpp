@@ -8,22 +8,34 @@
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]; }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }
+uint32_t be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+uint16_t be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+uint16_t le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[1] << 8 | p[0]);
+}
 
 bool starts_with(const Bytes& bytes, size_t at, std::string_view text)
 {
-    return bytes.size() >= at + text.size() &&
-           std::equal(text.begin(), text.end(), bytes.begin() + static_cast<long>(at),
-                      [](char t, uint8_t b) { return static_cast<uint8_t>(t) == b; });
+    return bytes.size() >= at + text.size()
+        && std::equal(text.begin(), text.end(), bytes.begin() + static_cast<long>(at),
+            [](char t, uint8_t b) { return static_cast<uint8_t>(t) == b; });
 }
 
 Bytes inflate_all(const uint8_t* data, size_t size)
 {
     Bytes out;
-    z_stream stream{};
+    z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return out;
     stream.next_in = const_cast<uint8_t*>(data);
@@ -48,7 +60,7 @@ void put_be32(Bytes& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<PngFacts> probe_png(const Bytes& file)
 {
@@ -102,19 +114,21 @@ std::optional<JpegFacts> probe_jpeg(const Bytes& file)
             return std::nullopt;
         const size_t data = at + 4;
         const size_t data_length = length - 2u;
-        const bool is_sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool is_sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (is_sof && data_length >= 9) {
             facts.components = file[data + 5];
             facts.luma_h_sampling = file[data + 7] >> 4;
             facts.luma_v_sampling = file[data + 7] & 15;
         } else if (marker == 0xE1 && starts_with(file, data, std::string_view("Exif\0\0", 6))) {
             facts.exif.assign(file.begin() + static_cast<long>(data + 6),
-                              file.begin() + static_cast<long>(data + data_length));
-        } else if (marker == 0xE2 && data_length > 14 && starts_with(file, data, std::string_view("ICC_PROFILE\0", 12))) {
+                file.begin() + static_cast<long>(data + data_length));
+        } else if (marker == 0xE2 && data_length > 14
+            && starts_with(file, data, std::string_view("ICC_PROFILE\0", 12))) {
             icc_parts[file[data + 12]].assign(file.begin() + static_cast<long>(data + 14),
-                                              file.begin() + static_cast<long>(data + data_length));
+                file.begin() + static_cast<long>(data + data_length));
         } else if (marker == 0xDA) {
-            break;  // entropy-coded data follows; all headers are read
+            break; // entropy-coded data follows; all headers are read
         }
         at += 2 + length;
     }
@@ -148,7 +162,8 @@ std::optional<BmpFacts> probe_bmp(const Bytes& file)
         const uint64_t offset = 14ull + le32(&file[126]);
         const uint64_t size = le32(&file[130]);
         if (offset + size <= file.size())
-            facts.icc.assign(file.begin() + static_cast<long>(offset), file.begin() + static_cast<long>(offset + size));
+            facts.icc.assign(
+                file.begin() + static_cast<long>(offset), file.begin() + static_cast<long>(offset + size));
     }
     return facts;
 }
@@ -163,12 +178,11 @@ struct TiffReader {
 };
 
 // Calls visit(tag, entry offset) for each entry of IFD0; false if the block is malformed.
-template <typename Visit>
-bool walk_ifd0(const Bytes& tiff, Visit visit)
+template <typename Visit> bool walk_ifd0(const Bytes& tiff, Visit visit)
 {
     if (tiff.size() < 8 || !(starts_with(tiff, 0, "II") || starts_with(tiff, 0, "MM")))
         return false;
-    const TiffReader reader{tiff, tiff[0] == 'I'};
+    const TiffReader reader {tiff, tiff[0] == 'I'};
     const uint32_t ifd = reader.u32(4);
     if (ifd + 2ull > tiff.size())
         return false;
@@ -182,7 +196,7 @@ bool walk_ifd0(const Bytes& tiff, Visit visit)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint16_t> exif_tags(const Bytes& tiff)
 {
@@ -218,7 +232,7 @@ Bytes jpeg_app2_icc(const Bytes& profile)
 {
     const std::string_view tag("ICC_PROFILE\0", 12);
     Bytes payload(tag.begin(), tag.end());
-    payload.push_back(1);  // chunk 1 of 1
+    payload.push_back(1); // chunk 1 of 1
     payload.push_back(1);
     payload.insert(payload.end(), profile.begin(), profile.end());
     return payload;
@@ -228,16 +242,16 @@ Bytes exif_with_orientation(int orientation)
 {
     // Big-endian TIFF with one IFD: Orientation and a Software string.
     const std::string_view software = "pantoglyph tests";
-    Bytes exif{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42};
-    put_be32(exif, 8);  // IFD0 right after the header
+    Bytes exif {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42};
+    put_be32(exif, 8); // IFD0 right after the header
     exif.insert(exif.end(), {0, 2});
-    exif.insert(exif.end(), {0x01, 0x12, 0, 3});  // Orientation, SHORT
+    exif.insert(exif.end(), {0x01, 0x12, 0, 3}); // Orientation, SHORT
     put_be32(exif, 1);
     exif.insert(exif.end(), {0, static_cast<uint8_t>(orientation), 0, 0});
-    exif.insert(exif.end(), {0x01, 0x31, 0, 2});  // Software, ASCII
+    exif.insert(exif.end(), {0x01, 0x31, 0, 2}); // Software, ASCII
     put_be32(exif, static_cast<uint32_t>(software.size() + 1));
-    put_be32(exif, 8 + 2 + 2 * 12 + 4);  // the string follows the IFD
-    put_be32(exif, 0);                  // no next IFD
+    put_be32(exif, 8 + 2 + 2 * 12 + 4); // the string follows the IFD
+    put_be32(exif, 0); // no next IFD
     exif.insert(exif.end(), software.begin(), software.end());
     exif.push_back(0);
     return exif;
@@ -250,7 +264,7 @@ Bytes with_png_iccp(const Bytes& png, const Bytes& profile)
     compress(compressed.data(), &compressed_size, profile.data(), static_cast<uLong>(profile.size()));
     compressed.resize(compressed_size);
 
-    const std::string_view head("iCCPtest profile\0\0", 18);  // type, name, NUL, method 0
+    const std::string_view head("iCCPtest profile\0\0", 18); // type, name, NUL, method 0
     Bytes chunk(4 + head.size() + compressed.size() + 4);
     const auto data_length = static_cast<uint32_t>(head.size() - 4 + compressed.size());
     for (int i = 0; i < 4; ++i)

@@ -14,9 +14,9 @@ struct PngFacts {
     int colour_type = -1;
     int bit_depth = 0;
     bool has_transparency_chunk = false;
-    Bytes transparency;  // the tRNS chunk's data
-    Bytes icc;   // decompressed iCCP profile
-    Bytes exif;  // eXIf payload (TIFF)
+    Bytes transparency; // the tRNS chunk's data
+    Bytes icc; // decompressed iCCP profile
+    Bytes exif; // eXIf payload (TIFF)
 };
 std::optional<PngFacts> probe_png(const Bytes& file);
 
@@ -24,8 +24,8 @@ struct JpegFacts {
     int components = 0;
     int luma_h_sampling = 0;
     int luma_v_sampling = 0;
-    Bytes icc;   // APP2 ICC_PROFILE chunks joined in sequence order
-    Bytes exif;  // APP1 Exif payload (TIFF)
+    Bytes icc; // APP2 ICC_PROFILE chunks joined in sequence order
+    Bytes exif; // APP1 Exif payload (TIFF)
 };
 std::optional<JpegFacts> probe_jpeg(const Bytes& file);
 
@@ -37,7 +37,7 @@ struct BmpFacts {
     uint32_t compression = 0;
     uint32_t alpha_mask = 0;
     uint32_t colours_used = 0;
-    Bytes icc;  // embedded profile of a v5 header
+    Bytes icc; // embedded profile of a v5 header
 };
 std::optional<BmpFacts> probe_bmp(const Bytes& file);
 
@@ -49,7 +49,7 @@ std::optional<int> exif_orientation(const Bytes& tiff);
 // an iCCP chunk after a PNG's IHDR.
 Bytes with_jpeg_segment(const Bytes& jpeg, uint8_t marker, const Bytes& payload);
 Bytes jpeg_app2_icc(const Bytes& profile);
-Bytes exif_with_orientation(int orientation);  // "Exif\0\0" and a small TIFF block
+Bytes exif_with_orientation(int orientation); // "Exif\0\0" and a small TIFF block
 Bytes with_png_iccp(const Bytes& png, const Bytes& profile);
 // The PNG without any chunk of the given type.
 Bytes without_png_chunk(const Bytes& png, std::string_view type);

@@ -19,11 +19,14 @@ namespace {
 
 struct HostileCase {
     std::string sample;
-    std::string message;  // what the engine says
+    std::string message; // what the engine says
     int side;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.sample; }
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.sample;
+}
 
 std::filesystem::path write_sample(const ScratchFolder& folder, const std::string& name)
 {
@@ -35,7 +38,7 @@ std::filesystem::path write_sample(const ScratchFolder& folder, const std::strin
 
 const std::vector<HostileCase>& hostile_cases()
 {
-    static const std::vector<HostileCase> cases{
+    static const std::vector<HostileCase> cases {
         // Coefficients alone would take 2 GiB, beyond one conversion's budget.
         {"progressive_cmyk_16384_empty_scan", "Image too large", 1},
         {"progressive_cmyk_16384_1000_empty_scans", "Image too large", 1},
@@ -54,7 +57,7 @@ const std::vector<HostileCase>& hostile_cases()
     return cases;
 }
 
-class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+class HostileInput : public ::testing::TestWithParam<HostileCase> { };
 
 TEST_P(HostileInput, IsRefusedClearlyOrConverted)
 {
@@ -68,7 +71,7 @@ TEST_P(HostileInput, IsRefusedClearlyOrConverted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, HostileInput, ::testing::ValuesIn(hostile_cases()),
-                         [](const auto& param_info) { return param_info.param.sample; });
+    [](const auto& param_info) { return param_info.param.sample; });
 
 TEST(HostileInput, InterlacedPngIsTurnedUpright)
 {
@@ -83,9 +86,9 @@ TEST(HostileInput, InterlacedPngIsTurnedUpright)
 // Four of the worst at once, each on its own thread: the same outcomes as alone.
 TEST(HostileInput, FourAtOnceEndAsAlone)
 {
-    const std::array<std::string, 4> names{"progressive_cmyk_16384_orientation_6", "sequential_16384_empty_scan",
-                                           "interlaced_png_16384_rgba_orientation_6",
-                                           "progressive_cmyk_16384_5000_empty_scans"};
+    const std::array<std::string, 4> names {"progressive_cmyk_16384_orientation_6",
+        "sequential_16384_empty_scan", "interlaced_png_16384_rgba_orientation_6",
+        "progressive_cmyk_16384_5000_empty_scans"};
     ScratchFolder folder;
     std::array<std::filesystem::path, 4> inputs;
     for (size_t i = 0; i < names.size(); ++i)
@@ -93,13 +96,14 @@ TEST(HostileInput, FourAtOnceEndAsAlone)
     std::array<EngineResult, 4> results;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < names.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = convert_file(inputs[i], folder / (std::to_string(i) + ".bmp")); });
+        threads.emplace_back(
+            [&, i] { results[i] = convert_file(inputs[i], folder / (std::to_string(i) + ".bmp")); });
     for (auto& t : threads)
         t.join();
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const auto expected = std::find_if(hostile_cases().begin(), hostile_cases().end(),
-                                           [&](const HostileCase& c) { return c.sample == names[i]; });
+            [&](const HostileCase& c) { return c.sample == names[i]; });
         EXPECT_EQ(results[i].message, expected->message);
         EXPECT_FALSE(std::filesystem::exists(folder / (std::to_string(i) + ".bmp")));
     }
@@ -111,15 +115,16 @@ Bytes with_wrong_adler32(const Bytes& png)
 {
     size_t at = 8, last_idat = 0;
     while (at + 12 <= png.size()) {
-        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
-                                png[at + 3];
-        if (std::equal(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8, "IDAT"))
+        const uint32_t length =
+            uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(
+                png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8, "IDAT"))
             last_idat = at;
         at += 12 + length;
     }
     Bytes out = png;
-    const uint32_t length = uint32_t(out[last_idat]) << 24 | uint32_t(out[last_idat + 1]) << 16 |
-                            uint32_t(out[last_idat + 2]) << 8 | out[last_idat + 3];
+    const uint32_t length = uint32_t(out[last_idat]) << 24 | uint32_t(out[last_idat + 1]) << 16
+        | uint32_t(out[last_idat + 2]) << 8 | out[last_idat + 3];
     const size_t data_end = last_idat + 8 + length;
     out[data_end - 1] ^= 0x01;
     const auto crc = static_cast<uint32_t>(crc32(0, out.data() + last_idat + 4, length + 4));
@@ -128,7 +133,7 @@ Bytes with_wrong_adler32(const Bytes& png)
     return out;
 }
 
-class DamagedPngChecksum : public ::testing::TestWithParam<std::string> {};
+class DamagedPngChecksum : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(DamagedPngChecksum, IsAReadError)
 {
@@ -137,20 +142,21 @@ TEST_P(DamagedPngChecksum, IsAReadError)
     const EngineResult result = convert_file(folder / "in.png", folder / "out.bmp");
     EXPECT_EQ(result.side, 1) << result.message;
     EXPECT_NE(result.message.find("Invalid PNG file"), std::string::npos) << result.message;
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.png"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {"in.png"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, DamagedPngChecksum,
-                         ::testing::Values("png/pngsuite/basn2c08.png", "png/pngsuite/basi6a08.png"));
+INSTANTIATE_TEST_SUITE_P(
+    Images, DamagedPngChecksum, ::testing::Values("png/pngsuite/basn2c08.png", "png/pngsuite/basi6a08.png"));
 
 // A profile over 255 APP2 markers' worth cannot travel to JPG; the image still converts.
 TEST(IccProfile, TooLargeForJpegIsLeftOut)
 {
-    Bytes profile(size_t{255} * 65519 + 1, 0);
+    Bytes profile(size_t {255} * 65519 + 1, 0);
     const char kHeader[] = "RGB ";
     std::copy(kHeader, kHeader + 4, profile.begin() + 16);
     ScratchFolder folder;
-    write_bytes(folder / "in.png", with_png_iccp(read_bytes(testdata_path("png/pngsuite/basn2c08.png")), profile));
+    write_bytes(
+        folder / "in.png", with_png_iccp(read_bytes(testdata_path("png/pngsuite/basn2c08.png")), profile));
 
     const EngineResult result = convert_file(folder / "in.png", folder / "out.jpg");
     ASSERT_EQ(result.message, "No Error");
@@ -161,4 +167,4 @@ TEST(IccProfile, TooLargeForJpegIsLeftOut)
     EXPECT_FALSE(QImage::fromData(out.data(), static_cast<int>(out.size())).isNull());
 }
 
-}  // namespace
+} // namespace

@@ -35,14 +35,14 @@ void segment(Bytes& out, uint8_t marker, const Bytes& payload)
 // A TIFF block (big-endian) with one IFD entry: the orientation.
 Bytes tiff_with_orientation(int orientation)
 {
-    Bytes t{'M', 'M', 0, 42, 0, 0, 0, 8};
-    put16(t, 1);                  // one entry
-    put16(t, 0x0112);             // Orientation
-    put16(t, 3);                  // SHORT
-    put32(t, 1);                  // one value
+    Bytes t {'M', 'M', 0, 42, 0, 0, 0, 8};
+    put16(t, 1); // one entry
+    put16(t, 0x0112); // Orientation
+    put16(t, 3); // SHORT
+    put32(t, 1); // one value
     put16(t, static_cast<unsigned>(orientation));
     put16(t, 0);
-    put32(t, 0);                  // no next IFD
+    put32(t, 0); // no next IFD
     return t;
 }
 
@@ -51,7 +51,7 @@ struct JpegShape {
     uint32_t height = 8;
     int components = 1;
     bool progressive = false;
-    int orientation = 0;  // 0: no EXIF
+    int orientation = 0; // 0: no EXIF
 };
 
 // SOI, optional EXIF, one quantisation table of ones, the frame header and two
@@ -59,17 +59,17 @@ struct JpegShape {
 // bit 0. So a block costs two bits in a sequential scan, one in a progressive one.
 Bytes jpeg_head(const JpegShape& s)
 {
-    Bytes out{0xFF, 0xD8};
+    Bytes out {0xFF, 0xD8};
     if (s.orientation) {
-        Bytes exif{'E', 'x', 'i', 'f', 0, 0};
+        Bytes exif {'E', 'x', 'i', 'f', 0, 0};
         const Bytes tiff = tiff_with_orientation(s.orientation);
         exif.insert(exif.end(), tiff.begin(), tiff.end());
         segment(out, 0xE1, exif);
     }
     Bytes dqt(65, 1);
-    dqt[0] = 0;  // 8-bit table 0
+    dqt[0] = 0; // 8-bit table 0
     segment(out, 0xDB, dqt);
-    Bytes sof{8};
+    Bytes sof {8};
     put16(sof, s.height);
     put16(sof, s.width);
     sof.push_back(uint8_t(s.components));
@@ -77,9 +77,9 @@ Bytes jpeg_head(const JpegShape& s)
         sof.insert(sof.end(), {uint8_t(c + 1), 0x11, 0});
     segment(out, s.progressive ? 0xC2 : 0xC0, sof);
     for (uint8_t table : {uint8_t(0x00), uint8_t(0x10)}) {
-        Bytes dht(18, 0);  // class and number, 16 code counts, the one symbol: 0
+        Bytes dht(18, 0); // class and number, 16 code counts, the one symbol: 0
         dht[0] = table;
-        dht[1] = 1;  // one code of length 1
+        dht[1] = 1; // one code of length 1
         segment(out, 0xC4, dht);
     }
     return out;
@@ -102,12 +102,15 @@ void scan_header(Bytes& out, const JpegShape& s, bool ac = false)
     segment(out, 0xDA, sos);
 }
 
-void end_of_image(Bytes& out) { out.insert(out.end(), {0xFF, 0xD9}); }
+void end_of_image(Bytes& out)
+{
+    out.insert(out.end(), {0xFF, 0xD9});
+}
 
 // The huge progressive CMYK image whose scans hold no data at all.
 Bytes empty_progressive_cmyk(int scans, int orientation)
 {
-    const JpegShape s{16384, 16384, 4, true, orientation};
+    const JpegShape s {16384, 16384, 4, true, orientation};
     Bytes out = jpeg_head(s);
     for (int i = 0; i < scans; ++i)
         scan_header(out, s, i > 0);
@@ -118,11 +121,11 @@ Bytes empty_progressive_cmyk(int scans, int orientation)
 // A small grey progressive image: a DC scan with data, then more DC scans with data.
 Bytes progressive_with_scans(int scans)
 {
-    const JpegShape s{8, 8, 1, true, 0};
+    const JpegShape s {8, 8, 1, true, 0};
     Bytes out = jpeg_head(s);
     for (int i = 0; i < scans; ++i) {
         scan_header(out, s);
-        out.push_back(0x7F);  // the bit 0, padded with ones
+        out.push_back(0x7F); // the bit 0, padded with ones
     }
     end_of_image(out);
     return out;
@@ -132,7 +135,7 @@ Bytes progressive_with_scans(int scans)
 // its 16 bytes of entropy-coded data are kept before the end marker.
 Bytes sequential_grey(size_t keep)
 {
-    const JpegShape s{64, 64, 1, false, 0};
+    const JpegShape s {64, 64, 1, false, 0};
     Bytes out = jpeg_head(s);
     scan_header(out, s);
     out.insert(out.end(), keep, 0x00);
@@ -142,7 +145,7 @@ Bytes sequential_grey(size_t keep)
 
 Bytes empty_sequential_huge()
 {
-    const JpegShape s{16384, 16384, 1, false, 0};
+    const JpegShape s {16384, 16384, 1, false, 0};
     Bytes out = jpeg_head(s);
     scan_header(out, s);
     end_of_image(out);
@@ -162,7 +165,7 @@ void png_chunk(Bytes& file, const char* type, const Bytes& data)
 // of file for a gigabyte of pixels.
 Bytes interlaced_rgba_turned(uint32_t width, uint32_t height, int orientation)
 {
-    Bytes file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes file {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
     put32(ihdr, width);
     put32(ihdr, height);
@@ -179,7 +182,7 @@ Bytes interlaced_rgba_turned(uint32_t width, uint32_t height, int orientation)
         if (w && h)
             raw += h * (1 + 4 * w);
     }
-    z_stream zs{};
+    z_stream zs {};
     deflateInit(&zs, 9);
     Bytes zeros(1 << 20, 0), idat, buffer(1 << 20);
     while (raw > 0 || zs.avail_in > 0) {
@@ -209,29 +212,60 @@ Bytes interlaced_rgba_turned(uint32_t width, uint32_t height, int orientation)
 
 const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
 {
-    static const std::vector<std::pair<std::string, std::function<Sample()>>> list{
-        {"progressive_cmyk_16384_empty_scan", [] { return Sample{"", ".jpg", empty_progressive_cmyk(1, 0)}; }},
+    static const std::vector<std::pair<std::string, std::function<Sample()>>> list {
+        {"progressive_cmyk_16384_empty_scan",
+            [] {
+                return Sample {"", ".jpg", empty_progressive_cmyk(1, 0)};
+            }},
         {"progressive_cmyk_16384_1000_empty_scans",
-         [] { return Sample{"", ".jpg", empty_progressive_cmyk(1000, 0)}; }},
+            [] {
+                return Sample {"", ".jpg", empty_progressive_cmyk(1000, 0)};
+            }},
         {"progressive_cmyk_16384_5000_empty_scans",
-         [] { return Sample{"", ".jpg", empty_progressive_cmyk(5000, 0)}; }},
-        {"progressive_cmyk_16384_orientation_6", [] { return Sample{"", ".jpg", empty_progressive_cmyk(1, 6)}; }},
-        {"sequential_16384_empty_scan", [] { return Sample{"", ".jpg", empty_sequential_huge()}; }},
-        {"sequential_cut_with_end_marker", [] { return Sample{"", ".jpg", sequential_grey(8)}; }},
-        {"sequential_complete", [] { return Sample{"", ".jpg", sequential_grey(16)}; }},
-        {"progressive_150_scans", [] { return Sample{"", ".jpg", progressive_with_scans(150)}; }},
-        {"progressive_40_scans", [] { return Sample{"", ".jpg", progressive_with_scans(40)}; }},
+            [] {
+                return Sample {"", ".jpg", empty_progressive_cmyk(5000, 0)};
+            }},
+        {"progressive_cmyk_16384_orientation_6",
+            [] {
+                return Sample {"", ".jpg", empty_progressive_cmyk(1, 6)};
+            }},
+        {"sequential_16384_empty_scan",
+            [] {
+                return Sample {"", ".jpg", empty_sequential_huge()};
+            }},
+        {"sequential_cut_with_end_marker",
+            [] {
+                return Sample {"", ".jpg", sequential_grey(8)};
+            }},
+        {"sequential_complete",
+            [] {
+                return Sample {"", ".jpg", sequential_grey(16)};
+            }},
+        {"progressive_150_scans",
+            [] {
+                return Sample {"", ".jpg", progressive_with_scans(150)};
+            }},
+        {"progressive_40_scans",
+            [] {
+                return Sample {"", ".jpg", progressive_with_scans(40)};
+            }},
         {"interlaced_png_16384_rgba_orientation_6",
-         [] { return Sample{"", ".png", interlaced_rgba_turned(16384, 16384, 6)}; }},
+            [] {
+                return Sample {"", ".png", interlaced_rgba_turned(16384, 16384, 6)};
+            }},
         {"interlaced_png_8192_rgba_orientation_6",
-         [] { return Sample{"", ".png", interlaced_rgba_turned(8192, 8192, 6)}; }},
+            [] {
+                return Sample {"", ".png", interlaced_rgba_turned(8192, 8192, 6)};
+            }},
         {"interlaced_png_2048_rgba_orientation_6",
-         [] { return Sample{"", ".png", interlaced_rgba_turned(2048, 1024, 6)}; }},
+            [] {
+                return Sample {"", ".png", interlaced_rgba_turned(2048, 1024, 6)};
+            }},
     };
     return list;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Sample> all_samples()
 {
@@ -255,4 +289,4 @@ Sample sample(const std::string& name)
     throw std::out_of_range("no hostile sample named " + name);
 }
 
-}  // namespace hostile_samples
+} // namespace hostile_samples

@@ -11,7 +11,7 @@
 namespace hostile_samples {
 
 struct Sample {
-    std::string name;      // usable as a file name stem
+    std::string name; // usable as a file name stem
     std::string extension; // ".jpg" or ".png"
     std::vector<uint8_t> bytes;
 };
@@ -21,4 +21,4 @@ std::vector<Sample> all_samples();
 // One sample by name; throws std::out_of_range when there is none.
 Sample sample(const std::string& name);
 
-}  // namespace hostile_samples
+} // namespace hostile_samples

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder, error);
     for (const auto& sample : hostile_samples::all_samples()) {
         std::ofstream out(folder / (sample.name + sample.extension), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
+        out.write(reinterpret_cast<const char*>(sample.bytes.data()),
+            static_cast<std::streamsize>(sample.bytes.size()));
         if (!out) {
             std::fprintf(stderr, "cannot write %s into %s\n", sample.name.c_str(), argv[1]);
             return 1;

@@ -38,7 +38,8 @@ MakeInput generated_bmp(const std::string& name)
 }
 
 // A test image with bytes spliced in by `edit`, saved under `name`.
-MakeInput edited(const std::string& relative, const std::string& name, std::function<Bytes(const Bytes&)> edit)
+MakeInput edited(
+    const std::string& relative, const std::string& name, std::function<Bytes(const Bytes&)> edit)
 {
     return [relative, name, edit](const ScratchFolder& folder) {
         write_bytes(folder / name, edit(read_bytes(testdata_path(relative))));
@@ -51,18 +52,18 @@ Bytes icc_of(const std::filesystem::path& path)
     const Bytes file = read_bytes(path);
     const std::string extension = lower_extension(path);
     if (extension == ".png")
-        return probe_png(file).value_or(PngFacts{}).icc;
+        return probe_png(file).value_or(PngFacts {}).icc;
     if (extension == ".jpg")
-        return probe_jpeg(file).value_or(JpegFacts{}).icc;
-    return probe_bmp(file).value_or(BmpFacts{}).icc;
+        return probe_jpeg(file).value_or(JpegFacts {}).icc;
+    return probe_bmp(file).value_or(BmpFacts {}).icc;
 }
 
 Bytes exif_of(const std::filesystem::path& path)
 {
     const Bytes file = read_bytes(path);
     if (lower_extension(path) == ".png")
-        return probe_png(file).value_or(PngFacts{}).exif;
-    return probe_jpeg(file).value_or(JpegFacts{}).exif;
+        return probe_png(file).value_or(PngFacts {}).exif;
+    return probe_jpeg(file).value_or(JpegFacts {}).exif;
 }
 
 QImage read_as_stored(const std::filesystem::path& path)
@@ -77,12 +78,18 @@ struct MetadataCase {
     MakeInput make_input;
 };
 
-void PrintTo(const MetadataCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MetadataCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-std::string case_name(const ::testing::TestParamInfo<MetadataCase>& info) { return info.param.name; }
+std::string case_name(const ::testing::TestParamInfo<MetadataCase>& info)
+{
+    return info.param.name;
+}
 
 // ICC profiles arrive in every output format.
-class IccProfile : public ::testing::TestWithParam<MetadataCase> {};
+class IccProfile : public ::testing::TestWithParam<MetadataCase> { };
 
 TEST_P(IccProfile, ArrivesInEveryOutputFormat)
 {
@@ -95,25 +102,23 @@ TEST_P(IccProfile, ArrivesInEveryOutputFormat)
         SCOPED_TRACE(std::string("output ") + extension);
         const std::filesystem::path output = folder / ("out" + extension);
         ASSERT_EQ(convert_file(input, output).message, "No Error");
-        EXPECT_TRUE(icc_of(output) == profile) << "profile of " << icc_of(output).size() << " bytes, expected "
-                                               << profile.size();
+        EXPECT_TRUE(icc_of(output) == profile)
+            << "profile of " << icc_of(output).size() << " bytes, expected " << profile.size();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, IccProfile,
-    ::testing::Values(
-        MetadataCase{"png_iccp", from_testdata("png/pillow/icc_profile.png")},
-        MetadataCase{"jpg_app2_with_adobe_marker", from_testdata("jpg/pillow/rgb.jpg")},
-        MetadataCase{"bmp_v5_embedded", generated_bmp("v5_24bit_embedded_icc")},
-        MetadataCase{"jpg_with_test_profile_added",
-                     edited("jpg/libjpeg-turbo/testorig.jpg", "with_profile.jpg",
-                            [](const Bytes& jpeg) {
-                                return with_jpeg_segment(jpeg, 0xE2, jpeg_app2_icc(make_test_icc_profile()));
-                            })},
-        MetadataCase{"png_with_test_profile_added",
-                     edited("png/pngsuite/basn2c08.png", "with_profile.png",
-                            [](const Bytes& png) { return with_png_iccp(png, make_test_icc_profile()); })}),
+INSTANTIATE_TEST_SUITE_P(Inputs, IccProfile,
+    ::testing::Values(MetadataCase {"png_iccp", from_testdata("png/pillow/icc_profile.png")},
+        MetadataCase {"jpg_app2_with_adobe_marker", from_testdata("jpg/pillow/rgb.jpg")},
+        MetadataCase {"bmp_v5_embedded", generated_bmp("v5_24bit_embedded_icc")},
+        MetadataCase {"jpg_with_test_profile_added",
+            edited("jpg/libjpeg-turbo/testorig.jpg", "with_profile.jpg",
+                [](const Bytes& jpeg) {
+                    return with_jpeg_segment(jpeg, 0xE2, jpeg_app2_icc(make_test_icc_profile()));
+                })},
+        MetadataCase {"png_with_test_profile_added",
+            edited("png/pngsuite/basn2c08.png", "with_profile.png",
+                [](const Bytes& png) { return with_png_iccp(png, make_test_icc_profile()); })}),
     case_name);
 
 // An RGB profile cannot describe grey pixels (PNG forbids it): a grey output goes without
@@ -133,7 +138,7 @@ TEST(IccProfile, RgbProfileStaysOffGreyOutputs)
 }
 
 // EXIF arrives in JPG and PNG outputs, saying orientation 1 over upright pixels.
-class ExifData : public ::testing::TestWithParam<MetadataCase> {};
+class ExifData : public ::testing::TestWithParam<MetadataCase> { };
 
 TEST_P(ExifData, ArrivesUprightWithOrientation1)
 {
@@ -168,39 +173,40 @@ TEST_P(ExifData, ArrivesUprightWithOrientation1)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, ExifData,
-    ::testing::Values(MetadataCase{"jpg_orientation_2", from_testdata("jpg/pillow/hopper_orientation_2.jpg")},
-                      MetadataCase{"jpg_orientation_3", from_testdata("jpg/pillow/hopper_orientation_3.jpg")},
-                      MetadataCase{"jpg_orientation_4", from_testdata("jpg/pillow/hopper_orientation_4.jpg")},
-                      MetadataCase{"jpg_orientation_5", from_testdata("jpg/pillow/hopper_orientation_5.jpg")},
-                      MetadataCase{"jpg_orientation_6", from_testdata("jpg/pillow/hopper_orientation_6.jpg")},
-                      MetadataCase{"jpg_orientation_7", from_testdata("jpg/pillow/hopper_orientation_7.jpg")},
-                      MetadataCase{"jpg_orientation_8", from_testdata("jpg/pillow/hopper_orientation_8.jpg")},
-                      MetadataCase{"jpg_2x1_orientation_8", from_testdata("jpg/pillow/orientation_rectangle.jpg")},
-                      MetadataCase{"jpg_orientation_2_with_icc", from_testdata("jpg/image/portrait_2.jpg")},
-                      MetadataCase{"jpg_orientation_6_added",
-                                   edited("jpg/libjpeg-turbo/testorig.jpg", "turned.jpg",
-                                          [](const Bytes& jpeg) {
-                                              return with_jpeg_segment(jpeg, 0xE1, exif_with_orientation(6));
-                                          })},
-                      MetadataCase{"png_exif", from_testdata("png/pngsuite/exif2c08.png")}),
+INSTANTIATE_TEST_SUITE_P(Inputs, ExifData,
+    ::testing::Values(
+        MetadataCase {"jpg_orientation_2", from_testdata("jpg/pillow/hopper_orientation_2.jpg")},
+        MetadataCase {"jpg_orientation_3", from_testdata("jpg/pillow/hopper_orientation_3.jpg")},
+        MetadataCase {"jpg_orientation_4", from_testdata("jpg/pillow/hopper_orientation_4.jpg")},
+        MetadataCase {"jpg_orientation_5", from_testdata("jpg/pillow/hopper_orientation_5.jpg")},
+        MetadataCase {"jpg_orientation_6", from_testdata("jpg/pillow/hopper_orientation_6.jpg")},
+        MetadataCase {"jpg_orientation_7", from_testdata("jpg/pillow/hopper_orientation_7.jpg")},
+        MetadataCase {"jpg_orientation_8", from_testdata("jpg/pillow/hopper_orientation_8.jpg")},
+        MetadataCase {"jpg_2x1_orientation_8", from_testdata("jpg/pillow/orientation_rectangle.jpg")},
+        MetadataCase {"jpg_orientation_2_with_icc", from_testdata("jpg/image/portrait_2.jpg")},
+        MetadataCase {"jpg_orientation_6_added",
+            edited("jpg/libjpeg-turbo/testorig.jpg", "turned.jpg",
+                [](const Bytes& jpeg) { return with_jpeg_segment(jpeg, 0xE1, exif_with_orientation(6)); })},
+        MetadataCase {"png_exif", from_testdata("png/pngsuite/exif2c08.png")}),
     case_name);
 
 // The colour model survives as far as each target allows.
 struct ColourModelCase {
     std::string name;
     MakeInput make_input;
-    int png_colour_type;     // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
-    int png_bit_depth;       // 0: any
-    bool png_transparency;   // a tRNS chunk
-    int bmp_bits;            // 8 (with a palette), 24, or 32 (with an alpha mask)
-    int jpg_components;      // 1 grey, 3 colour
+    int png_colour_type; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int png_bit_depth; // 0: any
+    bool png_transparency; // a tRNS chunk
+    int bmp_bits; // 8 (with a palette), 24, or 32 (with an alpha mask)
+    int jpg_components; // 1 grey, 3 colour
 };
 
-void PrintTo(const ColourModelCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ColourModelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class ColourModel : public ::testing::TestWithParam<ColourModelCase> {};
+class ColourModel : public ::testing::TestWithParam<ColourModelCase> { };
 
 TEST_P(ColourModel, SurvivesWhereTheTargetAllows)
 {
@@ -236,36 +242,38 @@ TEST_P(ColourModel, SurvivesWhereTheTargetAllows)
     EXPECT_EQ(jpg->components, c.jpg_components);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, ColourModel,
+INSTANTIATE_TEST_SUITE_P(Inputs, ColourModel,
     ::testing::Values(
-        ColourModelCase{"png_rgba", from_testdata("png/pngsuite/basn6a08.png"), 6, 8, false, 32, 3},
-        ColourModelCase{"png_rgba_16", from_testdata("png/pngsuite/basn6a16.png"), 6, 16, false, 32, 3},
-        ColourModelCase{"png_grey_alpha", from_testdata("png/pngsuite/basn4a08.png"), 4, 8, false, 32, 1},
-        ColourModelCase{"png_palette", from_testdata("png/pngsuite/basn3p08.png"), 3, 0, false, 8, 3},
-        ColourModelCase{"png_palette_1_bit", from_testdata("png/pngsuite/basn3p01.png"), 3, 0, false, 8, 3},
-        ColourModelCase{"png_palette_transparency", from_testdata("png/pngsuite/tbbn3p08.png"), 3, 0, true, 32, 3},
-        ColourModelCase{"png_grey", from_testdata("png/pngsuite/basn0g08.png"), 0, 8, false, 8, 1},
-        ColourModelCase{"png_grey_16", from_testdata("png/pngsuite/basn0g16.png"), 0, 16, false, 8, 1},
-        ColourModelCase{"png_rgb", from_testdata("png/pngsuite/basn2c08.png"), 2, 8, false, 24, 3},
-        ColourModelCase{"png_rgb_16", from_testdata("png/pngsuite/basn2c16.png"), 2, 16, false, 24, 3},
-        ColourModelCase{"gif_transparency", from_testdata("gif/pillow/transparent.gif"), 3, 0, true, 32, 3},
-        ColourModelCase{"gif_opaque", from_testdata("gif/giflib/porsche.gif"), 3, 0, false, 8, 3},
-        ColourModelCase{"jpg_grey", from_testdata("jpg/jpeg-decoder/mozilla/jpg-gray.jpg"), 0, 8, false, 8, 1},
-        ColourModelCase{"jpg_colour", from_testdata("jpg/pillow/hopper.jpg"), 2, 8, false, 24, 3},
-        ColourModelCase{"bmp_palette", generated_bmp("info_8bit_20_colours"), 3, 0, false, 8, 3},
-        ColourModelCase{"bmp_alpha", generated_bmp("v4_32bit_alpha"), 6, 8, false, 32, 3},
-        ColourModelCase{"bmp_rgb", generated_bmp("info_24bit"), 2, 8, false, 24, 3}),
+        ColourModelCase {"png_rgba", from_testdata("png/pngsuite/basn6a08.png"), 6, 8, false, 32, 3},
+        ColourModelCase {"png_rgba_16", from_testdata("png/pngsuite/basn6a16.png"), 6, 16, false, 32, 3},
+        ColourModelCase {"png_grey_alpha", from_testdata("png/pngsuite/basn4a08.png"), 4, 8, false, 32, 1},
+        ColourModelCase {"png_palette", from_testdata("png/pngsuite/basn3p08.png"), 3, 0, false, 8, 3},
+        ColourModelCase {"png_palette_1_bit", from_testdata("png/pngsuite/basn3p01.png"), 3, 0, false, 8, 3},
+        ColourModelCase {
+            "png_palette_transparency", from_testdata("png/pngsuite/tbbn3p08.png"), 3, 0, true, 32, 3},
+        ColourModelCase {"png_grey", from_testdata("png/pngsuite/basn0g08.png"), 0, 8, false, 8, 1},
+        ColourModelCase {"png_grey_16", from_testdata("png/pngsuite/basn0g16.png"), 0, 16, false, 8, 1},
+        ColourModelCase {"png_rgb", from_testdata("png/pngsuite/basn2c08.png"), 2, 8, false, 24, 3},
+        ColourModelCase {"png_rgb_16", from_testdata("png/pngsuite/basn2c16.png"), 2, 16, false, 24, 3},
+        ColourModelCase {"gif_transparency", from_testdata("gif/pillow/transparent.gif"), 3, 0, true, 32, 3},
+        ColourModelCase {"gif_opaque", from_testdata("gif/giflib/porsche.gif"), 3, 0, false, 8, 3},
+        ColourModelCase {
+            "jpg_grey", from_testdata("jpg/jpeg-decoder/mozilla/jpg-gray.jpg"), 0, 8, false, 8, 1},
+        ColourModelCase {"jpg_colour", from_testdata("jpg/pillow/hopper.jpg"), 2, 8, false, 24, 3},
+        ColourModelCase {"bmp_palette", generated_bmp("info_8bit_20_colours"), 3, 0, false, 8, 3},
+        ColourModelCase {"bmp_alpha", generated_bmp("v4_32bit_alpha"), 6, 8, false, 32, 3},
+        ColourModelCase {"bmp_rgb", generated_bmp("info_24bit"), 2, 8, false, 24, 3}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Chroma is subsampled 4:2:0 below quality 90 and kept whole from 90.
-class JpegQuality : public ::testing::TestWithParam<int> {};
+class JpegQuality : public ::testing::TestWithParam<int> { };
 
 TEST_P(JpegQuality, ChoosesChromaSubsampling)
 {
     const int quality = GetParam();
     ScratchFolder folder;
-    ASSERT_EQ(convert_file(testdata_path("jpg/pillow/hopper.jpg"), folder / "out.jpg", quality).message, "No Error");
+    ASSERT_EQ(convert_file(testdata_path("jpg/pillow/hopper.jpg"), folder / "out.jpg", quality).message,
+        "No Error");
     const auto jpg = probe_jpeg(read_bytes(folder / "out.jpg"));
     ASSERT_TRUE(jpg);
     const int expected = quality < 90 ? 2 : 1;
@@ -281,11 +289,12 @@ TEST(JpegQuality, LowerQualityWritesSmallerFiles)
     std::vector<uintmax_t> sizes;
     for (int quality : {10, 40, 70, 95}) {
         const std::filesystem::path output = folder / (std::to_string(quality) + "q.jpg");
-        ASSERT_EQ(convert_file(testdata_path("png/pngsuite/basn2c08.png"), output, quality).message, "No Error");
+        ASSERT_EQ(
+            convert_file(testdata_path("png/pngsuite/basn2c08.png"), output, quality).message, "No Error");
         sizes.push_back(std::filesystem::file_size(output));
     }
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
     EXPECT_LT(sizes.front(), sizes.back());
 }
 
-}  // namespace
+} // namespace

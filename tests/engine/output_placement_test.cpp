@@ -26,17 +26,20 @@ extern char** environ;
 
 namespace {
 
-const std::vector<uint8_t> kKeep{'k', 'e', 'e', 'p', ' ', 'm', 'e'};
+const std::vector<uint8_t> kKeep {'k', 'e', 'e', 'p', ' ', 'm', 'e'};
 
 struct NoReplaceCase {
     std::string name;
-    std::string input;  // in the test data
+    std::string input; // in the test data
     std::string output_extension;
 };
 
-void PrintTo(const NoReplaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NoReplaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class NoReplace : public ::testing::TestWithParam<NoReplaceCase> {};
+class NoReplace : public ::testing::TestWithParam<NoReplaceCase> { };
 
 // The file at the target stands there before the call, as one that appeared during the
 // conversion would when the output is put in place.
@@ -51,7 +54,7 @@ TEST_P(NoReplace, KeepsAFileFoundAtTheTargetAndFailsOnTheWriteSide)
     EXPECT_EQ(result.side, -1);
     EXPECT_EQ(result.message, "Cannot create output file: File exists");
     EXPECT_EQ(read_bytes(target), kKeep);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{target.filename().string()});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {target.filename().string()});
 }
 
 TEST_P(NoReplace, WritesTheOutputWhereNothingStands)
@@ -62,16 +65,15 @@ TEST_P(NoReplace, WritesTheOutputWhereNothingStands)
 
     const EngineResult result = convert_file(testdata_path(c.input), target, 80, PIXMORPH_MODE_NO_REPLACE);
     EXPECT_EQ(result.message, "No Error");
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{target.filename().string()});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {target.filename().string()});
     EXPECT_GT(std::filesystem::file_size(target), 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, NoReplace,
-    ::testing::Values(NoReplaceCase{"png_to_bmp", "png/pngsuite/basn2c08.png", ".bmp"},
-                      NoReplaceCase{"gif_to_png", "gif/pillow/transparent.gif", ".png"},
-                      NoReplaceCase{"png_to_jpg", "png/pngsuite/basn6a08.png", ".jpg"},
-                      NoReplaceCase{"jpg_to_jpg_without_decoding_to_rgb", "jpg/libjpeg-turbo/testorig.jpg", ".jpg"}),
+INSTANTIATE_TEST_SUITE_P(Paths, NoReplace,
+    ::testing::Values(NoReplaceCase {"png_to_bmp", "png/pngsuite/basn2c08.png", ".bmp"},
+        NoReplaceCase {"gif_to_png", "gif/pillow/transparent.gif", ".png"},
+        NoReplaceCase {"png_to_jpg", "png/pngsuite/basn6a08.png", ".jpg"},
+        NoReplaceCase {"jpg_to_jpg_without_decoding_to_rgb", "jpg/libjpeg-turbo/testorig.jpg", ".jpg"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(NoReplace, ASymlinkAtTheTargetIsKeptToo)
@@ -79,8 +81,8 @@ TEST(NoReplace, ASymlinkAtTheTargetIsKeptToo)
     ScratchFolder folder;
     write_bytes(folder / "elsewhere.bmp", kKeep);
     std::filesystem::create_symlink("elsewhere.bmp", folder / "out.bmp");
-    const EngineResult result =
-        convert_file(testdata_path("png/pngsuite/basn2c08.png"), folder / "out.bmp", 80, PIXMORPH_MODE_NO_REPLACE);
+    const EngineResult result = convert_file(
+        testdata_path("png/pngsuite/basn2c08.png"), folder / "out.bmp", 80, PIXMORPH_MODE_NO_REPLACE);
     EXPECT_EQ(result.side, -1);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "out.bmp"));
     EXPECT_EQ(read_bytes(folder / "elsewhere.bmp"), kKeep);
@@ -93,9 +95,12 @@ struct PermissionCase {
     mode_t after;
 };
 
-void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PermissionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class ReplacedTarget : public ::testing::TestWithParam<PermissionCase> {};
+class ReplacedTarget : public ::testing::TestWithParam<PermissionCase> { };
 
 TEST_P(ReplacedTarget, KeepsItsPermissionsWithoutSpecialBits)
 {
@@ -106,19 +111,17 @@ TEST_P(ReplacedTarget, KeepsItsPermissionsWithoutSpecialBits)
     ASSERT_EQ(chmod(target.c_str(), c.before), 0);
 
     ASSERT_EQ(convert_file(testdata_path("png/pngsuite/basn2c08.png"), target).message, "No Error");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.after);
     EXPECT_NE(read_bytes(target), kKeep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplacedTarget,
-                         ::testing::Values(PermissionCase{"owner_only", 0600, 0600},
-                                           PermissionCase{"group_readable", 0640, 0640},
-                                           PermissionCase{"set_user_id", 04755, 0755},
-                                           PermissionCase{"set_group_id", 02775, 0775},
-                                           PermissionCase{"sticky", 01666, 0666}),
-                         [](const auto& param_info) { return param_info.param.name; });
+    ::testing::Values(PermissionCase {"owner_only", 0600, 0600},
+        PermissionCase {"group_readable", 0640, 0640}, PermissionCase {"set_user_id", 04755, 0755},
+        PermissionCase {"set_group_id", 02775, 0775}, PermissionCase {"sticky", 01666, 0666}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 // Inputs that are not regular files are a read error, at once.
 struct NonRegularCase {
@@ -126,9 +129,12 @@ struct NonRegularCase {
     std::function<std::filesystem::path(const ScratchFolder&)> prepare;
 };
 
-void PrintTo(const NonRegularCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NonRegularCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class NonRegularInput : public ::testing::TestWithParam<NonRegularCase> {};
+class NonRegularInput : public ::testing::TestWithParam<NonRegularCase> { };
 
 TEST_P(NonRegularInput, IsAReadErrorWithoutWaiting)
 {
@@ -142,24 +148,22 @@ TEST_P(NonRegularInput, IsAReadErrorWithoutWaiting)
     EXPECT_EQ(folder.entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, NonRegularInput,
-    ::testing::Values(NonRegularCase{"fifo_without_a_writer",
-                                     [](const ScratchFolder& f) {
-                                         const auto path = f / "x.jpg";
-                                         if (mkfifo(path.c_str(), 0600) != 0)
-                                             throw std::runtime_error("mkfifo failed");
-                                         return path;
-                                     }},
-                      NonRegularCase{"character_device", [](const ScratchFolder&) {
-                                         return std::filesystem::path("/dev/zero");
-                                     }}),
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularInput,
+    ::testing::Values(NonRegularCase {"fifo_without_a_writer",
+                          [](const ScratchFolder& f) {
+                              const auto path = f / "x.jpg";
+                              if (mkfifo(path.c_str(), 0600) != 0)
+                                  throw std::runtime_error("mkfifo failed");
+                              return path;
+                          }},
+        NonRegularCase {
+            "character_device", [](const ScratchFolder&) { return std::filesystem::path("/dev/zero"); }}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // A PNG of width x height RGB pixels with a pattern that does not compress to nothing.
 void write_large_png(const std::filesystem::path& path, uint32_t width, uint32_t height)
 {
-    std::vector<uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> file {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto put32 = [](std::vector<uint8_t>& out, uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8)
             out.push_back(uint8_t(v >> shift));
@@ -169,7 +173,8 @@ void write_large_png(const std::filesystem::path& path, uint32_t width, uint32_t
         const size_t start = file.size();
         file.insert(file.end(), type, type + 4);
         file.insert(file.end(), data.begin(), data.end());
-        put32(file, static_cast<uint32_t>(crc32(0, file.data() + start, static_cast<uInt>(file.size() - start))));
+        put32(file,
+            static_cast<uint32_t>(crc32(0, file.data() + start, static_cast<uInt>(file.size() - start))));
     };
     std::vector<uint8_t> ihdr;
     put32(ihdr, width);
@@ -177,9 +182,9 @@ void write_large_png(const std::filesystem::path& path, uint32_t width, uint32_t
     ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
     chunk("IHDR", ihdr);
 
-    z_stream zs{};
+    z_stream zs {};
     deflateInit(&zs, 1);
-    std::vector<uint8_t> row(1 + size_t{width} * 3), compressed;
+    std::vector<uint8_t> row(1 + size_t {width} * 3), compressed;
     std::vector<uint8_t> buffer(1 << 16);
     for (uint32_t y = 0; y <= height; ++y) {
         const bool last = y == height;
@@ -197,7 +202,8 @@ void write_large_png(const std::filesystem::path& path, uint32_t width, uint32_t
             zs.next_out = buffer.data();
             zs.avail_out = static_cast<uInt>(buffer.size());
             deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-            compressed.insert(compressed.end(), buffer.data(), buffer.data() + (buffer.size() - zs.avail_out));
+            compressed.insert(
+                compressed.end(), buffer.data(), buffer.data() + (buffer.size() - zs.avail_out));
         } while (zs.avail_out == 0);
     }
     deflateEnd(&zs);
@@ -219,7 +225,7 @@ long long open_file_size_in(pid_t pid, const std::filesystem::path& folder)
         link[n] = 0;
         if (std::string(link).rfind(folder.string() + "/", 0) != 0)
             continue;
-        struct stat st {};
+        struct stat st { };
         if (stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
             return st.st_size;
     }
@@ -237,7 +243,7 @@ TEST(KilledConversion, LeavesNothingBehindAndTheTargetIntact)
     write_bytes(target, kKeep);
 
     const std::string tool = PTGX_PIXMORPH_CONVERT;
-    std::vector<std::string> args{tool, input.string(), target.string()};
+    std::vector<std::string> args {tool, input.string(), target.string()};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -250,7 +256,7 @@ TEST(KilledConversion, LeavesNothingBehindAndTheTargetIntact)
     for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
-            break;  // finished before it could be caught
+            break; // finished before it could be caught
         if (open_file_size_in(pid, outputs.path()) > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -260,8 +266,8 @@ TEST(KilledConversion, LeavesNothingBehindAndTheTargetIntact)
         usleep(500);
     }
     ASSERT_TRUE(caught) << "the conversion ended before part of its output was written";
-    EXPECT_EQ(outputs.entries(), std::vector<std::string>{"large.bmp"});
+    EXPECT_EQ(outputs.entries(), std::vector<std::string> {"large.bmp"});
     EXPECT_EQ(read_bytes(target), kKeep);
 }
 
-}  // namespace
+} // namespace

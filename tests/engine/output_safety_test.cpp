@@ -16,13 +16,16 @@ namespace {
 
 struct TargetCase {
     std::string name;
-    std::string bad_input;  // in the test data
+    std::string bad_input; // in the test data
     std::string output_extension;
 };
 
-void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TargetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class ExistingTarget : public ::testing::TestWithParam<TargetCase> {};
+class ExistingTarget : public ::testing::TestWithParam<TargetCase> { };
 
 TEST_P(ExistingTarget, SurvivesAFailedConversionUnchanged)
 {
@@ -35,20 +38,19 @@ TEST_P(ExistingTarget, SurvivesAFailedConversionUnchanged)
     const EngineResult result = convert_file(testdata_path(c.bad_input), target);
     EXPECT_EQ(result.side, 1) << result.message;
     EXPECT_EQ(read_bytes(target), original);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{target.filename().string()});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {target.filename().string()});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, ExistingTarget,
-    ::testing::Values(TargetCase{"png_cut_short_to_png", "png/pillow/truncated_image.png", ".png"},
-                      TargetCase{"png_bad_crc_to_jpg", "png/pngsuite/xcsn0g01.png", ".jpg"},
-                      TargetCase{"jpg_without_scan_to_bmp", "jpg/jpeg-decoder/crashtest/missing-sos.jpg", ".bmp"},
-                      TargetCase{"gif_bomb_to_png", "gif/pillow/decompression_bomb.gif", ".png"},
-                      TargetCase{"png_unexpected_end_to_jpg", "png/image-png/bugfixes/x_unexpected_eof.png", ".jpg"}),
+INSTANTIATE_TEST_SUITE_P(Failures, ExistingTarget,
+    ::testing::Values(TargetCase {"png_cut_short_to_png", "png/pillow/truncated_image.png", ".png"},
+        TargetCase {"png_bad_crc_to_jpg", "png/pngsuite/xcsn0g01.png", ".jpg"},
+        TargetCase {"jpg_without_scan_to_bmp", "jpg/jpeg-decoder/crashtest/missing-sos.jpg", ".bmp"},
+        TargetCase {"gif_bomb_to_png", "gif/pillow/decompression_bomb.gif", ".png"},
+        TargetCase {"png_unexpected_end_to_jpg", "png/image-png/bugfixes/x_unexpected_eof.png", ".jpg"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Input and output on the same path: the file is replaced by its conversion.
-class OntoItself : public ::testing::TestWithParam<std::string> {};
+class OntoItself : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(OntoItself, ReplacesTheFileWithItsConversion)
 {
@@ -60,7 +62,7 @@ TEST_P(OntoItself, ReplacesTheFileWithItsConversion)
 
     const EngineResult result = convert_file(same, same);
     ASSERT_EQ(result.message, "No Error");
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{same.filename().string()});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {same.filename().string()});
     const QImage after = read_upright(same);
     if (lower_extension(same) == ".jpg") {
         EXPECT_EQ(after.size(), before.size());
@@ -71,8 +73,8 @@ TEST_P(OntoItself, ReplacesTheFileWithItsConversion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OntoItself,
-                         ::testing::Values("png/pngsuite/basn6a08.png", "png/pngsuite/basi3p04.png",
-                                           "jpg/pillow/hopper.jpg", "jpg/pillow/hopper_orientation_6.jpg"));
+    ::testing::Values("png/pngsuite/basn6a08.png", "png/pngsuite/basi3p04.png", "jpg/pillow/hopper.jpg",
+        "jpg/pillow/hopper_orientation_6.jpg"));
 
 TEST(OntoItself, WorksForAGeneratedBmp)
 {
@@ -91,12 +93,15 @@ TEST(OntoItself, WorksForAGeneratedBmp)
 // Output places that cannot take a file; none of them may leave anything behind.
 struct WritePlaceCase {
     std::string name;
-    std::function<std::filesystem::path(const ScratchFolder&)> prepare;  // returns the output path
+    std::function<std::filesystem::path(const ScratchFolder&)> prepare; // returns the output path
 };
 
-void PrintTo(const WritePlaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WritePlaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class UnwritableOutput : public ::testing::TestWithParam<WritePlaceCase> {};
+class UnwritableOutput : public ::testing::TestWithParam<WritePlaceCase> { };
 
 TEST_P(UnwritableOutput, IsAWriteErrorWithAMessage)
 {
@@ -111,21 +116,20 @@ TEST_P(UnwritableOutput, IsAWriteErrorWithAMessage)
     EXPECT_EQ(folder.entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, UnwritableOutput,
+INSTANTIATE_TEST_SUITE_P(Places, UnwritableOutput,
     ::testing::Values(
-        WritePlaceCase{"missing_folder", [](const ScratchFolder& f) { return f / "missing" / "out.png"; }},
-        WritePlaceCase{"folder_where_the_file_goes",
-                       [](const ScratchFolder& f) {
-                           std::filesystem::create_directory(f / "out.jpg");
-                           write_bytes(f / "out.jpg" / "keep.txt", {'k'});
-                           return f / "out.jpg";
-                       }},
-        WritePlaceCase{"path_under_a_regular_file",
-                       [](const ScratchFolder& f) {
-                           write_bytes(f / "plain.txt", {'x'});
-                           return f / "plain.txt" / "out.bmp";
-                       }}),
+        WritePlaceCase {"missing_folder", [](const ScratchFolder& f) { return f / "missing" / "out.png"; }},
+        WritePlaceCase {"folder_where_the_file_goes",
+            [](const ScratchFolder& f) {
+                std::filesystem::create_directory(f / "out.jpg");
+                write_bytes(f / "out.jpg" / "keep.txt", {'k'});
+                return f / "out.jpg";
+            }},
+        WritePlaceCase {"path_under_a_regular_file",
+            [](const ScratchFolder& f) {
+                write_bytes(f / "plain.txt", {'x'});
+                return f / "plain.txt" / "out.bmp";
+            }}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(UnwritableOutput, FolderStandingAsTargetKeepsItsContents)
@@ -135,7 +139,7 @@ TEST(UnwritableOutput, FolderStandingAsTargetKeepsItsContents)
     write_bytes(folder / "out.png" / "keep.txt", {'k', 'e', 'e', 'p'});
     convert_file(testdata_path("png/pngsuite/basn2c08.png"), folder / "out.png");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "out.png"));
-    EXPECT_EQ(read_bytes(folder / "out.png" / "keep.txt"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(read_bytes(folder / "out.png" / "keep.txt"), (std::vector<uint8_t> {'k', 'e', 'e', 'p'}));
 }
 
 TEST(UnreadableInput, MissingFileOrFolderIsAReadError)
@@ -155,11 +159,11 @@ TEST(UnreadableInput, MissingFileOrFolderIsAReadError)
 // Two threads, each converting its own files, write what one thread alone writes.
 TEST(Threads, TwoConvertingAtOnceWriteTheSameBytes)
 {
-    const std::vector<std::string> inputs{
-        "jpg/libjpeg-turbo/testorig.jpg", "jpg/jpeg-decoder/mozilla/jpg-progressive.jpg",
-        "jpg/pillow/hopper_orientation_5.jpg", "png/pngsuite/basi6a16.png", "png/pillow/icc_profile.png",
-        "gif/giflib/treescap-interlaced.gif", "gif/pillow/transparent.gif", "png/pngsuite/basn3p04.png"};
-    const std::vector<std::string> extensions{".png", ".jpg", ".bmp"};
+    const std::vector<std::string> inputs {"jpg/libjpeg-turbo/testorig.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-progressive.jpg", "jpg/pillow/hopper_orientation_5.jpg",
+        "png/pngsuite/basi6a16.png", "png/pillow/icc_profile.png", "gif/giflib/treescap-interlaced.gif",
+        "gif/pillow/transparent.gif", "png/pngsuite/basn3p04.png"};
+    const std::vector<std::string> extensions {".png", ".jpg", ".bmp"};
     auto output_name = [&](size_t i, size_t e) { return std::to_string(i) + extensions[e]; };
 
     ScratchFolder alone;
@@ -191,4 +195,4 @@ TEST(Threads, TwoConvertingAtOnceWriteTheSameBytes)
     }
 }
 
-}  // namespace
+} // namespace

@@ -29,17 +29,16 @@ bool is_deep(const QImage& image)
     case QImage::Format_RGBA16FPx4_Premultiplied:
     case QImage::Format_RGBX32FPx4:
     case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return true;
-    default:
-        return false;
+    case QImage::Format_RGBA32FPx4_Premultiplied: return true;
+    default: return false;
     }
 }
 
 namespace {
 
 template <typename Sample>
-std::string compare_samples(const QImage& reference, const QImage& actual, int tolerance, bool ignore_transparent_colour)
+std::string compare_samples(
+    const QImage& reference, const QImage& actual, int tolerance, bool ignore_transparent_colour)
 {
     const int width = reference.width();
     for (int y = 0; y < reference.height(); ++y) {
@@ -52,10 +51,11 @@ std::string compare_samples(const QImage& reference, const QImage& actual, int t
             for (int c = alpha_only ? 3 : 0; c < 4; ++c) {
                 if (std::abs(int(w[c]) - int(g[c])) > tolerance) {
                     std::ostringstream text;
-                    text << "pixel (" << x << ", " << y << ") channel " << "RGBA"[c] << ": expected "
-                         << int(w[c]) << ", got " << int(g[c]) << " (expected RGBA " << int(w[0]) << ' '
-                         << int(w[1]) << ' ' << int(w[2]) << ' ' << int(w[3]) << ", got " << int(g[0]) << ' '
-                         << int(g[1]) << ' ' << int(g[2]) << ' ' << int(g[3]) << ')';
+                    text << "pixel (" << x << ", " << y << ") channel "
+                         << "RGBA"[c] << ": expected " << int(w[c]) << ", got " << int(g[c])
+                         << " (expected RGBA " << int(w[0]) << ' ' << int(w[1]) << ' ' << int(w[2]) << ' '
+                         << int(w[3]) << ", got " << int(g[0]) << ' ' << int(g[1]) << ' ' << int(g[2]) << ' '
+                         << int(g[3]) << ')';
                     return text.str();
                 }
             }
@@ -64,7 +64,7 @@ std::string compare_samples(const QImage& reference, const QImage& actual, int t
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string first_pixel_difference(const QImage& reference, const QImage& actual, const PixelRules& rules)
 {
@@ -74,19 +74,18 @@ std::string first_pixel_difference(const QImage& reference, const QImage& actual
         return "the output image could not be read";
     if (reference.size() != actual.size()) {
         std::ostringstream text;
-        text << "size " << actual.width() << 'x' << actual.height() << ", expected " << reference.width() << 'x'
-             << reference.height();
+        text << "size " << actual.width() << 'x' << actual.height() << ", expected " << reference.width()
+             << 'x' << reference.height();
         return text.str();
     }
     if (is_deep(reference) && is_deep(actual)) {
         return compare_samples<uint16_t>(reference.convertToFormat(QImage::Format_RGBA64),
-                                         actual.convertToFormat(QImage::Format_RGBA64), rules.tolerance * 257,
-                                         rules.ignore_colour_under_full_transparency);
+            actual.convertToFormat(QImage::Format_RGBA64), rules.tolerance * 257,
+            rules.ignore_colour_under_full_transparency);
     }
     return compare_samples<uint8_t>(reference.convertToFormat(QImage::Format_RGBA8888),
-                                    actual.convertToFormat(QImage::Format_RGBA8888),
-                                    rules.tolerance + (is_deep(reference) ? 1 : 0),
-                                    rules.ignore_colour_under_full_transparency);
+        actual.convertToFormat(QImage::Format_RGBA8888), rules.tolerance + (is_deep(reference) ? 1 : 0),
+        rules.ignore_colour_under_full_transparency);
 }
 
 double mean_difference_on_white(const QImage& reference, const QImage& actual)
@@ -112,9 +111,9 @@ double mean_difference_on_white(const QImage& reference, const QImage& actual)
 
 QImage jpeg_round_trip_on_white(const QImage& reference, int quality)
 {
-    QImage on_white(reference.size(), reference.isGrayscale() && !reference.hasAlphaChannel()
-                                          ? QImage::Format_Grayscale8
-                                          : QImage::Format_RGB32);
+    QImage on_white(reference.size(),
+        reference.isGrayscale() && !reference.hasAlphaChannel() ? QImage::Format_Grayscale8
+                                                                : QImage::Format_RGB32);
     on_white.fill(Qt::white);
     {
         QPainter painter(&on_white);

@@ -51,9 +51,9 @@ std::vector<uint8_t> text_description_tag(std::string_view text)
     put_u32(tag, static_cast<uint32_t>(text.size() + 1));
     tag.insert(tag.end(), text.begin(), text.end());
     tag.push_back(0);
-    put_u32(tag, 0);            // Unicode language code
-    put_u32(tag, 0);            // Unicode count
-    tag.insert(tag.end(), 70, 0);  // ScriptCode code, count and 67 bytes
+    put_u32(tag, 0); // Unicode language code
+    put_u32(tag, 0); // Unicode count
+    tag.insert(tag.end(), 70, 0); // ScriptCode code, count and 67 bytes
     return tag;
 }
 
@@ -66,7 +66,7 @@ std::vector<uint8_t> text_tag(std::string_view text)
     return tag;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> make_test_icc_profile()
 {
@@ -75,7 +75,7 @@ std::vector<uint8_t> make_test_icc_profile()
         std::vector<uint8_t> data;
     };
     // A plain gamma 2.2 display profile with sRGB-like primaries (D50-adapted).
-    const std::array<Tag, 9> tags{{
+    const std::array<Tag, 9> tags {{
         {"desc", text_description_tag("Pantoglyph test profile, gamma 2.2")},
         {"cprt", text_tag("No copyright, use freely")},
         {"wtpt", xyz_tag(0.9642, 1.0, 0.8249)},
@@ -87,7 +87,7 @@ std::vector<uint8_t> make_test_icc_profile()
         {"bTRC", gamma_curve_tag(2.2)},
     }};
 
-    std::vector<uint8_t> body;  // tag data after the tag table
+    std::vector<uint8_t> body; // tag data after the tag table
     std::vector<uint8_t> table;
     put_u32(table, static_cast<uint32_t>(tags.size()));
     const uint32_t data_start = 128 + 4 + 12 * static_cast<uint32_t>(tags.size());
@@ -104,18 +104,18 @@ std::vector<uint8_t> make_test_icc_profile()
 
     std::vector<uint8_t> profile;
     put_u32(profile, static_cast<uint32_t>(data_start + body.size()));
-    put_u32(profile, 0);           // preferred CMM
-    put_u32(profile, 0x02100000);  // version 2.1
+    put_u32(profile, 0); // preferred CMM
+    put_u32(profile, 0x02100000); // version 2.1
     for (std::string_view field : {"mntr", "RGB ", "XYZ "})
         profile.insert(profile.end(), field.begin(), field.end());
-    for (uint16_t part : {2026, 1, 1, 0, 0, 0}) {  // creation date and time
+    for (uint16_t part : {2026, 1, 1, 0, 0, 0}) { // creation date and time
         profile.push_back(static_cast<uint8_t>(part >> 8));
         profile.push_back(static_cast<uint8_t>(part));
     }
     std::string_view acsp = "acsp";
     profile.insert(profile.end(), acsp.begin(), acsp.end());
-    profile.resize(68, 0);  // platform, flags, device, attributes, rendering intent
-    put_s15f16(profile, 0.9642);  // D50 illuminant
+    profile.resize(68, 0); // platform, flags, device, attributes, rendering intent
+    put_s15f16(profile, 0.9642); // D50 illuminant
     put_s15f16(profile, 1.0);
     put_s15f16(profile, 0.8249);
     profile.resize(128, 0);

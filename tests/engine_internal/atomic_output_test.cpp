@@ -56,13 +56,16 @@ void put(const std::filesystem::path& path, const std::string& text)
 struct AppearingCase {
     const char* name;
     Placement placement;
-    const char* expectedContents;  // of the target afterwards
-    const char* expectedMessage;   // empty: the commit succeeds
+    const char* expectedContents; // of the target afterwards
+    const char* expectedMessage; // empty: the commit succeeds
 };
 
-void PrintTo(const AppearingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AppearingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class FileAppearingAtTheTarget : public ::testing::TestWithParam<AppearingCase> {};
+class FileAppearingAtTheTarget : public ::testing::TestWithParam<AppearingCase> { };
 
 TEST_P(FileAppearingAtTheTarget, IsKeptOrReplacedAsAsked)
 {
@@ -84,14 +87,13 @@ TEST_P(FileAppearingAtTheTarget, IsKeptOrReplacedAsAsked)
     }
     EXPECT_EQ(message, c.expectedMessage);
     EXPECT_EQ(contents(target), c.expectedContents);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {"out.png"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placements, FileAppearingAtTheTarget,
-    ::testing::Values(AppearingCase{"no_replace", Placement::NoReplace, "appeared",
-                                    "Cannot create output file: File exists"},
-                      AppearingCase{"replace", Placement::Replace, "output", ""}),
+INSTANTIATE_TEST_SUITE_P(Placements, FileAppearingAtTheTarget,
+    ::testing::Values(AppearingCase {"no_replace", Placement::NoReplace, "appeared",
+                          "Cannot create output file: File exists"},
+        AppearingCase {"replace", Placement::Replace, "output", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(AtomicOutput, AbandonedOutputLeavesNothing)
@@ -104,5 +106,5 @@ TEST(AtomicOutput, AbandonedOutputLeavesNothing)
     EXPECT_TRUE(folder.entries().empty());
 }
 
-}  // namespace
-}  // namespace pixmorph
+} // namespace
+} // namespace pixmorph

@@ -31,7 +31,7 @@ TEST(MemoryPool, ARequestWaitsUntilAnotherGivesBack)
 {
     MemoryPool pool(100);
     ASSERT_TRUE(pool.acquire(70, false));
-    std::atomic<bool> granted{false};
+    std::atomic<bool> granted {false};
     std::thread waiter([&] {
         granted = pool.acquire(50, false);
         pool.release(50, false);
@@ -54,7 +54,7 @@ TEST(MemoryPool, TwoHoldersWaitingForEachOtherDoNotDeadlock)
     MemoryPool pool(100);
     ASSERT_TRUE(pool.acquire(40, false));
     ASSERT_TRUE(pool.acquire(40, false));
-    std::atomic<int> granted{0}, refused{0};
+    std::atomic<int> granted {0}, refused {0};
     auto conversion = [&] {
         if (pool.acquire(50, true)) {
             ++granted;
@@ -75,8 +75,8 @@ TEST(MemoryPool, TwoHoldersWaitingForEachOtherDoNotDeadlock)
 TEST(MemoryPool, BytesHandedOutNeverPassItsSize)
 {
     MemoryPool pool(1000);
-    std::atomic<uint64_t> peak{0};
-    std::atomic<bool> overdrawn{false};
+    std::atomic<uint64_t> peak {0};
+    std::atomic<bool> overdrawn {false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
@@ -90,8 +90,7 @@ TEST(MemoryPool, BytesHandedOutNeverPassItsSize)
                         if (used > pool.capacity())
                             overdrawn = true;
                         uint64_t seen = peak;
-                        while (used > seen && !peak.compare_exchange_weak(seen, used)) {
-                        }
+                        while (used > seen && !peak.compare_exchange_weak(seen, used)) { }
                     }
                 } catch (const ConvertError&) {
                     // refused: what it held goes back with the budget
@@ -124,5 +123,5 @@ TEST(MemoryBudget, RefusesPastItsCapWithImageTooLarge)
     EXPECT_EQ(pool.inUse(), 100u);
 }
 
-}  // namespace
-}  // namespace pixmorph
+} // namespace
+} // namespace pixmorph

@@ -23,7 +23,7 @@ TEST(HelpText, FixedPiecesStandAsWritten)
     const QString text = ptgx::BuildHelpText("https://pantoglyph.example.org/ptgx/ptgx.htm");
     EXPECT_TRUE(text.startsWith("An illustrated verson of this user manual can be found at "
                                 "https://pantoglyph.example.org/ptgx/ptgx.htm.\r\n\r\n"));
-    const QStringList headings{
+    const QStringList headings {
         QString::fromUtf8("1.\u00A0 INTRODUCTION"),
         "2. CONVERTING A SINGLE IMAGE FILE",
         QString::fromUtf8("3.\u00A0 CONVERTING MULTIPLE IMAGE FILES"),
@@ -41,10 +41,10 @@ TEST(HelpText, FixedPiecesStandAsWritten)
     }
     for (const char* piece : {"Pantoglyph is for converting one or many graphics files from one format to "
                               "another. The graphics file formats supported ",
-                              "This software allows you to do the following:  ",
-                              "and the poorer the image quality. 60 to 80 usually provides a good tradeoff "
-                              "between size and image quality.",
-                              "say 90 to 10 step 20"}) {
+             "This software allows you to do the following:  ",
+             "and the poorer the image quality. 60 to 80 usually provides a good tradeoff "
+             "between size and image quality.",
+             "say 90 to 10 step 20"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece;
     }
 }
@@ -101,7 +101,7 @@ TEST_F(HelpWindowTest, OpensOverTheMainWindowWithItsText)
     EXPECT_EQ(help->focusWidget(), help->cmdClose);
     EXPECT_EQ(help->helpText(), ptgx::BuildHelpText("https://pantoglyph.example.org/ptgx/ptgx.htm"));
     EXPECT_EQ(help->txbHelpScreen->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'),
-              QString(help->helpText()).replace("\r\n", "\n"));
+        QString(help->helpText()).replace("\r\n", "\n"));
 }
 
 TEST_F(HelpWindowTest, CloseHidesAndTheSameWindowComesBack)

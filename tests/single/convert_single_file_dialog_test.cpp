@@ -23,14 +23,14 @@ class ConvertSingleFileDialog : public ::testing::Test {
 protected:
     ScriptedPrompts prompts;
     // A scale factor above 1, as with a wide system font.
-    frmConvertSingleFile dialog{prompts, TwipsScale(ScreenDotsPerInch(), 1.25)};
+    frmConvertSingleFile dialog {prompts, TwipsScale(ScreenDotsPerInch(), 1.25)};
 
     int Tw(int twips) const { return dialog.scale().px(twips); }
 
     // Shows the dialog modally for `path`, runs `actions` inside its event loop, and
     // closes it with Cancel if the actions left it open.
     ConvertSingleFileChoice ask(const QString& path, const std::function<void()>& actions,
-                                const SingleFileDialogPlacement& placement = {})
+        const SingleFileDialogPlacement& placement = {})
     {
         QTimer::singleShot(0, &dialog, [&] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -51,9 +51,12 @@ TEST_F(ConvertSingleFileDialog, InputFormatBoxDisabledByTheLastThreeCharacters)
         bool bmp, png, jpg;
     };
     const Case cases[] = {
-        {"/pics/x.bmp", false, true, true},   {"/pics/X.BMP", false, true, true},
-        {"/pics/Photo.PNG", true, false, true}, {"/pics/a.jpg", true, true, true},
-        {"/pics/a.jpeg", true, true, true},   {"/pics/a.gif", true, true, true},
+        {"/pics/x.bmp", false, true, true},
+        {"/pics/X.BMP", false, true, true},
+        {"/pics/Photo.PNG", true, false, true},
+        {"/pics/a.jpg", true, true, true},
+        {"/pics/a.jpeg", true, true, true},
+        {"/pics/a.gif", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -81,7 +84,7 @@ TEST_F(ConvertSingleFileDialog, JpgShowsTheQualityRowAndTheTallerWindow)
 
         dialog.chkJPG->click();
         EXPECT_TRUE(dialog.fraQuality->isVisible());
-        EXPECT_NEAR(dialog.height() - shortHeight, Tw(500), 1);   // 3000 against 2500 twips
+        EXPECT_NEAR(dialog.height() - shortHeight, Tw(500), 1); // 3000 against 2500 twips
         EXPECT_EQ(dialog.cmdDoIt->y(), Tw(1760));
         EXPECT_EQ(dialog.cmdCancel->y(), Tw(2180));
         EXPECT_TRUE(dialog.cmdDoIt->hasFocus());
@@ -112,7 +115,7 @@ TEST_F(ConvertSingleFileDialog, FailedCheckKeepsTheWindowOpenWithCleanedTexts)
         ASSERT_EQ(prompts.messages.size(), 2u);
         EXPECT_EQ(prompts.messages[1].title, QStringLiteral("Input error"));
         EXPECT_EQ(prompts.messages[1].text,
-                  QStringLiteral("For conversion to JPG the quality must be in the range 10 through 100."));
+            QStringLiteral("For conversion to JPG the quality must be in the range 10 through 100."));
         EXPECT_EQ(prompts.messages[1].icon, MessageIcon::None);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("5"));
@@ -158,7 +161,7 @@ TEST_F(ConvertSingleFileDialog, WhatSurvivesBetweenShowings)
         EXPECT_TRUE(dialog.chkWarnOnOverwrite->isChecked());
         EXPECT_TRUE(dialog.chkViewInBrowser->isChecked());
         EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("90"));
-        EXPECT_EQ(dialog.txbQuality[1]->text(), QString());   // equal to the from box
+        EXPECT_EQ(dialog.txbQuality[1]->text(), QString()); // equal to the from box
         EXPECT_EQ(dialog.cboStep->currentText(), QStringLiteral("20"));
 
         dialog.chkJPG->click();
@@ -169,7 +172,7 @@ TEST_F(ConvertSingleFileDialog, WhatSurvivesBetweenShowings)
 
     ask("/pics/c.png", [&] {
         EXPECT_EQ(dialog.txbQuality[0]->text(), QStringLiteral("90"));
-        EXPECT_EQ(dialog.txbQuality[1]->text(), QStringLiteral("10"));   // kept, also after Cancel
+        EXPECT_EQ(dialog.txbQuality[1]->text(), QStringLiteral("10")); // kept, also after Cancel
         EXPECT_FALSE(dialog.chkViewInBrowser->isChecked());
         EXPECT_TRUE(dialog.chkBMP->isEnabled());
         EXPECT_FALSE(dialog.chkPNG->isEnabled());
@@ -223,9 +226,9 @@ TEST_F(ConvertSingleFileDialog, KeyboardAlone)
                 break;
         }
         for (QWidget* w : {static_cast<QWidget*>(dialog.chkBMP), static_cast<QWidget*>(dialog.txbQuality[0]),
-                           static_cast<QWidget*>(dialog.txbQuality[1]), static_cast<QWidget*>(dialog.cboStep),
-                           static_cast<QWidget*>(dialog.chkViewInBrowser), static_cast<QWidget*>(dialog.cmdDoIt),
-                           static_cast<QWidget*>(dialog.cmdCancel)})
+                 static_cast<QWidget*>(dialog.txbQuality[1]), static_cast<QWidget*>(dialog.cboStep),
+                 static_cast<QWidget*>(dialog.chkViewInBrowser), static_cast<QWidget*>(dialog.cmdDoIt),
+                 static_cast<QWidget*>(dialog.cmdCancel)})
             EXPECT_TRUE(reached.contains(w)) << w->metaObject()->className();
     });
 }
@@ -236,19 +239,22 @@ TEST_F(ConvertSingleFileDialog, PlacedOverTheInputFolderBox)
     placement.mainWindow = QRect(200, 150, 900, 600);
     placement.topLineTop = 12;
     placement.inputFolderBox = QRect(40, 90, 500, 24);
-    ask("/a/very/long/folder/name/that/goes/on/photo.png", [&] {
-        // The client area is placed: a frame position is unreliable under a window manager.
-        EXPECT_EQ(dialog.geometry().topLeft(), QPoint(200 + 40 + Tw(10), 150 + 12 + Tw(300)));
-        EXPECT_EQ(dialog.width(), 500);
-        const int fileRight = dialog.txbFile->geometry().x() + dialog.txbFile->width();
-        EXPECT_EQ(fileRight, 500 - Tw(200));
-        EXPECT_EQ(dialog.cmdDoIt->x() + dialog.cmdDoIt->width(), 500 - Tw(200));
-        EXPECT_EQ(dialog.cmdCancel->x(), dialog.cmdDoIt->x());
-        EXPECT_EQ(dialog.chkWarnOnOverwrite->x() + dialog.chkWarnOnOverwrite->width(), fileRight);
-        EXPECT_EQ(dialog.chkWarnOnOverwrite->y(), dialog.lblToBeConvertedTo[0]->y());
-        EXPECT_EQ(dialog.chkViewInBrowser->y(), dialog.chkWarnOnOverwrite->y() + Tw(330));
-        EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(192, 255, 255));
-    }, placement);
+    ask(
+        "/a/very/long/folder/name/that/goes/on/photo.png",
+        [&] {
+            // The client area is placed: a frame position is unreliable under a window manager.
+            EXPECT_EQ(dialog.geometry().topLeft(), QPoint(200 + 40 + Tw(10), 150 + 12 + Tw(300)));
+            EXPECT_EQ(dialog.width(), 500);
+            const int fileRight = dialog.txbFile->geometry().x() + dialog.txbFile->width();
+            EXPECT_EQ(fileRight, 500 - Tw(200));
+            EXPECT_EQ(dialog.cmdDoIt->x() + dialog.cmdDoIt->width(), 500 - Tw(200));
+            EXPECT_EQ(dialog.cmdCancel->x(), dialog.cmdDoIt->x());
+            EXPECT_EQ(dialog.chkWarnOnOverwrite->x() + dialog.chkWarnOnOverwrite->width(), fileRight);
+            EXPECT_EQ(dialog.chkWarnOnOverwrite->y(), dialog.lblToBeConvertedTo[0]->y());
+            EXPECT_EQ(dialog.chkViewInBrowser->y(), dialog.chkWarnOnOverwrite->y() + Tw(330));
+            EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(192, 255, 255));
+        },
+        placement);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 namespace ptgx {
 namespace {
 
-const QString kRange = QStringLiteral("For conversion to JPG the quality must be in the range 10 through 100.");
+const QString kRange =
+    QStringLiteral("For conversion to JPG the quality must be in the range 10 through 100.");
 constexpr const char* kRangeToken = "(range message)";
 
 struct CheckCase {
@@ -16,7 +17,7 @@ struct CheckCase {
     const char* to;
     int step;
     // expected
-    const char* message;     // "" when the checks pass
+    const char* message; // "" when the checks pass
     MessageIcon icon;
     const char* cleanedFrom;
     const char* cleanedTo;
@@ -24,36 +25,29 @@ struct CheckCase {
 };
 
 const CheckCase kCases[] = {
-    {"no format", false, false, false, "9a0", "", 10,
-     "No file format selected.", MessageIcon::Exclamation, "9a0", "", 0, 0, 0},
-    {"bmp only leaves the boxes alone", true, false, false, "9a0", "x", 10,
-     "", MessageIcon::None, "9a0", "x", 0, 0, 0},
-    {"both boxes empty after cleaning", false, false, true, " a ", "-", 10,
-     "No qualitiy specified.", MessageIcon::Exclamation, "", "", 0, 0, 0},
-    {"to empty takes from", false, false, true, "90", "", 10,
-     "", MessageIcon::None, "90", "90", 90, 90, 10},
-    {"from empty takes to", false, true, true, "", "50", 20,
-     "", MessageIcon::None, "50", "50", 50, 50, 20},
-    {"letters removed", false, false, true, "9a0", "", 10,
-     "", MessageIcon::None, "90", "90", 90, 90, 10},
-    {"minus removed", false, false, true, "-5", "", 10,
-     kRangeToken, MessageIcon::None, "5", "5", 0, 0, 0},
-    {"plus kept", false, false, true, "+80", "", 10,
-     "", MessageIcon::None, "+80", "+80", 80, 80, 10},
-    {"lone plus counts as zero", false, false, true, "+", "", 10,
-     kRangeToken, MessageIcon::None, "+", "+", 0, 0, 0},
-    {"5 refused", false, false, true, "5", "100", 10,
-     kRangeToken, MessageIcon::None, "5", "100", 0, 0, 0},
-    {"100 accepted", false, false, true, "100", "", 10,
-     "", MessageIcon::None, "100", "100", 100, 100, 10},
-    {"101 in the to box refused", false, false, true, "90", "101", 10,
-     kRangeToken, MessageIcon::None, "90", "101", 0, 0, 0},
-    {"downwards gives a negative step", false, false, true, "90", "10", 20,
-     "", MessageIcon::None, "90", "10", 90, 10, -20},
-    {"upwards keeps the step", true, false, true, "10", "90", 20,
-     "", MessageIcon::None, "10", "90", 10, 90, 20},
-    {"from box cleaned even when to fails", false, false, true, "7 5", "1a", 30,
-     kRangeToken, MessageIcon::None, "75", "1", 0, 0, 0},
+    {"no format", false, false, false, "9a0", "", 10, "No file format selected.", MessageIcon::Exclamation,
+        "9a0", "", 0, 0, 0},
+    {"bmp only leaves the boxes alone", true, false, false, "9a0", "x", 10, "", MessageIcon::None, "9a0", "x",
+        0, 0, 0},
+    {"both boxes empty after cleaning", false, false, true, " a ", "-", 10, "No qualitiy specified.",
+        MessageIcon::Exclamation, "", "", 0, 0, 0},
+    {"to empty takes from", false, false, true, "90", "", 10, "", MessageIcon::None, "90", "90", 90, 90, 10},
+    {"from empty takes to", false, true, true, "", "50", 20, "", MessageIcon::None, "50", "50", 50, 50, 20},
+    {"letters removed", false, false, true, "9a0", "", 10, "", MessageIcon::None, "90", "90", 90, 90, 10},
+    {"minus removed", false, false, true, "-5", "", 10, kRangeToken, MessageIcon::None, "5", "5", 0, 0, 0},
+    {"plus kept", false, false, true, "+80", "", 10, "", MessageIcon::None, "+80", "+80", 80, 80, 10},
+    {"lone plus counts as zero", false, false, true, "+", "", 10, kRangeToken, MessageIcon::None, "+", "+", 0,
+        0, 0},
+    {"5 refused", false, false, true, "5", "100", 10, kRangeToken, MessageIcon::None, "5", "100", 0, 0, 0},
+    {"100 accepted", false, false, true, "100", "", 10, "", MessageIcon::None, "100", "100", 100, 100, 10},
+    {"101 in the to box refused", false, false, true, "90", "101", 10, kRangeToken, MessageIcon::None, "90",
+        "101", 0, 0, 0},
+    {"downwards gives a negative step", false, false, true, "90", "10", 20, "", MessageIcon::None, "90", "10",
+        90, 10, -20},
+    {"upwards keeps the step", true, false, true, "10", "90", 20, "", MessageIcon::None, "10", "90", 10, 90,
+        20},
+    {"from box cleaned even when to fails", false, false, true, "7 5", "1a", 30, kRangeToken,
+        MessageIcon::None, "75", "1", 0, 0, 0},
 };
 
 TEST(SingleFileChecks, CheckTable)
@@ -90,7 +84,7 @@ TEST(SingleFileChecks, RangeMessageFollowsTheBounds)
 {
     EXPECT_EQ(QualityRangeMessage(10, 100), kRange);
     EXPECT_EQ(QualityRangeMessage(1, 95),
-              QStringLiteral("For conversion to JPG the quality must be in the range 1 through 95."));
+        QStringLiteral("For conversion to JPG the quality must be in the range 1 through 95."));
 }
 
 struct SweepCase {

@@ -30,10 +30,14 @@ const QString kSmallPng = kTestData + QStringLiteral("/png/pngsuite/f00n2c08.png
 class RecordingHost : public RunHost {
 public:
     void appendReport(const QString& text) override { report += text; }
-    void clearReport() override { report.clear(); ++clears; }
+    void clearReport() override
+    {
+        report.clear();
+        ++clears;
+    }
     bool reportIsEmpty() const override { return report.isEmpty(); }
-    void showConvertingFile(const QString&) override {}
-    void hideConvertingFile() override {}
+    void showConvertingFile(const QString&) override { }
+    void hideConvertingFile() override { }
     void yield() override
     {
         if (onYield)
@@ -94,9 +98,9 @@ protected:
     QTemporaryDir dir;
     QString folder;
     RecordingHost host;
-    ConversionRun run{RunSettings{}, host};
+    ConversionRun run {RunSettings {}, host};
     RunSettings& state = run.settings();
-    SingleFileCommand command{run};
+    SingleFileCommand command {run};
 };
 
 TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
@@ -110,8 +114,8 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
 
     const SingleFileOutcome outcome = command.run();
 
-    ASSERT_EQ(host.scripted.fileDialogTitles, QStringList{"Specify file to be converted"});
-    EXPECT_EQ(host.scripted.fileDialogFilters, QStringList{"BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png"});
+    ASSERT_EQ(host.scripted.fileDialogTitles, QStringList {"Specify file to be converted"});
+    EXPECT_EQ(host.scripted.fileDialogFilters, QStringList {"BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png"});
     ASSERT_EQ(host.scripted.singleFileRequests.size(), 1u);
     EXPECT_EQ(host.scripted.singleFileRequests[0].filepath, input);
     EXPECT_EQ(host.scripted.singleFileRequests[0].minQuality, 10);
@@ -124,9 +128,9 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
     ASSERT_TRUE(QFileInfo::exists(bmp));
     ASSERT_TRUE(QFileInfo::exists(jpg));
     EXPECT_EQ(host.report,
-              QStringLiteral("photo.png (%1) converted to\r\nphoto.bmp (%2).\r\n\r\n"
-                             "photo.png (%1) converted to\r\nphoto.jpg (%3) with quality 80.\r\n\r\n")
-                  .arg(Size(input), Size(bmp), Size(jpg)));
+        QStringLiteral("photo.png (%1) converted to\r\nphoto.bmp (%2).\r\n\r\n"
+                       "photo.png (%1) converted to\r\nphoto.jpg (%3) with quality 80.\r\n\r\n")
+            .arg(Size(input), Size(bmp), Size(jpg)));
 
     EXPECT_EQ(state.inputFolder, folder);
     EXPECT_EQ(state.outputFolder, folder);
@@ -134,7 +138,7 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
     EXPECT_EQ(PositionOfFormat(state.inputFormat), 2);
     EXPECT_EQ(PositionOfFormat(state.outputFormat), 3);
     EXPECT_EQ(host.shownQuality, 80);
-    EXPECT_EQ(host.activities, (std::vector<RunActivity>{RunActivity::SingleFile, RunActivity::Idle}));
+    EXPECT_EQ(host.activities, (std::vector<RunActivity> {RunActivity::SingleFile, RunActivity::Idle}));
     EXPECT_TRUE(host.browser.opened.isEmpty());
 }
 
@@ -167,11 +171,11 @@ TEST_F(SingleFileCommandTest, JpgSweepWritesOneFilePerQualityAndOnePage)
     QFile html(page);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(html.readAll());
-    EXPECT_EQ(text.count(QStringLiteral("<IMG SRC=")), 6);   // one input, five outputs
+    EXPECT_EQ(text.count(QStringLiteral("<IMG SRC=")), 6); // one input, five outputs
     EXPECT_EQ(text.count(QStringLiteral(" (from photo.jpg)<BR>")), 5);
-    EXPECT_EQ(host.browser.opened, QStringList{page});
+    EXPECT_EQ(host.browser.opened, QStringList {page});
     EXPECT_EQ(host.shownQuality, 10);
-    EXPECT_EQ(state.quality, -10);   // one step beyond the last quality, as the loop leaves it
+    EXPECT_EQ(state.quality, -10); // one step beyond the last quality, as the loop leaves it
 }
 
 TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)
@@ -202,7 +206,7 @@ TEST_F(SingleFileCommandTest, WithBothBoxesUntickedOtherOutputsAreReplacedWithou
     old.write("old");
     old.close();
     ConvertSingleFileChoice choice = jpgRange(75, 75, 10);
-    choice.warnOnOverwrite = true;   // only the input itself is protected by the dialog alone
+    choice.warnOnOverwrite = true; // only the input itself is protected by the dialog alone
     state.warnOnOverwrite = false;
 
     EXPECT_TRUE(command.convert(input, choice).allDone());
@@ -229,14 +233,15 @@ TEST_F(SingleFileCommandTest, CancelledDialogsLeaveReportAndFoldersAlone)
     EXPECT_EQ(state.inputFolder, folder);
     EXPECT_EQ(state.outputFolder, QStringLiteral("/elsewhere/"));
     EXPECT_TRUE(host.activities.empty());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"photo.png"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {"photo.png"});
 }
 
 TEST_F(SingleFileCommandTest, FileInTheRootFolderThatVanishedIsAReadFailure)
 {
     // Nothing is written: the input is not there, so its conversion fails on reading
     // and the read failure of a single-file run skips the later formats.
-    const QString missing = QStringLiteral("/ptgx-no-such-file-%1.png").arg(QCoreApplication::applicationPid());
+    const QString missing =
+        QStringLiteral("/ptgx-no-such-file-%1.png").arg(QCoreApplication::applicationPid());
     ASSERT_FALSE(QFileInfo::exists(missing));
     ConvertSingleFileChoice choice;
     choice.proceed = true;
@@ -252,7 +257,7 @@ TEST_F(SingleFileCommandTest, FileInTheRootFolderThatVanishedIsAReadFailure)
     EXPECT_EQ(GetFolder(missing), QStringLiteral("/"));
     EXPECT_TRUE(host.report.startsWith(missing.mid(1).toLower() + QStringLiteral("\r\n*** Read error: ")))
         << host.report.toStdString();
-    EXPECT_EQ(host.report.count(QStringLiteral("***")), 1);   // JPG never tried
+    EXPECT_EQ(host.report.count(QStringLiteral("***")), 1); // JPG never tried
     EXPECT_EQ(outcome.done, 0);
     EXPECT_FALSE(outcome.allDone());
     EXPECT_EQ(host.activities.back(), RunActivity::Idle);
@@ -262,7 +267,7 @@ TEST_F(SingleFileCommandTest, FailedWriteIsReportedAndTheNextFormatStillRuns)
 {
     // A .jpeg name: no input format in the list, output names up to the last point.
     const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpeg"));
-    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("photo.bmp")));   // stands where the BMP must go
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("photo.bmp"))); // stands where the BMP must go
     ConvertSingleFileChoice choice;
     choice.proceed = true;
     choice.bmp = true;
@@ -271,7 +276,8 @@ TEST_F(SingleFileCommandTest, FailedWriteIsReportedAndTheNextFormatStillRuns)
     const SingleFileOutcome outcome = command.convert(input, choice);
 
     EXPECT_FALSE(state.inputFormat.has_value());
-    EXPECT_TRUE(host.report.startsWith(QStringLiteral("photo.jpeg (%1)\r\n*** Write error: ").arg(Size(input))))
+    EXPECT_TRUE(
+        host.report.startsWith(QStringLiteral("photo.jpeg (%1)\r\n*** Write error: ").arg(Size(input))))
         << host.report.toStdString();
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("photo.bmp")).isDir());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("photo.png")));
@@ -297,10 +303,10 @@ TEST_F(SingleFileCommandTest, StopTakesEffectAfterTheConversionInHand)
     EXPECT_TRUE(QFileInfo::exists(folder + "photo_q90.jpg"));
     EXPECT_FALSE(QFileInfo::exists(folder + "photo_q70.jpg"));
     const QString page = folder + QStringLiteral("viewer01.htm");
-    EXPECT_TRUE(host.report.endsWith(QStringLiteral("Operation stopped.\r\nViewer file: ") + page
-                                     + QStringLiteral("\r\n")))
+    EXPECT_TRUE(host.report.endsWith(
+        QStringLiteral("Operation stopped.\r\nViewer file: ") + page + QStringLiteral("\r\n")))
         << host.report.toStdString();
-    EXPECT_EQ(host.browser.opened, QStringList{page});
+    EXPECT_EQ(host.browser.opened, QStringList {page});
 }
 
 } // namespace

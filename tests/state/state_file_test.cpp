@@ -36,14 +36,14 @@ TEST(StateFileWrite, ExampleStateGivesSevenQuotedLinesWithCrLf)
     SavedState state;
     state.inputFolder = R"(C:\in\)";
     state.outputFolder = R"(C:\out\)";
-    state.inputFormatPosition = 1;   // BMP
-    state.outputFormatPosition = 3;  // JPG
+    state.inputFormatPosition = 1; // BMP
+    state.outputFormatPosition = 3; // JPG
     state.warnOnOverwrite = true;
     state.viewMultipleInBrowser = false;
     state.largeWindow = false;
 
     EXPECT_EQ(EncodeStateFile(state),
-              QByteArray("\"C:\\in\\\"\r\n\"C:\\out\\\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n"));
+        QByteArray("\"C:\\in\\\"\r\n\"C:\\out\\\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n"));
 }
 
 TEST(StateFileWrite, EmptyFoldersAndSelectGiveEmptyQuotesAndBlankZero)
@@ -52,7 +52,7 @@ TEST(StateFileWrite, EmptyFoldersAndSelectGiveEmptyQuotesAndBlankZero)
     state.warnOnOverwrite = false;
     state.largeWindow = true;
     EXPECT_EQ(EncodeStateFile(state),
-              QByteArray("\"\"\r\n\"\"\r\n\" 0\"\r\n\" 0\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n"));
+        QByteArray("\"\"\r\n\"\"\r\n\" 0\"\r\n\" 0\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n"));
 }
 
 TEST(StateFileWrite, SavedFileRestoresEveryValue)
@@ -90,49 +90,51 @@ TEST(StateFileWrite, SavedFileRestoresEveryValue)
 struct RestoreCase {
     const char* name;
     QByteArray content;
-    QStringList expected;  // the values applied, in order
+    QStringList expected; // the values applied, in order
 };
 
-const QStringList kAllOfExample = {R"(in=C:\in\)", R"(out=C:\out\)", "from=1", "to=3",
-                                   "warn=1",      "view=0",          "large=0"};
+const QStringList kAllOfExample = {
+    R"(in=C:\in\)", R"(out=C:\out\)", "from=1", "to=3", "warn=1", "view=0", "large=0"};
 
 std::vector<RestoreCase> RestoreCases()
 {
-    const QByteArray example = "\"C:\\in\\\"\r\n\"C:\\out\\\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n";
+    const QByteArray example =
+        "\"C:\\in\\\"\r\n\"C:\\out\\\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n";
     const QByteArray megabyte(1024 * 1024, 'a');
     return {
         {"example file, drive letters kept as text", example, kAllOfExample},
         {"empty folders", "\"\"\r\n\"\"\r\n\" 2\"\r\n\" 1\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n",
-         {"in=", "out=", "from=2", "to=1", "warn=0", "view=1", "large=1"}},
+            {"in=", "out=", "from=2", "to=1", "warn=0", "view=1", "large=1"}},
         {"only three lines", "\"/a/\"\r\n\"/b/\"\r\n\" 3\"\r\n", {"in=/a/", "out=/b/", "from=3"}},
         {"output position 4 is outside its list",
-         "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 4\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n",
-         {"in=/a/", "out=/b/", "from=4"}},
+            "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 4\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n",
+            {"in=/a/", "out=/b/", "from=4"}},
         {"input position 5 is outside its list", "\"/a/\"\r\n\"/b/\"\r\n\" 5\"\r\n\" 1\"\r\n",
-         {"in=/a/", "out=/b/"}},
+            {"in=/a/", "out=/b/"}},
         {"negative position", "\"/a/\"\r\n\"/b/\"\r\n\"-1\"\r\n\" 1\"\r\n", {"in=/a/", "out=/b/"}},
         {"non-numeric positions give Select",
-         "\"/a/\"\r\n\"/b/\"\r\n\"BMP\"\r\n\"\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n",
-         {"in=/a/", "out=/b/", "from=0", "to=0", "warn=1", "view=0", "large=0"}},
+            "\"/a/\"\r\n\"/b/\"\r\n\"BMP\"\r\n\"\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n",
+            {"in=/a/", "out=/b/", "from=0", "to=0", "warn=1", "view=0", "large=0"}},
         {"number at the start of a field", "\"/a/\"\r\n\"/b/\"\r\n\" 2 (PNG)\"\r\n\"+3\"\r\n",
-         {"in=/a/", "out=/b/", "from=2", "to=3"}},
+            {"in=/a/", "out=/b/", "from=2", "to=3"}},
         {"empty file", "", {}},
-        {"flags other than exactly 1 are off", "\"\"\r\n\"\"\r\n\" 0\"\r\n\" 0\"\r\n\" 1\"\r\n\"yes\"\r\n\"11\"\r\n",
-         {"in=", "out=", "from=0", "to=0", "warn=0", "view=0", "large=0"}},
-        {"unquoted fields, blanks trimmed, LF endings, no final line end",
-         "   /a b/   \n/c/\n1\n3\n1\n1\n1",
-         {"in=/a b/", "out=/c/", "from=1", "to=3", "warn=1", "view=1", "large=1"}},
+        {"flags other than exactly 1 are off",
+            "\"\"\r\n\"\"\r\n\" 0\"\r\n\" 0\"\r\n\" 1\"\r\n\"yes\"\r\n\"11\"\r\n",
+            {"in=", "out=", "from=0", "to=0", "warn=0", "view=0", "large=0"}},
+        {"unquoted fields, blanks trimmed, LF endings, no final line end", "   /a b/   \n/c/\n1\n3\n1\n1\n1",
+            {"in=/a b/", "out=/c/", "from=1", "to=3", "warn=1", "view=1", "large=1"}},
         {"comma separates fields on one line", "\"/a/\",\"/b/\" , 2,3\r\n",
-         {"in=/a/", "out=/b/", "from=2", "to=3"}},
+            {"in=/a/", "out=/b/", "from=2", "to=3"}},
         {"a quote left open ends at its line end", "\"/a/\r\n\"/b/\"\r\n", {"in=/a/", "out=/b/"}},
         {"text after a closing quote is skipped", "\"/a/\"junk\r\n\"/b/\"\r\n", {"in=/a/", "out=/b/"}},
         {"Windows-1252 line", "\"C:\\Bilder\xe4\\\"\r\n\"C:\\\x80\\\"\r\n\" 1\"\r\n",
-         {QString::fromUtf8("in=C:\\Bilder\xc3\xa4\\"), QString::fromUtf8("out=C:\\\xe2\x82\xac\\"), "from=1"}},
+            {QString::fromUtf8("in=C:\\Bilder\xc3\xa4\\"), QString::fromUtf8("out=C:\\\xe2\x82\xac\\"),
+                "from=1"}},
         {"a megabyte line stops the restore", "\"" + megabyte + "\"\r\n\"/b/\"\r\n", {}},
         {"a megabyte line after the first", "\"/a/\"\r\n" + megabyte + "\r\n\"/b/\"\r\n", {"in=/a/"}},
         {"a megabyte of blanks", QByteArray(1024 * 1024, ' ') + "\"/a/\"\r\n", {}},
         {"binary bytes", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0,\xff\"\xfe\n", 25),
-         {QString::fromUtf8("in=\xe2\x80\xb0PNG"), QString("out=\x1a"), "from=0", "to=0", "warn=0"}},
+            {QString::fromUtf8("in=\xe2\x80\xb0PNG"), QString("out=\x1a"), "from=0", "to=0", "warn=0"}},
     };
 }
 
@@ -178,9 +180,9 @@ TEST(StateFileRestore, ImageFileRestoresNoMoreThanItsFieldsAllow)
     const RestoreOutcome outcome = RestoreStateFile(images.filePath(names.first()), applier);
     EXPECT_TRUE(outcome.opened);
     EXPECT_TRUE(restored.inputFormatPosition == -7
-                || (restored.inputFormatPosition >= 0 && restored.inputFormatPosition <= 4));
+        || (restored.inputFormatPosition >= 0 && restored.inputFormatPosition <= 4));
     EXPECT_TRUE(restored.outputFormatPosition == -7
-                || (restored.outputFormatPosition >= 0 && restored.outputFormatPosition <= 3));
+        || (restored.outputFormatPosition >= 0 && restored.outputFormatPosition <= 3));
 }
 
 TEST(StateFileRestore, RandomBytesKeepPositionsInTheirLists)
@@ -199,7 +201,8 @@ TEST(StateFileRestore, RandomBytesKeepPositionsInTheirLists)
         for (const QString& call : applier.calls) {
             if (call.startsWith("from=")) {
                 ASSERT_TRUE(call == "from=0" || call == "from=1" || call == "from=2" || call == "from=3"
-                            || call == "from=4") << call.toStdString();
+                    || call == "from=4")
+                    << call.toStdString();
             }
             if (call.startsWith("to=")) {
                 ASSERT_TRUE(call == "to=0" || call == "to=1" || call == "to=2" || call == "to=3")
@@ -229,7 +232,7 @@ public:
     bool active() const { return active_; }
 
 private:
-    rlimit old_{};
+    rlimit old_ {};
     void (*oldHandler_)(int) = nullptr;
     bool active_ = false;
 };
@@ -243,7 +246,7 @@ TEST(StateFileWrite, FailedSaveLeavesTheOldFileAsItWas)
     WriteAll(path, old);
 
     SavedState state;
-    state.inputFolder = QString(200, u'x');  // far more than the limit below allows
+    state.inputFolder = QString(200, u'x'); // far more than the limit below allows
     QString error;
     {
         FileSizeLimit limit(40);
@@ -253,7 +256,7 @@ TEST(StateFileWrite, FailedSaveLeavesTheOldFileAsItWas)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadAll(path), old);
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.sta"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"keep.sta"});
 }
 
 TEST(StateFileWrite, SaveIntoMissingFolderReportsAndCreatesNothing)
@@ -262,15 +265,15 @@ TEST(StateFileWrite, SaveIntoMissingFolderReportsAndCreatesNothing)
     ASSERT_TRUE(dir.isValid());
     // A regular file stands where a folder of the path must be.
     WriteAll(dir.filePath("plain"), "x");
-    const QString error = WriteStateFile(dir.filePath("plain/inner.sta"), SavedState{});
+    const QString error = WriteStateFile(dir.filePath("plain/inner.sta"), SavedState {});
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plain"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"plain"});
 }
 
 TEST(StateFileText, ConfirmOverwriteQuestion)
 {
     EXPECT_EQ(ConfirmOverwriteText("/home/a/x.sta"),
-              "The state file /home/a/x.sta\r\nalready exists and will be overwritten.  Is this OK?");
+        "The state file /home/a/x.sta\r\nalready exists and will be overwritten.  Is this OK?");
 }
 
 } // namespace

@@ -29,14 +29,14 @@ TEST(Launching, EachFailureHasItsOwnBox)
         QString text;
     };
     for (const Case& c : {
-             Case{true, "https://pantoglyph.example.org/", "Cannot launch web browser",
-                  "Error launching web browser. Please make sure that your web browser is correctly "
-                  "installed and configured"},
-             Case{true, "", "Cannot launch web browser",
-                  "Error launching web browser. Please make sure that your web browser is correctly "
-                  "installed and configured"},
-             Case{false, "/home/ann/viewer01.xyz", "Error",
-                  "Error opening file /home/ann/viewer01.xyz.\r\nPerhaps the file extension is incorrect."},
+             Case {true, "https://pantoglyph.example.org/", "Cannot launch web browser",
+                 "Error launching web browser. Please make sure that your web browser is correctly "
+                 "installed and configured"},
+             Case {true, "", "Cannot launch web browser",
+                 "Error launching web browser. Please make sure that your web browser is correctly "
+                 "installed and configured"},
+             Case {false, "/home/ann/viewer01.xyz", "Error",
+                 "Error opening file /home/ann/viewer01.xyz.\r\nPerhaps the file extension is incorrect."},
          }) {
         RecordingLauncher launcher(false);
         ScriptedPrompts prompts;
@@ -44,7 +44,7 @@ TEST(Launching, EachFailureHasItsOwnBox)
             ptgx::LaunchWebBrowser(launcher, prompts, c.target);
         else
             ptgx::OpenDocument(launcher, prompts, c.target);
-        EXPECT_EQ(launcher.opened, QStringList{c.target}) << "passed on unchanged";
+        EXPECT_EQ(launcher.opened, QStringList {c.target}) << "passed on unchanged";
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].title, c.title);
         EXPECT_EQ(prompts.messages[0].text, c.text);

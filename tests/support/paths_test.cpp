@@ -20,51 +20,55 @@ void ExpectEach(QString (*routine)(const QString&), std::initializer_list<PathCa
 
 TEST(GetFolder, UpToLastSeparatorCaseNormalised)
 {
-    ExpectEach(ptgx::GetFolder, {
-                                    {"photo.jpg", ""},
-                                    {"", ""},
-                                    {"/home/Ann/Photos/a.JPG", "/home/Ann/Photos/"},
-                                    {"/home/Ann/Photos/", "/home/Ann/Photos/"},
-                                    {"/a.jpg", "/"},
-                                    {"c:/A/B/x.png", "C:/a/b/"},
-                                    {"d:/Photos/a.JPG", "D:/photos/"},
-                                });
+    ExpectEach(ptgx::GetFolder,
+        {
+            {"photo.jpg", ""},
+            {"", ""},
+            {"/home/Ann/Photos/a.JPG", "/home/Ann/Photos/"},
+            {"/home/Ann/Photos/", "/home/Ann/Photos/"},
+            {"/a.jpg", "/"},
+            {"c:/A/B/x.png", "C:/a/b/"},
+            {"d:/Photos/a.JPG", "D:/photos/"},
+        });
 }
 
 TEST(GetFileName, AfterLastSeparatorLowerCased)
 {
-    ExpectEach(ptgx::GetFileName, {
-                                      {"/home/Pics/Cat.PNG", "cat.png"},
-                                      {"C:/Pics/Cat.PNG", "cat.png"},
-                                      {"/home/Pics/", ""},
-                                      {"photo.jpg", ""},
-                                      {"", ""},
-                                  });
+    ExpectEach(ptgx::GetFileName,
+        {
+            {"/home/Pics/Cat.PNG", "cat.png"},
+            {"C:/Pics/Cat.PNG", "cat.png"},
+            {"/home/Pics/", ""},
+            {"photo.jpg", ""},
+            {"", ""},
+        });
 }
 
 TEST(GetExtension, OfTheFileNamePartLowerCased)
 {
-    ExpectEach(ptgx::GetExtension, {
-                                       {"/home/my.pics/readme", ""},
-                                       {"a.tar.GZ", "gz"},
-                                       {"/x/photo.", ""},
-                                       {"/x/Photo.JPEG", "jpeg"},
-                                       {".hidden", "hidden"},
-                                       {"", ""},
-                                   });
+    ExpectEach(ptgx::GetExtension,
+        {
+            {"/home/my.pics/readme", ""},
+            {"a.tar.GZ", "gz"},
+            {"/x/photo.", ""},
+            {"/x/Photo.JPEG", "jpeg"},
+            {".hidden", "hidden"},
+            {"", ""},
+        });
 }
 
 TEST(NormalizePathCase, OnlyDriveLetterPathsChange)
 {
-    ExpectEach(ptgx::NormalizePathCase, {
-                                            {"c:/Photos/A.JPG", "C:/photos/a.jpg"},
-                                            {"C:", "C:"},
-                                            {"/home/Ann/A.JPG", "/home/Ann/A.JPG"},
-                                            {"//Server/Share/A", "//Server/Share/A"},
-                                            {"ab:Cd", "ab:Cd"},
-                                            {"1:Ab", "1:Ab"},
-                                            {"", ""},
-                                        });
+    ExpectEach(ptgx::NormalizePathCase,
+        {
+            {"c:/Photos/A.JPG", "C:/photos/a.jpg"},
+            {"C:", "C:"},
+            {"/home/Ann/A.JPG", "/home/Ann/A.JPG"},
+            {"//Server/Share/A", "//Server/Share/A"},
+            {"ab:Cd", "ab:Cd"},
+            {"1:Ab", "1:Ab"},
+            {"", ""},
+        });
 }
 
 TEST(LastSeparator, PlatformSeparatorOnly)
@@ -86,9 +90,9 @@ TEST(FileAndFolderExists, TellFilesFromFolders)
         bool file;
         bool folder;
     };
-    for (const Case& c : {Case{dir.filePath("f.bmp"), true, false}, Case{dir.filePath("sub"), false, true},
-                          Case{dir.filePath("sub/"), false, true}, Case{dir.filePath("none"), false, false},
-                          Case{dir.filePath("f.bmp/x"), false, false}, Case{"", false, false}}) {
+    for (const Case& c : {Case {dir.filePath("f.bmp"), true, false}, Case {dir.filePath("sub"), false, true},
+             Case {dir.filePath("sub/"), false, true}, Case {dir.filePath("none"), false, false},
+             Case {dir.filePath("f.bmp/x"), false, false}, Case {"", false, false}}) {
         EXPECT_EQ(ptgx::FileExists(c.path), c.file) << c.path.toStdString();
         EXPECT_EQ(ptgx::FolderExists(c.path), c.folder) << c.path.toStdString();
     }
@@ -99,7 +103,7 @@ TEST(MakeNumberedFileName, FirstFreeNumberFrom01To99)
     QTemporaryDir dir;
     EXPECT_EQ(ptgx::MakeNumberedFileName(dir.path(), "viewer", "htm"), dir.path() + "/viewer01.htm");
     QFile(dir.filePath("viewer01.htm")).open(QIODevice::WriteOnly);
-    QDir(dir.path()).mkdir("viewer02.htm");  // a folder takes the name as well
+    QDir(dir.path()).mkdir("viewer02.htm"); // a folder takes the name as well
     EXPECT_EQ(ptgx::MakeNumberedFileName(dir.path() + "/", "viewer", ".htm"), dir.path() + "/viewer03.htm");
     for (int n = 3; n <= 98; ++n)
         QFile(dir.filePath(QString("viewer%1.htm").arg(n, 2, 10, QChar('0')))).open(QIODevice::WriteOnly);
@@ -119,8 +123,8 @@ TEST(RemoveChars, RemovesEveryOccurrenceOfEachCharacter)
     struct Case {
         QString text, set, expected;
     };
-    for (const Case& c : {Case{"*a?b*", "*?", "ab"}, Case{"abc", "", "abc"}, Case{"", "*", ""},
-                          Case{"***", "*", ""}}) {
+    for (const Case& c :
+        {Case {"*a?b*", "*?", "ab"}, Case {"abc", "", "abc"}, Case {"", "*", ""}, Case {"***", "*", ""}}) {
         QString text = c.text;
         ptgx::RemoveChars(text, c.set);
         EXPECT_EQ(text, c.expected) << c.text.toStdString();
@@ -136,26 +140,26 @@ struct MatchCase {
 TEST(MatchesWildcard, StarReachesOnlyToTheNextLiteral)
 {
     for (const MatchCase& c : {
-             MatchCase{"abc", "ABC", true},
-             MatchCase{"anything", "", true},
-             MatchCase{"", "", true},
-             MatchCase{"", "***", true},
-             MatchCase{"", "*?", false},
-             MatchCase{"", "a", false},
-             MatchCase{"abc", "a?c", true},
-             MatchCase{"ab", "a?c", false},
-             MatchCase{"a", "a?", false},
-             MatchCase{"abcd", "abc", false},
-             MatchCase{"ab", "abc", false},
-             MatchCase{"photo", "*", true},
-             MatchCase{"photo", "p*o", false},   // '*' stops at the first o
-             MatchCase{"pho", "p*o", true},
-             MatchCase{"abab", "*b", false},
-             MatchCase{"xab", "*ab", true},
-             MatchCase{"axb", "a*c", false},
-             MatchCase{"abc", "*?", true},
-             MatchCase{"Photo", "*O", false},
-             MatchCase{"PHOTO", "ph*t?", true},
+             MatchCase {"abc", "ABC", true},
+             MatchCase {"anything", "", true},
+             MatchCase {"", "", true},
+             MatchCase {"", "***", true},
+             MatchCase {"", "*?", false},
+             MatchCase {"", "a", false},
+             MatchCase {"abc", "a?c", true},
+             MatchCase {"ab", "a?c", false},
+             MatchCase {"a", "a?", false},
+             MatchCase {"abcd", "abc", false},
+             MatchCase {"ab", "abc", false},
+             MatchCase {"photo", "*", true},
+             MatchCase {"photo", "p*o", false}, // '*' stops at the first o
+             MatchCase {"pho", "p*o", true},
+             MatchCase {"abab", "*b", false},
+             MatchCase {"xab", "*ab", true},
+             MatchCase {"axb", "a*c", false},
+             MatchCase {"abc", "*?", true},
+             MatchCase {"Photo", "*O", false},
+             MatchCase {"PHOTO", "ph*t?", true},
          }) {
         EXPECT_EQ(ptgx::MatchesWildcard(c.text, c.pattern), c.expected)
             << '"' << c.text.toStdString() << "\" against \"" << c.pattern.toStdString() << '"';
@@ -165,21 +169,21 @@ TEST(MatchesWildcard, StarReachesOnlyToTheNextLiteral)
 TEST(MatchesFileMask, SplitsAtTheLastPoint)
 {
     for (const MatchCase& c : {
-             MatchCase{"Photo.JPG", "*.jpg", true},
-             MatchCase{"photo.jpeg", "*.jpg", false},
-             MatchCase{"readme", "*.*", true},
-             MatchCase{"readme", "*.txt", false},
-             MatchCase{"a.txt", "*", false},
-             MatchCase{"readme", "*", true},
-             MatchCase{"a.b.jpg", "*.jpg", true},
-             MatchCase{"abab.jpg", "*b.jpg", false},
-             MatchCase{"photo.", "*.jpg", false},
-             MatchCase{"file.jpg", ".jpg", true},
-             MatchCase{"a?.jpg", "*.jpg", false},
-             MatchCase{"a*.jpg", "*.jpg", false},
-             MatchCase{"dir/a.jpg", "*.jpg", false},
-             MatchCase{"12:30:05.jpg", "*.jpg", true},  // ':' is an ordinary character here
-             MatchCase{"x.bmp", "*.*", true},
+             MatchCase {"Photo.JPG", "*.jpg", true},
+             MatchCase {"photo.jpeg", "*.jpg", false},
+             MatchCase {"readme", "*.*", true},
+             MatchCase {"readme", "*.txt", false},
+             MatchCase {"a.txt", "*", false},
+             MatchCase {"readme", "*", true},
+             MatchCase {"a.b.jpg", "*.jpg", true},
+             MatchCase {"abab.jpg", "*b.jpg", false},
+             MatchCase {"photo.", "*.jpg", false},
+             MatchCase {"file.jpg", ".jpg", true},
+             MatchCase {"a?.jpg", "*.jpg", false},
+             MatchCase {"a*.jpg", "*.jpg", false},
+             MatchCase {"dir/a.jpg", "*.jpg", false},
+             MatchCase {"12:30:05.jpg", "*.jpg", true}, // ':' is an ordinary character here
+             MatchCase {"x.bmp", "*.*", true},
          }) {
         EXPECT_EQ(ptgx::MatchesFileMask(c.text, c.pattern), c.expected)
             << '"' << c.text.toStdString() << "\" against \"" << c.pattern.toStdString() << '"';
@@ -191,9 +195,9 @@ TEST(KeepDigits, KeepsDigitsAndOneLeadingPlus)
     struct Case {
         QString text, expected;
     };
-    for (const Case& c : {Case{" 8 0 ", "80"}, Case{"8.5", "85"}, Case{"+75", "+75"}, Case{"++75", "+75"},
-                          Case{"7+5", "75"}, Case{"-20", "20"}, Case{"abc", ""}, Case{"", ""},
-                          Case{"+-+9", "+9"}, Case{"1,000", "1000"}, Case{"\u0661\u0662", ""}}) {
+    for (const Case& c : {Case {" 8 0 ", "80"}, Case {"8.5", "85"}, Case {"+75", "+75"}, Case {"++75", "+75"},
+             Case {"7+5", "75"}, Case {"-20", "20"}, Case {"abc", ""}, Case {"", ""}, Case {"+-+9", "+9"},
+             Case {"1,000", "1000"}, Case {"\u0661\u0662", ""}}) {
         QString text = c.text;
         ptgx::KeepDigits(text);
         EXPECT_EQ(text, c.expected) << c.text.toStdString();
@@ -205,7 +209,7 @@ TEST(KeepDigits, KeepsDigitsAndOneLeadingPlus)
 
 TEST(FindInList, ExactMatchAmongTheFirstCount)
 {
-    const QStringList formats{"BMP", "PNG", "JPG", "GIF"};
+    const QStringList formats {"BMP", "PNG", "JPG", "GIF"};
     EXPECT_EQ(ptgx::FindInList(formats, 3, "JPG"), 2);
     EXPECT_EQ(ptgx::FindInList(formats, 3, "GIF"), -1);
     EXPECT_EQ(ptgx::FindInList(formats, 4, "GIF"), 3);

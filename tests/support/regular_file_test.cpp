@@ -36,7 +36,7 @@ protected:
 
 struct Case {
     QString path;
-    QString error;   // "" for a file that is fine
+    QString error; // "" for a file that is fine
 };
 
 TEST_F(RegularFileTest, OpensOnlyRegularFilesAndNeverWaits)
@@ -44,7 +44,7 @@ TEST_F(RegularFileTest, OpensOnlyRegularFilesAndNeverWaits)
     const Case cases[] = {
         {regular, ""},
         {link, ""},
-        {fifo, "Not a regular file"},        // no writer: a blocking open would wait for good
+        {fifo, "Not a regular file"}, // no writer: a blocking open would wait for good
         {"/dev/null", "Not a regular file"},
         {folder, "Is a directory"},
         {dir.filePath("missing.sta"), "No such file or directory"},

@@ -12,10 +12,10 @@ using ptgx::testing::ScriptedPrompts;
 TEST(ProgramTextPath, JoinsWithoutDoubledSeparator)
 {
     EXPECT_EQ(ptgx::ProgramTextPath("/", "ptgx_text.dat"), "/ptgx_text.dat");
-    EXPECT_EQ(ptgx::ProgramTextPath("/opt/pantoglyph/bin", "ptgx_text.dat"),
-              "/opt/pantoglyph/bin/ptgx_text.dat");
-    EXPECT_EQ(ptgx::ProgramTextPath("/opt/pantoglyph/bin/", "ptgx_text.dat"),
-              "/opt/pantoglyph/bin/ptgx_text.dat");
+    EXPECT_EQ(
+        ptgx::ProgramTextPath("/opt/pantoglyph/bin", "ptgx_text.dat"), "/opt/pantoglyph/bin/ptgx_text.dat");
+    EXPECT_EQ(
+        ptgx::ProgramTextPath("/opt/pantoglyph/bin/", "ptgx_text.dat"), "/opt/pantoglyph/bin/ptgx_text.dat");
 #ifdef _WIN32
     EXPECT_EQ(ptgx::ProgramTextPath("C:\\", "ptgx_text.dat"), "C:\\ptgx_text.dat");
 #endif
@@ -28,27 +28,27 @@ TEST(ProgramTextLoadMessage, CodesAndBoundaries)
         QString message;
     };
     for (const Case& c : {
-             Case{1, ""},
-             Case{12345, ""},
-             Case{0, "No program text was read."},
-             Case{-1, "Cannot open file containing program text.\r\n/p/ptgx_text.dat"},
-             Case{-2, "Particular memory allocation error."},
-             Case{-3, "Too much program text."},
-             Case{-4, "Text not recovered."},
-             Case{-5, "Error -5"},
-             Case{-6, "File is empty."},
-             Case{-7, "Error reading file."},
-             Case{-8, "General memory allocation error."},
-             Case{-9, "Error -9"},
-             Case{-500, "Error -500"},
-             Case{-501, "Missing string at line 1."},
-             Case{-507, "Missing string at line 7."},
-             Case{-1000, "Missing string at line 500."},
-             Case{-1001, "String too long at line 1."},
-             Case{-1003, "String too long at line 3."},
-             Case{-1500, "String too long at line 500."},
-             Case{-1501, "Duplicate in program text at line 1."},
-             Case{-1512, "Duplicate in program text at line 12."},
+             Case {1, ""},
+             Case {12345, ""},
+             Case {0, "No program text was read."},
+             Case {-1, "Cannot open file containing program text.\r\n/p/ptgx_text.dat"},
+             Case {-2, "Particular memory allocation error."},
+             Case {-3, "Too much program text."},
+             Case {-4, "Text not recovered."},
+             Case {-5, "Error -5"},
+             Case {-6, "File is empty."},
+             Case {-7, "Error reading file."},
+             Case {-8, "General memory allocation error."},
+             Case {-9, "Error -9"},
+             Case {-500, "Error -500"},
+             Case {-501, "Missing string at line 1."},
+             Case {-507, "Missing string at line 7."},
+             Case {-1000, "Missing string at line 500."},
+             Case {-1001, "String too long at line 1."},
+             Case {-1003, "String too long at line 3."},
+             Case {-1500, "String too long at line 500."},
+             Case {-1501, "Duplicate in program text at line 1."},
+             Case {-1512, "Duplicate in program text at line 12."},
          }) {
         EXPECT_EQ(ptgx::ProgramTextLoadMessage(c.result, "/p/ptgx_text.dat"), c.message) << c.result;
     }
@@ -68,17 +68,17 @@ TEST(LoadProgramText, BadFilesShowTheirMessage)
         const char* what;
         bool create;
         QByteArray content;
-        QString message;  // "%1" stands for the full path
+        QString message; // "%1" stands for the full path
     };
     const QByteArray tooLong = "2 " + QByteArray(1024, 'x') + "\n";
     for (const Case& c : {
-             Case{"missing", false, {}, "Cannot open file containing program text.\r\n%1"},
-             Case{"empty", true, "", "File is empty."},
-             Case{"binary", true, QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11), "Text not recovered."},
-             Case{"duplicate at line 12", true, Comments(10) + "1 a\n1 b\n",
-                  "Duplicate in program text at line 12."},
-             Case{"too long at line 3", true, "1 a\n# c\n" + tooLong, "String too long at line 3."},
-             Case{"missing text at line 7", true, Comments(6) + "1\n", "Missing string at line 7."},
+             Case {"missing", false, {}, "Cannot open file containing program text.\r\n%1"},
+             Case {"empty", true, "", "File is empty."},
+             Case {"binary", true, QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11), "Text not recovered."},
+             Case {"duplicate at line 12", true, Comments(10) + "1 a\n1 b\n",
+                 "Duplicate in program text at line 12."},
+             Case {"too long at line 3", true, "1 a\n# c\n" + tooLong, "String too long at line 3."},
+             Case {"missing text at line 7", true, Comments(6) + "1\n", "Missing string at line 7."},
          }) {
         QTemporaryDir dir;
         const QString path = dir.filePath("ptgx_text.dat");
@@ -106,11 +106,11 @@ TEST(LoadProgramText, ShippedFileLoadsSilentlyAndHasItsTexts)
     EXPECT_EQ(ptgx::GetProgramText(ptgx::kTextProductName), "Pantoglyph");
     for (int number : {3, 4, 5, 6})
         EXPECT_FALSE(ptgx::GetProgramText(number).isEmpty()) << number;
-    EXPECT_EQ(ptgx::GetProgramText(ptgx::kTextOnlineManualAddress),
-              "https://pantoglyph.example.org/ptgx/ptgx.htm");
+    EXPECT_EQ(
+        ptgx::GetProgramText(ptgx::kTextOnlineManualAddress), "https://pantoglyph.example.org/ptgx/ptgx.htm");
     EXPECT_EQ(ptgx::GetProgramText(ptgx::kTextMakerSiteAddress), "https://pantoglyph.example.org/");
     EXPECT_EQ(ptgx::GetProgramText(ptgx::kTextOnlineDocumentationAddress),
-              "https://pantoglyph.example.org/ptgx/ptgx.htm");
+        "https://pantoglyph.example.org/ptgx/ptgx.htm");
     EXPECT_EQ(ptgx::GetProgramText(2), "") << "a number without text gives the empty text";
 }
 

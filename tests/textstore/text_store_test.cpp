@@ -26,7 +26,7 @@ struct ParseCase {
     std::int32_t expected;
 };
 
-class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+class ParseTest : public ::testing::TestWithParam<ParseCase> { };
 
 TEST_P(ParseTest, GivesResultCode)
 {
@@ -40,34 +40,36 @@ TEST_P(ParseTest, GivesResultCode)
 const std::string kLongText(PTGX_TEXT_MAX_BYTES + 1, 'x');
 const std::string kLongestText(PTGX_TEXT_MAX_BYTES, 'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ParseTest,
-    ::testing::Values(
-        ParseCase{"two texts", "1 Pantoglyph\n3 Choose a folder\n", 2},
-        ParseCase{"comments, blank lines, CR LF, tab", "# c\r\n\r\n  # c\r\n1\tName\r\n", 1},
-        ParseCase{"no final line end", "1 a", 1},
-        ParseCase{"negative and extreme numbers", "-32768 a\n32767 b\n+5 c\n", 3},
-        ParseCase{"empty file", "", -6},
-        ParseCase{"comments only", "# nothing\n\n", 0},
-        ParseCase{"duplicate at line 12", Lines(10, "# c") + "1 a\n" + "1 b\n", -1512},
-        ParseCase{"too long at line 3", "1 a\n# c\n2 " + kLongText + "\n", -1003},
-        ParseCase{"longest text fits", "2 " + kLongestText + "\n", 1},
-        ParseCase{"missing text at line 7", Lines(6, "# c") + "9   \n", -507},
-        ParseCase{"missing text, bare number", "1 a\n2\n", -502},
-        ParseCase{"line without number", "1 a\nhello\n", -4},
-        ParseCase{"number glued to text", "12abc\n", -4},
-        ParseCase{"number outside 16 bits", "40000 a\n", -4},
-        ParseCase{"zero byte", std::string("1 a\0b\n", 6), -4},
-        ParseCase{"invalid UTF-8", "1 \xff\xfe\n", -4},
-        ParseCase{"overlong UTF-8", "1 \xc0\xaf\n", -4},
-        ParseCase{"UTF-8 byte-order mark before a text", "\xEF\xBB\xBF" "1 Pantoglyph\r\n2 b\r\n", 2},
-        ParseCase{"byte-order mark before a comment", "\xEF\xBB\xBF# c\n1 a\n", 1},
-        ParseCase{"byte-order mark only", "\xEF\xBB\xBF", -6},
-        ParseCase{"byte-order mark inside the file", "1 a\n\xEF\xBB\xBF" "2 b\n", -4},
-        ParseCase{"valid UTF-8", "1 caf\xc3\xa9 \xe2\x82\xac\n", 1},
-        ParseCase{"500 lines", Lines(499, "# c") + "1 a\n", 1},
-        ParseCase{"501 lines", Lines(500, "# c") + "1 a\n", -3},
-        ParseCase{"larger than the limit", std::string(PTGX_TEXT_MAX_FILE_BYTES + 1, '#'), -3}));
+INSTANTIATE_TEST_SUITE_P(Files, ParseTest,
+    ::testing::Values(ParseCase {"two texts", "1 Pantoglyph\n3 Choose a folder\n", 2},
+        ParseCase {"comments, blank lines, CR LF, tab", "# c\r\n\r\n  # c\r\n1\tName\r\n", 1},
+        ParseCase {"no final line end", "1 a", 1},
+        ParseCase {"negative and extreme numbers", "-32768 a\n32767 b\n+5 c\n", 3},
+        ParseCase {"empty file", "", -6}, ParseCase {"comments only", "# nothing\n\n", 0},
+        ParseCase {"duplicate at line 12", Lines(10, "# c") + "1 a\n" + "1 b\n", -1512},
+        ParseCase {"too long at line 3", "1 a\n# c\n2 " + kLongText + "\n", -1003},
+        ParseCase {"longest text fits", "2 " + kLongestText + "\n", 1},
+        ParseCase {"missing text at line 7", Lines(6, "# c") + "9   \n", -507},
+        ParseCase {"missing text, bare number", "1 a\n2\n", -502},
+        ParseCase {"line without number", "1 a\nhello\n", -4},
+        ParseCase {"number glued to text", "12abc\n", -4},
+        ParseCase {"number outside 16 bits", "40000 a\n", -4},
+        ParseCase {"zero byte", std::string("1 a\0b\n", 6), -4},
+        ParseCase {"invalid UTF-8", "1 \xff\xfe\n", -4}, ParseCase {"overlong UTF-8", "1 \xc0\xaf\n", -4},
+        ParseCase {"UTF-8 byte-order mark before a text",
+            "\xEF\xBB\xBF"
+            "1 Pantoglyph\r\n2 b\r\n",
+            2},
+        ParseCase {"byte-order mark before a comment", "\xEF\xBB\xBF# c\n1 a\n", 1},
+        ParseCase {"byte-order mark only", "\xEF\xBB\xBF", -6},
+        ParseCase {"byte-order mark inside the file",
+            "1 a\n\xEF\xBB\xBF"
+            "2 b\n",
+            -4},
+        ParseCase {"valid UTF-8", "1 caf\xc3\xa9 \xe2\x82\xac\n", 1},
+        ParseCase {"500 lines", Lines(499, "# c") + "1 a\n", 1},
+        ParseCase {"501 lines", Lines(500, "# c") + "1 a\n", -3},
+        ParseCase {"larger than the limit", std::string(PTGX_TEXT_MAX_FILE_BYTES + 1, '#'), -3}));
 
 class CallsTest : public ::testing::Test {
 protected:
@@ -98,7 +100,7 @@ TEST_F(CallsTest, EnormousFileIsTooMuchWithoutReadingItWhole)
     const QString path = dir.filePath("big.dat");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(qint64(1) << 32));  // a sparse 4 GiB file
+    ASSERT_TRUE(file.resize(qint64(1) << 32)); // a sparse 4 GiB file
     file.close();
     EXPECT_EQ(load(path), -3);
 }
@@ -117,7 +119,9 @@ TEST_F(CallsTest, LookupCopiesTextAndReportsItsLength)
 
 TEST_F(CallsTest, FileSavedWithAByteOrderMarkLoadsWithoutTheMark)
 {
-    ASSERT_EQ(load(write("\xEF\xBB\xBF" "1 Pantoglyph\r\n")), 1);
+    ASSERT_EQ(load(write("\xEF\xBB\xBF"
+                         "1 Pantoglyph\r\n")),
+        1);
     char buffer[64];
     EXPECT_EQ(ptgx_gt(1, 0, buffer, sizeof buffer, 0), 10);
     EXPECT_STREQ(buffer, "Pantoglyph");
@@ -133,9 +137,9 @@ TEST_F(CallsTest, LookupNeverWritesPastCapacity)
         int expected;
         const char* text;
     };
-    for (const Case& c : {Case{1, 5, 4, "Pant"}, Case{1, 11, 10, "Pantoglyph"}, Case{1, 1, 0, ""},
-                          Case{2, 5, 3, "caf"} /* the two-byte é does not fit in one byte */,
-                          Case{2, 6, 5, "caf\xc3\xa9"}}) {
+    for (const Case& c : {Case {1, 5, 4, "Pant"}, Case {1, 11, 10, "Pantoglyph"}, Case {1, 1, 0, ""},
+             Case {2, 5, 3, "caf"} /* the two-byte é does not fit in one byte */,
+             Case {2, 6, 5, "caf\xc3\xa9"}}) {
         std::memset(buffer, '#', sizeof buffer);
         EXPECT_EQ(ptgx_gt(c.number, 0, buffer, c.capacity, 1), c.expected) << c.capacity;
         EXPECT_STREQ(buffer, c.text);
@@ -167,16 +171,11 @@ TEST_F(CallsTest, NewFileCreatableOnlyForAFreeNameInAWritableFolder)
         int expected;
     };
     const QString longName(300, u'n');
-    for (const Case& c : {Case{dir.filePath("free.htm"), 1},
-                          Case{dir.filePath("sub/free.htm"), 1},
-                          Case{dir.filePath("taken.htm"), 0},
-                          Case{dir.filePath("sub"), 0},
-                          Case{dir.filePath("dangling"), 0},
-                          Case{dir.filePath("missing/free.htm"), 0},
-                          Case{dir.filePath("plain/free.htm"), 0},
-                          Case{dir.filePath("sub/"), 0},
-                          Case{dir.filePath(longName), 0},
-                          Case{QString(), 0}}) {
+    for (const Case& c : {Case {dir.filePath("free.htm"), 1}, Case {dir.filePath("sub/free.htm"), 1},
+             Case {dir.filePath("taken.htm"), 0}, Case {dir.filePath("sub"), 0},
+             Case {dir.filePath("dangling"), 0}, Case {dir.filePath("missing/free.htm"), 0},
+             Case {dir.filePath("plain/free.htm"), 0}, Case {dir.filePath("sub/"), 0},
+             Case {dir.filePath(longName), 0}, Case {QString(), 0}}) {
         EXPECT_EQ(ptgx_new_file_creatable(c.path.toUtf8().constData()), c.expected) << c.path.toStdString();
     }
     EXPECT_EQ(ptgx_new_file_creatable(nullptr), 0);

@@ -50,7 +50,7 @@ void require(bool condition, const char* what, const char* message)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(message + PIXMORPH_MESSAGE_CAPACITY, kCanary, sizeof message - PIXMORPH_MESSAGE_CAPACITY);
     int32_t side = 0;
     const auto quality = static_cast<int32_t>(10 + (choice / 12) % 91);
-    const int32_t length = convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, 0,
-                                                   message, &side);
+    const int32_t length =
+        convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, 0, message, &side);
 
     for (size_t i = PIXMORPH_MESSAGE_CAPACITY; i < sizeof message; ++i)
         require(message[i] == kCanary, "wrote past the 255-byte message buffer", "");
@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)entry;
         ++entries;
     }
-    require(std::filesystem::exists(output) == succeeded, "output present after a refusal, or missing", message);
+    require(
+        std::filesystem::exists(output) == succeeded, "output present after a refusal, or missing", message);
     require(entries == (succeeded ? 2u : 1u), "a temporary file was left in the output folder", message);
     std::error_code ignored;
     std::filesystem::remove(output, ignored);
