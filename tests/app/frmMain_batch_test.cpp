@@ -8,6 +8,8 @@
 #include "scripted_prompts.h"
 #include "text/program_text.h"
 
+#include "hold_until.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,35 +28,10 @@
 
 namespace {
 
+using ptgx::testing::HoldUntil;
 using ptgx::testing::ReadBytes;
 using ptgx::testing::WriteBytes;
 using ptgx::testing::WriteTinyBmp;
-
-// Holds the engine call of one file until the call of another has begun (or a long wait
-// has passed, when it never does).
-class HoldUntil : public ptgx::EngineCallObserver {
-public:
-    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
-    void beforeEngineCall(const QString& inputPath, const QString&) override
-    {
-        std::unique_lock lock(mutex_);
-        if (inputPath.endsWith(awaited_)) {
-            begun_ = true;
-            changed_.notify_all();
-        } else if (inputPath.endsWith(held_)) {
-            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
-            awaitedBeganWhileHeld = begun_;
-        }
-    }
-    void afterEngineCall(const QString&, const QString&, const ptgx::ConversionOutcome&) override { }
-    bool awaitedBeganWhileHeld = false;
-
-private:
-    QString held_, awaited_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool begun_ = false;
-};
 
 // Each file of the folder as "name:bytes", in name order.
 QList<QByteArray> FilesIn(const QString& folder)

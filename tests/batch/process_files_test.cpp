@@ -9,6 +9,8 @@
 #include "batch/folder_summary.h"
 #include "support/file_name.h"
 
+#include "hold_until.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -22,6 +24,7 @@
 namespace ptgx {
 namespace {
 
+using ptgx::testing::HoldUntil;
 using testing::ReadBytes;
 using testing::RecordingHost;
 using testing::WriteBytes;
@@ -331,32 +334,6 @@ TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
     EXPECT_EQ(outputs[0].size(), 9);
     EXPECT_TRUE(reports[0].contains("broken.bmp\r\n*** Read error: "));
 }
-
-// Holds the engine call of one file until the call of another has begun (or a long wait
-// has passed, when it never does).
-class HoldUntil : public EngineCallObserver {
-public:
-    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
-    void beforeEngineCall(const QString& inputPath, const QString&) override
-    {
-        std::unique_lock lock(mutex_);
-        if (inputPath.endsWith(awaited_)) {
-            begun_ = true;
-            changed_.notify_all();
-        } else if (inputPath.endsWith(held_)) {
-            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
-            awaitedBeganWhileHeld = begun_;
-        }
-    }
-    void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override { }
-    bool awaitedBeganWhileHeld = false;
-
-private:
-    QString held_, awaited_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool begun_ = false;
-};
 
 TEST_F(WalkTest, AFreedThreadTakesTheNextFileWhileAnEarlierOneStillConverts)
 {
