@@ -35,13 +35,15 @@ for format in bmp png jpg gif; do
   corpus=build-fuzz/corpus/$format
   findings=build-fuzz/findings/$format
   mkdir -p "$corpus" "$findings"
-  seeds=(tests/engine/fuzz/corpus/$format)
-  if [ -d tests/engine/regressions ]; then
-    while IFS= read -r -d '' file; do seeds+=("$file"); done \
-      < <(find tests/engine/regressions -type f -iname "*.$format" -print0)
-  fi
-  echo "-- $format: $(find tests/engine/fuzz/corpus/$format -type f | wc -l) seeds"
-  if ! build-fuzz/tests/engine/fuzz/fuzz_convert_$format "$corpus" "${seeds[@]}" \
+  # libFuzzer takes corpus folders, not files: the kept corpus and the regression files of
+  # this format are gathered into one seed folder.
+  seeds=build-fuzz/seeds/$format
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  cp tests/engine/fuzz/corpus/$format/* "$seeds/"
+  find tests/engine/regressions -type f -iname "*.$format" -exec cp {} "$seeds/" \;
+  echo "-- $format: $(find "$seeds" -type f | wc -l) seeds"
+  if ! build-fuzz/tests/engine/fuzz/fuzz_convert_$format "$corpus" "$seeds" \
       -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 2>"build-fuzz/fuzz-$format.log"; then
     echo "fuzz_convert_$format found a fault; the input is in $findings:" >&2
