@@ -4,6 +4,7 @@
 // terminal a long run shows a progress line on standard error that leaves no trace.
 
 #include "batch_test_support.h"
+#include "cli_folder_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,30 +32,14 @@ QStringList EveryEntry(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-class CliSignalsTest : public ::testing::Test {
+class CliSignalsTest : public testing::CliFolderFixture {
 protected:
-    void SetUp() override
-    {
-        root = testing::FolderOf(rootDir);
-        in = root + "in/";
-        out = root + "out/";
-        QDir().mkpath(in);
-        QDir().mkpath(out);
-    }
-    void writeBmps(int count)
-    {
-        for (int i = 1; i <= count; ++i)
-            WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 20 + i, 10, i);
-    }
     void start(QProcess& process, const QStringList& args)
     {
         process.setWorkingDirectory(root);
         process.start(PTGX_CLI_PATH, args);
         ASSERT_TRUE(process.waitForStarted());
     }
-
-    QTemporaryDir rootDir;
-    QString root, in, out;
 };
 
 void ReadErrorsUntil(QProcess& process, QString& err, const QString& text)

@@ -3,6 +3,7 @@
 // Ctrl-C, and several conversions really running at once with --jobs.
 
 #include "batch_test_support.h"
+#include "cli_folder_fixture.h"
 #include "cli/cli_commands.h"
 #include "convert/convert_graphics_file.h"
 
@@ -47,28 +48,12 @@ CliResult RunCli(const QStringList& args, const QString& workingFolder = QString
     return result;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public testing::CliFolderFixture {
 protected:
-    void SetUp() override
-    {
-        root = testing::FolderOf(rootDir);
-        in = root + "in/";
-        out = root + "out/";
-        QDir().mkpath(in);
-        QDir().mkpath(out);
-    }
-    void writeBmps(int count)
-    {
-        for (int i = 1; i <= count; ++i)
-            WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 20 + i, 10, i);
-    }
     QStringList batch(const QStringList& more) const
     {
         return QStringList {"batch", "--input", "in", "--output", "out"} + more;
     }
-
-    QTemporaryDir rootDir;
-    QString root, in, out;
 };
 
 TEST_F(CliTest, ConvertsARealFolderFromRelativePaths)
