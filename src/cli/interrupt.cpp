@@ -1,7 +1,7 @@
 #include "cli/interrupt.h"
 
 #include "cli/cli_io.h"
-#include "cli/unfinished_files.h"
+#include "support/unfinished_files.h"
 
 #include <algorithm>
 #include <atomic>

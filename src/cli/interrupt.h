@@ -1,7 +1,7 @@
 #pragma once
 // Signals on the command line. The first Ctrl-C asks the run to stop after the files in
 // hand. A second Ctrl-C, SIGTERM or SIGHUP ends the process at once: the files still
-// being written are removed first (see unfinished_files.h), a line on standard error
+// being written are removed first (see support/unfinished_files.h), a line on standard error
 // says so, and the status is 130 for Ctrl-C, 128 + the signal's number for the others
 // (143 for SIGTERM, 129 for SIGHUP), as a shell reports a process ended by that signal.
 // SIGPIPE and SIGXFSZ are ignored, so a closed output or the file-size limit shows as a

@@ -1,6 +1,6 @@
 // What the command line removes when it has to end at once: only files it still holds
 // open for writing under the name of an unfinished output or viewer page.
-#include "cli/unfinished_files.h"
+#include "support/unfinished_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace ptgx::cli {
+namespace ptgx {
 namespace {
 
 TEST(UnfinishedFileName, TemporaryOutputsAndViewerPagesOnly)
@@ -86,4 +86,4 @@ TEST(RemoveUnfinishedFiles, RemovesOnlyWhatThisProcessIsWriting)
 }
 
 } // namespace
-} // namespace ptgx::cli
+} // namespace ptgx

@@ -1,4 +1,4 @@
-#include "cli/unfinished_files.h"
+#include "support/unfinished_files.h"
 
 #include <climits>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ptgx::cli {
+namespace ptgx {
 namespace {
 
 // Descriptors above this are not looked at (the process opens a handful).
@@ -111,4 +111,4 @@ void RemoveUnfinishedFiles() noexcept
     }
 }
 
-} // namespace ptgx::cli
+} // namespace ptgx
