@@ -353,18 +353,23 @@ bool ConversionRun::OpenViewerPage(const QByteArray& inputPath)
 
 void ConversionRun::CloseViewerPage()
 {
-    if (!page_.isOpen()) {
-        progress_.viewerFileOpen = false;
+    progress_.viewerFileOpen = false;
+    if (!page_.isOpen())
+        return;
+    if (!progress_.viewerHasImages) {
+        page_.discard();
         return;
     }
-    const bool closed = page_.close();
-    progress_.viewerFileOpen = false;
-    if (!closed && progress_.viewerHasImages)
+    if (!page_.close()) {
+        // Nothing of a page that could not be finished is left, so nothing is shown.
+        progress_.viewerHasImages = false;
         host_.prompts().message(kViewerErrorTitle, page_.errorString(), MessageIcon::Exclamation);
-    if (progress_.viewerHasImages)
-        host_.appendReport(QStringLiteral("Viewer file: ") + progress_.viewerFilepath + kLineEnd);
-    else
-        page_.discard();
+        return;
+    }
+    // The name is taken only now, the first free one: it may differ from the one chosen
+    // when the page was started.
+    progress_.viewerFilepath = page_.filePath();
+    host_.appendReport(QStringLiteral("Viewer file: ") + progress_.viewerFilepath + kLineEnd);
 }
 
 } // namespace ptgx

@@ -126,8 +126,8 @@ public:
     // Creates the page for a run whose first file is inputPath. False when there is
     // none for this run (no free name, or it could not be made: then a message says so).
     bool OpenViewerPage(const QByteArray& inputPath);
-    // Writes the tail, closes the page, and reports it ("Viewer file: ...") or deletes
-    // it when it holds no image.
+    // Writes the tail, gives the page its name (the first free one now; viewerFilepath
+    // follows) and reports it ("Viewer file: ..."); a page without images is dropped.
     void CloseViewerPage();
 
     // The names (in the input folder) of every input of a batch run: no output may replace

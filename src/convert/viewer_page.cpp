@@ -2,12 +2,15 @@
 
 #include "support/file_name.h"
 #include "support/paths.h"
+#include "support/pending_file.h"
 
 #include <QDir>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ptgx {
 
@@ -15,12 +18,18 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-std::unique_ptr<QIODevice> OpenPageFile(const QString& path)
+constexpr int kLastPageNumber = 99;
+
+std::unique_ptr<QIODevice> OpenPendingPage(const QString& folder)
 {
-    auto file = std::make_unique<QFile>(path);
-    // Never over an existing file: a page that appeared since the name was chosen stays.
-    file->open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    auto file = std::make_unique<PendingFile>();
+    file->create(folder, QStringLiteral("viewer"));
     return file;
+}
+
+QString PagePath(const QString& folder, int number)
+{
+    return folder + QStringLiteral("viewer%1.htm").arg(number, 2, 10, QChar(u'0'));
 }
 
 QString ImageLine(const QString& source)
@@ -81,7 +90,7 @@ QString RelativeUrlOfName(const QByteArray& name)
     return HtmlText(QString::fromLatin1(PercentEncodedBytes(name)));
 }
 
-ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPageFile))
+ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPendingPage))
 { }
 
 ViewerPage::~ViewerPage()
@@ -142,12 +151,13 @@ ViewerPage::OpenResult ViewerPage::open(const QString& inputPath)
     if (path_.isEmpty())
         return OpenResult::NoFreeName;
 
-    device_ = opener_(path_);
+    device_ = opener_(path_.left(LastSeparator(path_) + 1));
     if (!device_ || !device_->isOpen()) {
         error_ = device_ ? device_->errorString() : QStringLiteral("Cannot create the file.");
         device_.reset();
         return OpenResult::Failed;
     }
+    headPath_ = path_;
     if (!write(headText(path_))) {
         discard();
         return OpenResult::Failed;
@@ -188,22 +198,62 @@ bool ViewerPage::writeOutputBlock(
 
 bool ViewerPage::close()
 {
-    const bool written = write(tailText());
-    if (device_) {
-        device_->close();
-        device_.reset();
+    const bool named = write(tailText()) && giveName();
+    if (!named) {
+        discard();
+        return false;
     }
-    return written;
+    device_->close();
+    device_.reset();
+    return true;
+}
+
+bool ViewerPage::giveName()
+{
+    auto* file = dynamic_cast<PendingFile*>(device_.get());
+    if (file == nullptr) {
+        error_ = QStringLiteral("The page has no file that can be named.");
+        return false;
+    }
+    // The first free name now: a file that took the name chosen at the start stays.
+    const QString folder = path_.left(LastSeparator(path_) + 1);
+    for (int number = 1; number <= kLastPageNumber; ++number) {
+        const QString candidate = PagePath(folder, number);
+        if (candidate != headPath_ && !rewriteHead(candidate))
+            return false;
+        const int error = file->linkAs(candidate);
+        if (error == 0) {
+            path_ = candidate;
+            return true;
+        }
+        if (error != EEXIST) {
+            error_ = candidate + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+            return false;
+        }
+    }
+    error_ = QStringLiteral("No free name for the page: viewer01.htm to viewer99.htm are all taken in ")
+        + folder;
+    return false;
+}
+
+bool ViewerPage::rewriteHead(const QString& pagePath)
+{
+    const QString head = headText(pagePath);
+    // Every page name has the same length, so the new head covers the old one exactly.
+    if (head.size() != headText(headPath_).size() || !device_->seek(0)) {
+        error_ = QStringLiteral("Cannot rewrite the head of the page.");
+        return false;
+    }
+    if (!write(head))
+        return false;
+    headPath_ = pagePath;
+    return device_->seek(device_->size());
 }
 
 void ViewerPage::discard()
 {
-    if (device_) {
-        device_->close();
-        device_.reset();
-    }
-    if (!path_.isEmpty())
-        QFile::remove(path_);
+    // An unnamed page goes with its device; the fallback's hidden name is removed too.
+    device_.reset();
 }
 
 } // namespace ptgx

@@ -3,6 +3,12 @@
 // the folder of the run's first input file, showing every input image beside the
 // images made from it, with paths and sizes, on a black background.
 //
+// The page is written into a file without a name (see support/pending_file.h) and gets
+// its name only when it is complete: the first free one at that moment, taken without
+// ever replacing a file that appeared under it meanwhile. So no page is ever seen with
+// a head and no end, whatever becomes of the run. Its title names the page, so the head
+// is rewritten for the name it gets (every name has the same length).
+//
 // The page is pure ASCII with CR LF line ends: paths and names written as text are
 // HTML-escaped and every character outside ASCII is a numeric character reference.
 // Output images are referred to by file://localhost URLs of their absolute paths, the
@@ -19,9 +25,10 @@ namespace ptgx {
 
 class ViewerPage {
 public:
-    // Opens a device for writing a new page at `path` (created or emptied); tests
-    // swap it to make a write fail for real. The default opens a QFile.
-    using Opener = std::function<std::unique_ptr<QIODevice>(const QString& path)>;
+    // Opens the device the page is written into until it is complete, in `folder`; tests
+    // swap it to make a write fail for real. The default makes a PendingFile, the only
+    // kind of device that can then be given the page's name.
+    using Opener = std::function<std::unique_ptr<QIODevice>(const QString& folder)>;
 
     enum class OpenResult { Opened, NoFreeName, Failed };
 
@@ -30,10 +37,12 @@ public:
     ViewerPage(const ViewerPage&) = delete;
     ViewerPage& operator=(const ViewerPage&) = delete;
 
-    // Picks the next free name beside inputPath, creates the page and writes its head.
-    // Failed: errorString() says why; nothing is left open.
+    // Starts a page beside inputPath and writes its head, for the name that is free now.
+    // NoFreeName: viewer01.htm to viewer99.htm are all taken (or the folder cannot take
+    // a file). Failed: errorString() says why; nothing is left open.
     OpenResult open(const QString& inputPath);
     bool isOpen() const;
+    // The name the page would get now; once close() succeeded, the name it has.
     const QString& filePath() const { return path_; }
     const QString& errorString() const { return error_; }
 
@@ -41,9 +50,10 @@ public:
     // are the file system's bytes: shown as text, linked byte for byte.
     bool writeInputBlock(const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName);
     bool writeOutputBlock(const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName);
-    // Writes the tail and closes the file; false when that failed.
+    // Writes the tail and gives the page its name, the first one free now; false when
+    // that failed (errorString() says why): then nothing of the page is left.
     bool close();
-    // Closes without the tail (after a failed write) and deletes the file; errors ignored.
+    // Drops the page without naming it; nothing of it is left.
     void discard();
 
     // The page's parts, exactly as written.
@@ -60,10 +70,13 @@ public:
 
 private:
     bool write(const QString& text);
+    bool giveName();
+    bool rewriteHead(const QString& pagePath);
 
     Opener opener_;
     std::unique_ptr<QIODevice> device_;
     QString path_;
+    QString headPath_; // the page path the head written names
     QString error_;
 };
 

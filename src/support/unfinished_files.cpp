@@ -12,11 +12,6 @@ namespace {
 // Descriptors above this are not looked at (the process opens a handful).
 constexpr long kHighestDescriptor = 65535;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -44,14 +39,6 @@ void DescriptorLink(int fd, char (&link)[32])
 
 bool IsUnfinishedFileName(std::string_view name) noexcept
 {
-    // viewer01.htm .. viewer99.htm
-    constexpr std::string_view viewer = "viewer";
-    constexpr std::string_view htm = ".htm";
-    if (name.size() == viewer.size() + 2 + htm.size() && name.substr(0, viewer.size()) == viewer
-        && IsDigit(name[viewer.size()]) && IsDigit(name[viewer.size() + 1])
-        && name.substr(viewer.size() + 2) == htm)
-        return true;
-
     // .NAME.XXXXXX.part, NAME not empty
     constexpr std::string_view part = ".part";
     constexpr size_t kRandom = 6;

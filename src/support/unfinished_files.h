@@ -1,15 +1,17 @@
 #pragma once
-// When a program has to end at once (a second Ctrl-C, SIGTERM, SIGHUP), the files
-// it is still writing are removed first: an output's temporary file and a viewer page
-// that has not been finished. Both are found among the files this process holds open for
-// writing, so nothing that belongs to another process or to an earlier run is touched.
+// When a program has to end at once (a second Ctrl-C, SIGTERM, SIGHUP), the files it is
+// still writing are removed first. Outputs and viewer pages are written as unnamed files
+// that go with the process by themselves; where the file system has none they have a
+// hidden temporary name, and those are found among the files this process holds open
+// for writing, so nothing that belongs to another process or to an earlier run is
+// touched. A file under its final name (viewer01.htm included) is complete and stays.
 
 #include <string_view>
 
 namespace ptgx {
 
-// A name (without folder) under which an unfinished file of ours is written: an output's
-// temporary file ".NAME.XXXXXX.part" or a viewer page "viewerNN.htm".
+// A name (without folder) under which an unfinished file of ours is written: the hidden
+// temporary name ".NAME.XXXXXX.part" of an output or of a viewer page.
 bool IsUnfinishedFileName(std::string_view name) noexcept;
 
 // Removes every regular file this process holds open for writing under such a name,

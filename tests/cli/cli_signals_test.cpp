@@ -49,6 +49,19 @@ void ReadErrorsUntil(QProcess& process, QString& err, const QString& text)
         err += QString::fromUtf8(process.readAllStandardError());
 }
 
+// A writable file of the process inside the folder: an output being written, whether
+// under a temporary name or unnamed.
+bool WritesInto(qint64 pid, const QString& folder)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds + u'/' + fd);
+        if (target.startsWith(folder))
+            return true;
+    }
+    return false;
+}
+
 // The batch waits at the "File exists" choices of its third file, with the viewer page
 // open in the input folder (two files shown in it, no tail yet).
 TEST_F(CliSignalsTest, EndingAtOnceRemovesTheUnfinishedViewerPage)
@@ -75,7 +88,9 @@ TEST_F(CliSignalsTest, EndingAtOnceRemovesTheUnfinishedViewerPage)
                 "ask", "--jobs", "1", "--view"});
         QString err;
         ReadErrorsUntil(process, err, "Choice [3]: ");
-        ASSERT_TRUE(QFile::exists(in + "viewer01.htm"));
+        // The page is being written, and has no name yet.
+        ASSERT_TRUE(WritesInto(process.processId(), QDir(in).canonicalPath() + u'/'));
+        EXPECT_EQ(EveryEntry(in), QStringList({"p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
         for (const int signal : c.sent) {
             ::kill(static_cast<pid_t>(process.processId()), signal);
             if (signal == SIGINT && c.sent.size() > 1)
@@ -92,17 +107,28 @@ TEST_F(CliSignalsTest, EndingAtOnceRemovesTheUnfinishedViewerPage)
     }
 }
 
-// A writable file of the process inside the folder: an output being written, whether
-// under a temporary name or unnamed.
-bool WritesInto(qint64 pid, const QString& folder)
+// kill -9 while the batch waits at the third file's question with its viewer page half
+// written: no code runs on the way out, yet no page is left under any name, and no other
+// file either.
+TEST_F(CliSignalsTest, KilledWithSigkillLeavesNoPageAndNoOtherFile)
 {
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
-        const QString target = QFile::symLinkTarget(fds + u'/' + fd);
-        if (target.startsWith(folder))
-            return true;
-    }
-    return false;
+    writeBmps(5);
+    const QStringList inputs {"p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"};
+    WriteBytes(out + "p3.png", "old");
+    QProcess process;
+    start(process,
+        {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--overwrite", "ask",
+            "--jobs", "1", "--view"});
+    QString err;
+    ReadErrorsUntil(process, err, "Choice [3]: ");
+    ASSERT_TRUE(WritesInto(process.processId(), QDir(in).canonicalPath() + u'/'));
+    EXPECT_EQ(EveryEntry(in), inputs);
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished(-1);
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(EveryEntry(in), inputs);
+    EXPECT_EQ(EveryEntry(out), QStringList({"p1.png", "p2.png", "p3.png"}));
+    EXPECT_EQ(ReadBytes(out + "p3.png"), "old");
 }
 
 // SIGTERM while an output is half written: the folder holds complete outputs only.

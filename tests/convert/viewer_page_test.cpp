@@ -2,6 +2,7 @@
 // when it holds no image, and the message when it cannot be written.
 #include "convert/conversion_run.h"
 #include "recording_host.h"
+#include "support/pending_file.h"
 #include "test_images.h"
 
 #include <QBuffer>
@@ -126,10 +127,99 @@ TEST_F(ViewerPageTest, AnUnfinishedPageGoesWithItsRun)
         run.progress().viewInBrowser = true;
         run.ProcessFile(kBatchConversion, "photo.bmp", false, "");
         ASSERT_TRUE(run.progress().viewerFileOpen);
-        ASSERT_TRUE(QFile::exists(folder + "viewer01.htm"));
+        EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
     }
     EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
     EXPECT_TRUE(QFile::exists(output + "photo.png"));
+}
+
+QStringList EveryEntry(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+ViewerPage::Opener PendingPages(PendingFile::Kind kind)
+{
+    return [kind](const QString& folder) {
+        auto file = std::make_unique<PendingFile>();
+        file->create(folder, QStringLiteral("viewer"), kind);
+        return file;
+    };
+}
+
+// The page is written without a name (or, where the file system cannot do that, under a
+// hidden temporary one) and is named only at the end: the first free name then, so a
+// file that took the name the run started with is kept, and the title follows the name.
+TEST_F(ViewerPageTest, ThePageIsNamedOnlyWhenCompleteAndNeverOverAFileThatAppeared)
+{
+    const struct {
+        const char* label;
+        PendingFile::Kind kind;
+        QString hiddenStem; // what stands in the folder while the page is written
+    } cases[] = {
+        {"unnamed", PendingFile::Kind::UnnamedWherePossible, {}},
+        {"hidden temporary name", PendingFile::Kind::Named, ".viewer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString& name : EveryEntry(folder))
+            if (name != "out")
+                QFile::remove(folder + name);
+        WriteImage(folder + "photo.bmp");
+        host.report.clear();
+        ConversionRun run(state, host, PendingPages(c.kind));
+        run.progress().viewInBrowser = true;
+        ASSERT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+        ASSERT_TRUE(run.progress().viewerFileOpen);
+        EXPECT_EQ(run.progress().viewerFilepath, folder + "viewer01.htm");
+        QStringList during = EveryEntry(folder);
+        if (!c.hiddenStem.isEmpty()) {
+            ASSERT_EQ(during.size(), 3) << during.join(' ').toStdString();
+            EXPECT_TRUE(during[0].startsWith(c.hiddenStem) && during[0].endsWith(".part"));
+            during.removeFirst();
+        }
+        EXPECT_EQ(during, QStringList({"out", "photo.bmp"}));
+
+        // Someone else takes the name the page started with.
+        QFile theirs(folder + "viewer01.htm");
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        theirs.write("theirs");
+        theirs.close();
+
+        run.CloseViewerPage();
+        const QString page = folder + "viewer02.htm";
+        EXPECT_EQ(EveryEntry(folder), QStringList({"out", "photo.bmp", "viewer01.htm", "viewer02.htm"}));
+        EXPECT_EQ(ReadAll(folder + "viewer01.htm"), "theirs");
+        EXPECT_TRUE(ReadAll(page).startsWith("<HTML><HEAD><TITLE>" + page + "</TITLE></HEAD>\r\n"));
+        EXPECT_TRUE(ReadAll(page).endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
+        EXPECT_EQ(run.progress().viewerFilepath, page);
+        EXPECT_TRUE(run.progress().viewerHasImages);
+        EXPECT_TRUE(host.report.endsWith("Viewer file: " + page + "\r\n"));
+    }
+}
+
+// Every name from viewer01.htm to viewer99.htm taken while the page was written: none is
+// replaced; the page is not made, a message says why and nothing is shown.
+TEST_F(ViewerPageTest, APageThatFindsNoFreeNameAtTheEndIsDroppedWithAMessage)
+{
+    WriteImage(folder + "photo.bmp");
+    ConversionRun run(state, host);
+    run.progress().viewInBrowser = true;
+    ASSERT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    for (int n = 1; n <= 99; ++n) {
+        QFile taken(folder + QStringLiteral("viewer%1.htm").arg(n, 2, 10, QChar(u'0')));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        taken.write("taken");
+    }
+    run.CloseViewerPage();
+    ASSERT_EQ(host.scriptedPrompts.messages.size(), 1u);
+    EXPECT_EQ(host.scriptedPrompts.messages[0].title, "Error creating HTML file");
+    EXPECT_TRUE(host.scriptedPrompts.messages[0].text.contains("viewer99.htm"));
+    EXPECT_FALSE(run.progress().viewerHasImages);
+    EXPECT_FALSE(host.report.contains("Viewer file"));
+    EXPECT_EQ(ReadAll(folder + "viewer01.htm"), "taken");
+    EXPECT_EQ(EveryEntry(folder).size(), 99 + 2);
 }
 
 TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)

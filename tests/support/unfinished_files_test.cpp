@@ -1,5 +1,5 @@
-// What the command line removes when it has to end at once: only files it still holds
-// open for writing under the name of an unfinished output or viewer page.
+// What a program removes when it has to end at once: only files it still holds open for
+// writing under the hidden temporary name of an unfinished output or viewer page.
 #include "support/unfinished_files.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@
 namespace ptgx {
 namespace {
 
-TEST(UnfinishedFileName, TemporaryOutputsAndViewerPagesOnly)
+TEST(UnfinishedFileName, HiddenTemporaryNamesOnly)
 {
     const struct {
         const char* name;
@@ -23,8 +23,9 @@ TEST(UnfinishedFileName, TemporaryOutputsAndViewerPagesOnly)
     } cases[] = {
         {".photo.jpg.a1B2c3.part", true},
         {".x.Ab_9-Z.part", true},
-        {"viewer01.htm", true},
-        {"viewer99.htm", true},
+        {".viewer.k3J9zQ.part", true}, // a viewer page where files cannot be unnamed
+        {"viewer01.htm", false}, // a page under its name is complete
+        {"viewer99.htm", false},
         {"photo.jpg", false},
         {"photo.part", false},
         {"..Ab_9-Z.part", false}, // no name before the random part
@@ -51,7 +52,8 @@ TEST(RemoveUnfinishedFiles, RemovesOnlyWhatThisProcessIsWriting)
         bool removed;
     };
     const File files[] = {
-        {".photo.png.Xy12ab.part", O_WRONLY, true}, {"viewer03.htm", O_RDWR, true},
+        {".photo.png.Xy12ab.part", O_WRONLY, true}, {".viewer.Pq34cd.part", O_RDWR, true},
+        {"viewer03.htm", O_RDWR, false}, // a page gets its name only when complete
         {".other.png.Zz99zz.part", 0, false}, // another process's, or a leftover
         {"viewer01.htm", 0, false}, // a finished page
         {".read.png.Qq11qq.part", O_RDONLY, false}, // only read
@@ -69,18 +71,18 @@ TEST(RemoveUnfinishedFiles, RemovesOnlyWhatThisProcessIsWriting)
             open.push_back(held);
         }
     }
-    // A page of this name held open but renamed since: the name no longer is ours.
-    const QByteArray moved = QFile::encodeName(dir.filePath("viewer05.htm"));
+    // A temporary file held open but renamed since: the name no longer is ours.
+    const QByteArray moved = QFile::encodeName(dir.filePath(".moved.png.Mm55mm.part"));
     const int movedFd = ::open(moved.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(movedFd, 0);
     open.push_back(movedFd);
-    ASSERT_TRUE(QFile::rename(dir.filePath("viewer05.htm"), dir.filePath("kept.htm")));
+    ASSERT_TRUE(QFile::rename(dir.filePath(".moved.png.Mm55mm.part"), dir.filePath("kept.png")));
 
     RemoveUnfinishedFiles();
 
     for (const File& f : files)
         EXPECT_EQ(QFile::exists(dir.filePath(f.name)), !f.removed) << f.name;
-    EXPECT_TRUE(QFile::exists(dir.filePath("kept.htm")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("kept.png")));
     for (const int fd : open)
         ::close(fd);
 }
