@@ -1,9 +1,11 @@
 #include "support/unfinished_files.h"
 
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ptgx {
@@ -33,6 +35,46 @@ void DescriptorLink(int fd, char (&link)[32])
     while (count > 0)
         link[at++] = digits[--count];
     link[at] = '\0';
+}
+
+// An unnamed file (O_TMPFILE) reads as "FOLDER/#INODE (deleted)" even once it has been
+// given a name. An output that replaces its target is first linked under a hidden
+// temporary name in its folder, then renamed over the target: held between the two, that
+// hidden name is found in the folder by the file's identity and removed. Only system
+// calls and stack memory, as the caller needs.
+void RemoveHiddenNameOf(const struct stat& open, std::string_view path)
+{
+    constexpr std::string_view deleted = " (deleted)";
+    if (open.st_nlink == 0 || path.size() <= deleted.size()
+        || path.substr(path.size() - deleted.size()) != deleted)
+        return;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos || slash + 1 >= PATH_MAX)
+        return;
+    char folder[PATH_MAX];
+    const size_t folderLength = slash == 0 ? 1 : slash;
+    for (size_t i = 0; i < folderLength; ++i)
+        folder[i] = path[i];
+    folder[folderLength] = '\0';
+    const int directory = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return;
+    alignas(struct dirent64) char entries[4096];
+    for (;;) {
+        const long length = syscall(SYS_getdents64, directory, entries, sizeof entries);
+        if (length <= 0)
+            break;
+        for (long at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (!IsUnfinishedFileName(entry->d_name))
+                continue;
+            struct stat named { };
+            if (fstatat(directory, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, open))
+                unlinkat(directory, entry->d_name, 0);
+        }
+    }
+    ::close(directory);
 }
 
 } // namespace
@@ -86,6 +128,7 @@ void RemoveUnfinishedFiles() noexcept
             continue;
         path[length] = '\0';
         const std::string_view whole(path, static_cast<size_t>(length));
+        RemoveHiddenNameOf(open, whole);
         const size_t slash = whole.find_last_of('/');
         if (slash == std::string_view::npos || !IsUnfinishedFileName(whole.substr(slash + 1)))
             continue;

@@ -87,5 +87,40 @@ TEST(RemoveUnfinishedFiles, RemovesOnlyWhatThisProcessIsWriting)
         ::close(fd);
 }
 
+// Gives the unnamed file held by fd the name `path`, as an output is put in place.
+bool LinkUnnamed(int fd, const QByteArray& path)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// An output replacing its target is unnamed, then linked under a hidden name and renamed
+// over the target. Held between the two, the hidden name goes; an unnamed output that
+// got its final name stays.
+TEST(RemoveUnfinishedFiles, FindsTheHiddenNameOfAnUnnamedOutputOnItsWayToReplaceItsTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const int onItsWay = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (onItsWay < 0)
+        GTEST_SKIP() << "no unnamed files in " << dir.path().toStdString();
+    const int placed = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(placed, 0);
+    ASSERT_TRUE(LinkUnnamed(onItsWay, folder + "/.photo.png.Ab12cd.part"));
+    ASSERT_TRUE(LinkUnnamed(placed, folder + "/done.png"));
+    {
+        QFile target(dir.filePath("photo.png"));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("old");
+    }
+
+    RemoveUnfinishedFiles();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({"done.png", "photo.png"}));
+    ::close(onItsWay);
+    ::close(placed);
+}
+
 } // namespace
 } // namespace ptgx
