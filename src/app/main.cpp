@@ -2,6 +2,7 @@
 // named on the command line are taken up once the window stands.
 #include "app/frmMain.h"
 #include "app/qt_prompts.h"
+#include "app/quit_signals.h"
 #include "app/start_arguments.h"
 #include "app/startup.h"
 #include "support/allocator_tuning.h"
@@ -17,6 +18,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
     QApplication::setDesktopFileName(QStringLiteral("pantoglyph"));
+    // SIGTERM, SIGHUP and SIGINT: a run in hand ends at once and leaves nothing
+    // unfinished; otherwise the window closes as the user would close it.
+    frmMain* mainWindow = nullptr;
+    const ptgx::QuitSignals quitSignals(
+        [&mainWindow] { return mainWindow != nullptr && mainWindow->runInHand() != nullptr; },
+        [] { QApplication::closeAllWindows(); });
     // Read before start-up makes the root folder current.
     const QStringList startArguments =
         ptgx::AbsoluteStartArguments(QApplication::arguments().mid(1), QDir::currentPath());
@@ -26,6 +33,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<frmMain> window = ptgx::StartPantoglyph(prompts, launcher);
     if (!window)
         return 1;
+    mainWindow = window.get();
     prompts.setParentWidget(window.get());
     QTimer::singleShot(
         0, window.get(), [&window, startArguments] { ptgx::ApplyStartArguments(*window, startArguments); });
