@@ -80,11 +80,6 @@ QString FileUrlOfPath(const QByteArray& path)
         + QString::fromLatin1(PercentEncodedBytes(absolute, "/!$&'()*+,;=:@")));
 }
 
-QString RelativeUrlOfName(const QString& name)
-{
-    return HtmlText(QString::fromLatin1(QUrl::toPercentEncoding(name)));
-}
-
 QString RelativeUrlOfName(const QByteArray& name)
 {
     return HtmlText(QString::fromLatin1(PercentEncodedBytes(name)));
@@ -110,17 +105,6 @@ QString ViewerPage::headText(const QString& pagePath)
     return QStringLiteral("<HTML><HEAD><TITLE>") + HtmlText(pagePath) + QStringLiteral("</TITLE></HEAD>")
         + kLineEnd + kLineEnd + QStringLiteral("<BODY BGCOLOR=\"#000000\" TEXT=\"#FFFFFF\"><CENTER>")
         + kLineEnd + kLineEnd;
-}
-
-QString ViewerPage::inputBlockText(const QString& inputPath, const QString& sizeText, const QString& fileName)
-{
-    return inputBlockOfBytes(PathBytes(inputPath), sizeText, PathBytes(fileName));
-}
-
-QString ViewerPage::outputBlockText(
-    const QString& outputPath, const QString& sizeText, const QString& fileName)
-{
-    return outputBlockOfBytes(PathBytes(outputPath), sizeText, PathBytes(fileName));
 }
 
 QString ViewerPage::inputBlockOfBytes(

@@ -58,11 +58,8 @@ public:
 
     // The page's parts, exactly as written.
     static QString headText(const QString& pagePath);
-    static QString inputBlockText(const QString& inputPath, const QString& sizeText, const QString& fileName);
-    static QString outputBlockText(
-        const QString& outputPath, const QString& sizeText, const QString& fileName);
     static QString tailText();
-    // The same blocks for names as the file system gives them.
+    // The blocks of one file, for names as the file system gives them.
     static QString inputBlockOfBytes(
         const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName);
     static QString outputBlockOfBytes(
@@ -86,7 +83,6 @@ QString HtmlText(const QString& text);
 QString FileUrlOfPath(const QString& path);
 QString FileUrlOfPath(const QByteArray& path);
 // A bare file name as a relative URL, percent-encoded, ASCII only.
-QString RelativeUrlOfName(const QString& name);
 QString RelativeUrlOfName(const QByteArray& name);
 
 } // namespace ptgx

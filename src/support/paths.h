@@ -1,5 +1,5 @@
 #pragma once
-// Path, file, mask and number routines shared by the windows and the run logic.
+// Path, file and number routines shared by the windows and the run logic.
 //
 // Paths use the platform's separator ('/' on Linux; '\\' and '/' on Windows).
 // Drive-letter rules (an upper-case drive letter, the rest lower-cased) apply only to
@@ -31,11 +31,6 @@ int NewFileCreatable(const QString& path);
 // First folder/prefixNN.ext (NN = 01..99) under which a new file can be created now, or "".
 QString MakeNumberedFileName(const QString& folder, const QString& prefix, const QString& extension);
 
-void RemoveChars(QString& text, const QString& set);
-// '*' reaches only to the first following literal; no backtracking.
-bool MatchesWildcard(const QString& text, const QString& pattern);
-// Case-insensitive match of a bare file name against a mask such as "*.jpg".
-bool MatchesFileMask(const QString& name, const QString& mask);
 // Keeps the digits and one '+' standing before the first digit; removes everything else.
 void KeepDigits(QString& text);
 

@@ -318,10 +318,10 @@ TEST(ViewerPageTextTest, PathsAreEscapedAndAddressesPercentEncoded)
 {
     const QString name = QStringLiteral("a<b>&\"c\" #1 50% \u00e9\U0001F600.bmp");
     EXPECT_EQ(HtmlText(name), "a&lt;b&gt;&amp;&quot;c&quot; #1 50% &#233;&#128512;.bmp");
-    EXPECT_EQ(RelativeUrlOfName(name), "a%3Cb%3E%26%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
+    EXPECT_EQ(RelativeUrlOfName(name.toUtf8()), "a%3Cb%3E%26%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
     EXPECT_EQ(FileUrlOfPath("/x y/" + name),
         "file://localhost/x%20y/a%3Cb%3E&amp;%22c%22%20%231%2050%25%20%C3%A9%F0%9F%98%80.bmp");
-    EXPECT_EQ(ViewerPage::outputBlockText("/o/&.png", "1 bytes", "<.bmp"),
+    EXPECT_EQ(ViewerPage::outputBlockOfBytes("/o/&.png", "1 bytes", "<.bmp"),
         "/o/&amp;.png, 1 bytes (from &lt;.bmp)<BR>\r\n"
         "<IMG SRC=\"file://localhost/o/&amp;.png\" BORDER=\"1\"><P>\r\n\r\n");
 }
