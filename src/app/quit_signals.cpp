@@ -31,6 +31,11 @@ extern "C" void OnQuitSignal(int signal)
     errno = savedErrno;
 }
 
+// SIGPIPE and SIGXFSZ are taken and let go: the write that raised them then fails with
+// EPIPE or EFBIG. Unlike SIG_IGN, a handler is not passed on to the programs this one
+// starts (the browser), which expect the default action.
+extern "C" void OnWriteSignal(int) { }
+
 void SetAction(int signal, void (*handler)(int))
 {
     struct sigaction action { };
@@ -58,8 +63,8 @@ QuitSignals::QuitSignals(RunInHand runInHand, CloseWindows closeWindows)
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { take(); });
     for (const int signal : kQuitSignals)
         SetAction(signal, OnQuitSignal);
-    SetAction(SIGPIPE, SIG_IGN);
-    SetAction(SIGXFSZ, SIG_IGN);
+    SetAction(SIGPIPE, OnWriteSignal);
+    SetAction(SIGXFSZ, OnWriteSignal);
 }
 
 QuitSignals::~QuitSignals()
@@ -68,6 +73,8 @@ QuitSignals::~QuitSignals()
         return;
     for (const int signal : kQuitSignals)
         SetAction(signal, SIG_DFL);
+    SetAction(SIGPIPE, SIG_DFL);
+    SetAction(SIGXFSZ, SIG_DFL);
     const int readEnd = static_cast<int>(notifier_->socket());
     notifier_.reset();
     ::close(readEnd);

@@ -8,8 +8,9 @@
 // status is 130 for SIGINT, 128 + the signal's number for the others (143, 129).
 // Outside a run the windows close as if the user had closed them, and the program ends
 // as after a normal close; should anything hold it, a second signal quits at once.
-// SIGPIPE and SIGXFSZ are ignored, so a closed pipe or the file-size limit shows as a
-// write error where it happens instead of ending the program without a word.
+// SIGPIPE and SIGXFSZ do nothing, so a closed pipe or the file-size limit shows as a
+// write error where it happens instead of ending the program without a word (they are
+// caught rather than ignored, so that programs started from here get the default).
 //
 // The handler only writes the signal's number into a pipe; what follows runs on the
 // event loop, which turns during a run as well (the engine works on its own thread).

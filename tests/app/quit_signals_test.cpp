@@ -154,10 +154,11 @@ TEST(WindowQuitSignals, OutsideARunTheProgramClosesNormally)
         // Until the window waits for events (polls; no time limit).
         while (program.state() == QProcess::Running && !WaitsForEvents(program.processId()))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(Has(SignalMask(program.processId(), "SigCgt:"), signal));
-        const quint64 ignored = SignalMask(program.processId(), "SigIgn:");
-        EXPECT_TRUE(Has(ignored, SIGPIPE));
-        EXPECT_TRUE(Has(ignored, SIGXFSZ));
+        // SIGPIPE and SIGXFSZ are taken and do nothing: writes fail instead.
+        const quint64 caught = SignalMask(program.processId(), "SigCgt:");
+        EXPECT_TRUE(Has(caught, signal));
+        EXPECT_TRUE(Has(caught, SIGPIPE));
+        EXPECT_TRUE(Has(caught, SIGXFSZ));
         ::kill(static_cast<pid_t>(program.processId()), signal);
         program.waitForFinished(-1);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
