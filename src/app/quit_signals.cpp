@@ -34,7 +34,8 @@ extern "C" void OnQuitSignal(int signal)
 // SIGPIPE and SIGXFSZ are taken and let go: the write that raised them then fails with
 // EPIPE or EFBIG. Unlike SIG_IGN, a handler is not passed on to the programs this one
 // starts (the browser), which expect the default action.
-extern "C" void OnWriteSignal(int) { }
+extern "C" void OnWriteSignal(int)
+{ }
 
 void SetAction(int signal, void (*handler)(int))
 {

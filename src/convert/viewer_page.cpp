@@ -215,8 +215,8 @@ bool ViewerPage::giveName()
             return false;
         }
     }
-    error_ = QStringLiteral("No free name for the page: viewer01.htm to viewer99.htm are all taken in ")
-        + folder;
+    error_ =
+        QStringLiteral("No free name for the page: viewer01.htm to viewer99.htm are all taken in ") + folder;
     return false;
 }
 

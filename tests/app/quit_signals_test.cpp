@@ -111,7 +111,8 @@ TEST_P(WindowQuitSignalsDuringARun, QuitsAtOnceLeavingNoPageAndNoPartialOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowQuitSignalsDuringARun,
-    ::testing::Values(SignalCase {"SIGTERM", SIGTERM, 143, "Quitting at once \\(SIGTERM\\); unfinished files removed\\."},
+    ::testing::Values(
+        SignalCase {"SIGTERM", SIGTERM, 143, "Quitting at once \\(SIGTERM\\); unfinished files removed\\."},
         SignalCase {"SIGHUP", SIGHUP, 129, "Quitting at once \\(SIGHUP\\); unfinished files removed\\."},
         SignalCase {"SIGINT", SIGINT, 130, "Quitting at once \\(Ctrl-C\\); unfinished files removed\\."}),
     [](const ::testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
