@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -98,7 +100,7 @@ TEST_P(WindowQuitSignalsDuringARun, QuitsAtOnceLeavingNoPageAndNoPartialOutput)
             prompts.singleFileAnswers.push_back(choice);
             ptgx::ApplyStartArguments(window, {photo});
             // Reached only when the signal was not taken during the run.
-            std::fprintf(stderr, "the run ended: %s\n", window.reportText().toUtf8().constData());
+            std::fputs("the run ended without taking the signal\n", stderr);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(c.status), c.message);
