@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace ptgx {
 
@@ -203,6 +204,11 @@ bool ViewerPage::giveName()
     const QString folder = path_.left(LastSeparator(path_) + 1);
     for (int number = 1; number <= kLastPageNumber; ++number) {
         const QString candidate = PagePath(folder, number);
+        // A name plainly taken is passed over without touching the head; the link below
+        // is what decides.
+        struct stat standing { };
+        if (::lstat(QFile::encodeName(candidate).constData(), &standing) == 0)
+            continue;
         if (candidate != headPath_ && !rewriteHead(candidate))
             return false;
         const int error = file->linkAs(candidate);
