@@ -122,6 +122,14 @@ int main(int argc, char** argv)
         grabModal("message-batch-done.png", nullptr);
         ui.cmdConvertFiles->click();
         ok &= Save(window.get(), out + "/main-after-batch.png");
+
+        // A long report, kept at its end, with a line and a half selected.
+        for (int i = 4; i <= 60; ++i)
+            window->appendReport(QString("photo %1.bmp -> photo %1.jpg [OK]\r\n").arg(i));
+        (void)window->reportText(); // shown now, not at the next repaint
+        ui.txbReport->setSelection({ui.txbReport->lineCount() - 4, 6}, {ui.txbReport->lineCount() - 3, 13});
+        ui.txbReport->setFocus();
+        ok &= Save(window.get(), out + "/main-report-selection.png");
     }
 
     // The load failure box: grabbed and closed once it is up.
