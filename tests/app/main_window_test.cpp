@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,28 @@ TEST_F(MainWindowTest, ReportKeepsCrLfAndShowsLines)
     ui->cmdClearFolderForImages[2]->click();
     EXPECT_TRUE(window->reportIsEmpty());
     EXPECT_TRUE(ui->txbReport->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ReportKeepsItsEndInViewUnlessTheUserScrolledUp)
+{
+    const auto appendLines = [this](int from, int to) {
+        for (int i = from; i < to; ++i)
+            window->appendReport(QStringLiteral("p%1.bmp -> p%1.png [OK]\r\n").arg(i));
+        (void)window->reportText(); // shows what is held
+    };
+    QScrollBar* bar = ui->txbReport->verticalScrollBar();
+    appendLines(0, 60);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(3);
+    appendLines(60, 120);
+    EXPECT_EQ(bar->value(), 3) << "the lines the user reads stay in view";
+
+    bar->setValue(bar->maximum());
+    appendLines(120, 130);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(ui->txbReport->firstVisibleLine() + bar->pageStep(), ui->txbReport->lineCount());
 }
 
 TEST_F(MainWindowTest, ClearButtonsEmptyTheirBox)
