@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -158,38 +159,51 @@ void ReportView::updateScrollBars()
     horizontal->setPageStep(std::max(1, width));
 }
 
+void ReportView::layOut(QTextLayout& layout) const
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFont(font());
+    layout.beginLayout();
+    QTextLine only = layout.createLine();
+    if (only.isValid())
+        only.setLineWidth(std::max(1, widestLine_ + fontMetrics().maxWidth()));
+    layout.endLayout();
+}
+
 void ReportView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    const QFontMetrics metrics = fontMetrics();
-    const int lineHeight = std::max(1, metrics.height());
+    const int lineHeight = std::max(1, fontMetrics().height());
     const int left = kMargin - horizontalScrollBar()->value();
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    const QColor textColour = palette().color(group, QPalette::Text);
+    painter.setPen(palette().color(group, QPalette::Text));
+    QTextCharFormat selectedFormat;
+    selectedFormat.setBackground(palette().brush(group, QPalette::Highlight));
+    selectedFormat.setForeground(palette().brush(group, QPalette::HighlightedText));
     const Position from = selectionStart();
     const Position to = selectionEnd();
     const int first = firstVisibleLine();
     const int last = std::min(lineCount() - 1, first + viewport()->height() / lineHeight + 1);
     for (int i = first; i <= last; ++i) {
-        const QString shown = Borrowed(line(i));
+        // Only the lines in view are laid out, and only while they are drawn.
+        QTextLayout layout(Borrowed(line(i)), font(), viewport());
+        layOut(layout);
         const int top = kMargin + (i - first) * lineHeight;
-        const int baseline = top + metrics.ascent();
-        painter.setPen(textColour);
-        if (from == to || i < from.line || i > to.line) {
-            painter.drawText(left, baseline, shown);
-            continue;
+        QList<QTextLayout::FormatRange> selected;
+        if (from != to && i >= from.line && i <= to.line) {
+            const int selectedFrom = i == from.line ? from.column : 0;
+            const int selectedTo = i == to.line ? to.column : static_cast<int>(line(i).size());
+            selected.append({selectedFrom, selectedTo - selectedFrom, selectedFormat});
+            if (i < to.line) {
+                // The selected line end, as a blank after the line.
+                const int x = left + qRound(layout.lineAt(0).naturalTextWidth());
+                painter.fillRect(QRect(x, top, fontMetrics().averageCharWidth(), lineHeight),
+                    selectedFormat.background());
+            }
         }
-        // The selected part of the line, and the line end when it is selected too.
-        const int selectedFrom = i == from.line ? from.column : 0;
-        const int selectedTo = i == to.line ? to.column : static_cast<int>(shown.size());
-        const int x0 = left + metrics.horizontalAdvance(shown, selectedFrom);
-        int x1 = left + metrics.horizontalAdvance(shown, selectedTo);
-        if (i < to.line)
-            x1 += metrics.averageCharWidth();
-        painter.drawText(left, baseline, shown);
-        painter.fillRect(QRect(x0, top, x1 - x0, lineHeight), palette().brush(group, QPalette::Highlight));
-        painter.setPen(palette().color(group, QPalette::HighlightedText));
-        painter.drawText(x0, baseline, shown.mid(selectedFrom, selectedTo - selectedFrom));
+        layout.draw(&painter, QPointF(left, top), selected);
     }
 }
 
@@ -243,44 +257,26 @@ ReportView::Position ReportView::positionAt(const QPoint& pos) const
     if (firstVisibleLine() + row >= lineCount())
         return {lineCount() - 1, static_cast<int>(line(lineCount() - 1).size())};
     const int index = firstVisibleLine() + row;
-    const QString shown = Borrowed(line(index));
+    QTextLayout layout(Borrowed(line(index)), font());
+    layOut(layout);
     const int x = pos.x() + horizontalScrollBar()->value() - kMargin;
-    // The character boundary nearest to x; widths of prefixes grow with their length.
-    const QFontMetrics metrics = fontMetrics();
-    int low = 0;
-    int high = static_cast<int>(shown.size());
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (metrics.horizontalAdvance(shown, middle + 1) <= x)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    int column = low;
-    if (column < shown.size()) {
-        const int before = metrics.horizontalAdvance(shown, column);
-        const int after = metrics.horizontalAdvance(shown, column + 1);
-        if (x - before > after - x)
-            ++column;
-    }
-    // Never between the two halves of a surrogate pair.
-    if (column > 0 && column < shown.size() && shown[column - 1].isHighSurrogate()
-        && shown[column].isLowSurrogate())
-        ++column;
-    return {index, column};
+    return clamped({index, layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters)});
 }
 
 QRect ReportView::characterRect(Position position) const
 {
     position = clamped(position);
-    const QFontMetrics metrics = fontMetrics();
-    const QString shown = Borrowed(line(position.line));
-    const int x = kMargin - horizontalScrollBar()->value() + metrics.horizontalAdvance(shown, position.column);
-    const int width = position.column < shown.size()
-        ? metrics.horizontalAdvance(shown, position.column + 1) - metrics.horizontalAdvance(shown, position.column)
-        : metrics.averageCharWidth();
-    const int lineHeight = std::max(1, metrics.height());
-    return QRect(x, kMargin + (position.line - firstVisibleLine()) * lineHeight, width, lineHeight);
+    QTextLayout layout(Borrowed(line(position.line)), font());
+    layOut(layout);
+    const QTextLine laidOut = layout.lineAt(0);
+    const int left = kMargin - horizontalScrollBar()->value();
+    const int x = qRound(laidOut.cursorToX(position.column));
+    const int next = position.column < line(position.line).size()
+        ? qRound(laidOut.cursorToX(position.column + 1))
+        : x + fontMetrics().averageCharWidth();
+    const int lineHeight = std::max(1, fontMetrics().height());
+    return QRect(left + std::min(x, next), kMargin + (position.line - firstVisibleLine()) * lineHeight,
+        std::max(1, std::abs(next - x)), lineHeight);
 }
 
 int ReportView::characterCount() const

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <vector>
 
+class QTextLayout;
+
 namespace ptgx {
 
 class ReportView : public QAbstractScrollArea {
@@ -95,6 +97,8 @@ private:
 
     int lineEnd(int index) const; // buffer offset after the last character of line `index`
     int lineWidth(QStringView text) const;
+    // One line laid out unwrapped in the view's font.
+    void layOut(QTextLayout& layout) const;
     int visibleLineCount() const;
     void updateScrollBars();
     void remeasureLines();

@@ -96,6 +96,18 @@ TEST_F(ReportViewTest, DraggingSelectsCharactersAcrossLines)
     EXPECT_FALSE(view.hasSelection());
 }
 
+TEST_F(ReportViewTest, TheMouseNeverLandsInsideACharacter)
+{
+    // A surrogate pair (columns 1-2) and a combining accent (columns 4-5).
+    view.appendText(u"a\U0001F600be\u0301z");
+    const int y = view.characterRect({0, 0}).center().y();
+    for (int x = 0; x < view.characterRect({0, 7}).right() + 5; ++x) {
+        const int column = view.positionAt({x, y}).column;
+        EXPECT_NE(column, 2) << x;
+        EXPECT_NE(column, 5) << x;
+    }
+}
+
 TEST_F(ReportViewTest, DoubleClickSelectsAWordAndATripleClickTheLine)
 {
     view.appendText(u"photo.bmp -> photo.png [OK]\r\nNumber of BMP files converted: 1\r\n");
