@@ -122,6 +122,13 @@ TEST_F(ReportViewTest, DoubleClickSelectsAWordAndATripleClickTheLine)
     QTest::mouseMove(view.viewport(), pointAt({1, 11}));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, pointAt({1, 11}));
     EXPECT_EQ(view.selectedText(), "Number of BMP");
+
+    // Dragging after a triple-click takes whole lines.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, pointAt({0, 3}));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, pointAt({0, 3}));
+    QTest::mouseMove(view.viewport(), pointAt({1, 4}));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, pointAt({1, 4}));
+    EXPECT_EQ(view.selectedText(), "photo.bmp -> photo.png [OK]\nNumber of BMP files converted: 1\n");
 }
 
 TEST_F(ReportViewTest, SelectAllAndCopyPutTheTextOnTheClipboard)
