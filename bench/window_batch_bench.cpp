@@ -2,12 +2,16 @@
 // time of each run and the window's resident memory before the first and after each run.
 // The window is driven through its controls, found by name; boxes are answered quietly.
 //
-//   window_batch_bench INPUT_DIR OUTPUT_DIR FROM TO [RUNS]
+//   window_batch_bench INPUT_DIR OUTPUT_DIR FROM TO [RUNS [WARMUP_DIR]]
 //     FROM: bmp, png, jpg or gif; TO: bmp, png or jpg. OUTPUT_DIR is emptied before each run.
+//     WARMUP_DIR: converted once (and its report cleared) before "rss before" is taken, so
+//     that what the process sets up once (allocator arenas, caches) is not counted per file.
+//   PTGX_BENCH_ALLOCATOR=program sets up the allocator as the program does at start.
 //   (QT_QPA_PLATFORM=offscreen works without a display; under Xvfb the xcb platform does.)
 
 #include "app/frmMain.h"
 #include "app/window_run_host.h"
+#include "support/allocator_tuning.h"
 #include "text/program_text.h"
 
 #include <QApplication>
@@ -55,6 +59,8 @@ template <typename T> T* Control(QWidget& window, const char* name, int index = 
 
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariable("PTGX_BENCH_ALLOCATOR") == QStringLiteral("program"))
+        ptgx::KeepConversionBuffersForReuse();
     QApplication app(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: window_batch_bench INPUT_DIR OUTPUT_DIR FROM TO [RUNS]\n");
@@ -65,6 +71,7 @@ int main(int argc, char* argv[])
     const int from = FormatPosition(QString::fromLocal8Bit(argv[3]), false);
     const int to = FormatPosition(QString::fromLocal8Bit(argv[4]), true);
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
+    const QString warmUp = argc > 6 ? QDir(QString::fromLocal8Bit(argv[6])).absolutePath() + u'/' : QString();
     if (from == 0 || to == 0) {
         std::fprintf(stderr, "unknown format\n");
         return 2;
@@ -88,6 +95,17 @@ int main(int argc, char* argv[])
     QPushButton* convert = Control<QPushButton>(window, "cmdConvertFiles");
     QPushButton* clearReport = Control<QPushButton>(window, "cmdClearFolderForImages", 2);
     QCoreApplication::processEvents();
+
+    if (!warmUp.isEmpty()) {
+        auto* inputBox = Control<QLineEdit>(window, "txbFolderForImages", 0);
+        inputBox->setText(warmUp);
+        QDir(output).removeRecursively();
+        QDir().mkpath(output);
+        convert->click();
+        clearReport->click();
+        inputBox->setText(input);
+        QCoreApplication::processEvents();
+    }
 
     std::printf("rss before: %ld KB\n", ResidentKilobytes());
     for (int run = 0; run < runs; ++run) {

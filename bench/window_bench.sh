@@ -6,7 +6,7 @@
 #   small:  2,000 JPGs of 64x64 to PNG, the window against the default jobs (target: at
 #           most 1.5 times the time);
 #   memory: the window's resident memory before and after a batch of 10,000 small JPGs
-#           (target: at most 0.5 KB more a file).
+#           (target: at most 0.5 KB more a file), from a fresh window and after a warm-up.
 # Medians of RUNS runs (wall seconds).
 #
 #   bench/window_bench.sh [RUNS]        (default 5)
@@ -79,9 +79,15 @@ awk -v b="$small_default" -v w="$small_window" \
   'BEGIN { printf "2,000 small JPG->PNG: cli default %.2f s, window %.2f s;" \
            " window/cli %.2f (target <= 1.5)\n", b, w, w / b }'
 
+# Memory: once from a fresh window, once after a warm-up batch of 2,000 (what the process
+# sets up once, such as allocator arenas, then counts no more).
+memory() {
+  "$window" "$work/small10000/jpg" "$out" jpg png 1 ${1:+"$1"} 2>/dev/null | tee "$work/window.txt"
+  awk -v what="$2" '/^rss before/ { before = $3 } /^run 1:/ { after = $NF; if (after == "KB") after = $(NF-1) }
+       END { printf "  %s: rss %d KB -> %d KB: %.2f KB a file (target <= 0.5)\n", what, before, after, (after - before) / 10000 }' \
+    "$work/window.txt"
+}
 echo "memory over a batch of 10,000 small JPGs to PNG:"
-"$window" "$work/small10000/jpg" "$out" jpg png 1 2>/dev/null | tee "$work/window.txt"
-awk '/^rss before/ { before = $3 } /^run 1:/ { after = $NF; if (after == "KB") after = $(NF-1) }
-     END { printf "  rss %d KB -> %d KB: %.2f KB a file (target <= 0.5)\n", before, after, (after - before) / 10000 }' \
-  "$work/window.txt"
+memory "" "from a fresh window"
+memory "$small2000" "after a warm-up batch"
 rm -rf "$out"

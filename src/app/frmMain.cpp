@@ -1,6 +1,7 @@
 #include "frmMain.h"
 #include "window_run_host.h"
 #include "repaint_throttle.h"
+#include "report_view.h"
 
 #include "convert/conversion_run.h"
 #include "help/frmHelp.h"
@@ -24,13 +25,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <cmath>
 
@@ -141,17 +139,11 @@ void frmMain::createControls()
     chkViewMultipleInBrowser = check("chkViewMultipleInBrowser", QStringLiteral("View in browser"));
     chkLargeWindow = check("chkLargeWindow", QStringLiteral("Large window"));
     cmdConvertFiles = button("cmdConvertFiles", QStringLiteral("Convert files"));
-    txbReport = new QPlainTextEdit(this);
+    txbReport = new ptgx::ReportView(this);
     txbReport->setObjectName(QStringLiteral("txbReport"));
-    txbReport->setReadOnly(true);
-    txbReport->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txbReport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txbReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txbReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(9);
     txbReport->setFont(fixed);
-    txbReport->setUndoRedoEnabled(false);
     cmdSaveState[0] = button("cmdSaveState", QStringLiteral("Save state"));
     cmdSaveState[1] = button("cmdSaveState", QStringLiteral("Restore state"));
     cmdHelp = button("cmdHelp", QStringLiteral("Help"));
@@ -498,15 +490,12 @@ void frmMain::appendReport(const QString& text)
 QString frmMain::reportText()
 {
     repaint_->showNow();
-    // The widget keeps each line as a block; the report's lines end in CR LF.
-    QString text = txbReport->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return text;
+    return txbReport->text(u"\r\n");
 }
 
 bool frmMain::reportIsEmpty() const
 {
-    return pendingReport_.isEmpty() && txbReport->document()->isEmpty();
+    return pendingReport_.isEmpty() && txbReport->isEmpty();
 }
 
 void frmMain::clearReport()
@@ -541,15 +530,10 @@ void frmMain::showHeldRunDisplay()
 void frmMain::showRunDisplay()
 {
     if (!pendingReport_.isEmpty()) {
-        pendingReport_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QTextCursor end(txbReport->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(pendingReport_);
+        // The view keeps the end in view unless the user scrolled away from it.
+        txbReport->appendText(pendingReport_);
         pendingReport_.clear();
         pendingReport_.squeeze();
-        // Keep the end of the report in view.
-        txbReport->moveCursor(QTextCursor::End);
-        txbReport->ensureCursorVisible();
     }
     if (heldProgressLine_.changed) {
         HeldProgressLine& held = heldProgressLine_;

@@ -22,7 +22,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -34,6 +33,8 @@ class Prompts;
 class WindowRun;
 class WindowRunHost;
 class RepaintThrottle;
+struct SavedState;
+class ReportView;
 } // namespace ptgx
 
 class frmMain : public QWidget, public ptgx::WindowView {
@@ -90,6 +91,9 @@ public:
     void stopRunInHand() override;
     // Sees every engine call of the runs this window starts (tests).
     void setEngineCallObserver(ptgx::EngineCallObserver* observer) { engineCallObserver_ = observer; }
+    ptgx::EngineCallObserver* engineCallObserver() const { return engineCallObserver_; }
+    // The run a WindowRun made, while it lives (nullptr after it).
+    void setRunInHand(ptgx::ConversionRun* run) { runInHand_ = run; }
 
     ptgx::Prompts& prompts() override { return prompts_; }
     ptgx::Launcher& launcher() override { return launcher_; }
@@ -131,36 +135,16 @@ public:
     // The folder box `index` gets the folder, then the folder-box check runs on it.
     void fillFolderBox(int index, const QString& folder);
 
-    // The controls (index 0 the input side, 1 the output side).
-    QPushButton* cmdConvertSingleFile = nullptr;
-    QLabel* lblTopLine = nullptr;
-    QPushButton* cmdStop = nullptr;
-    std::array<QPushButton*, 2> cmdFolderForImages {};
-    std::array<QLineEdit*, 2> txbFolderForImages {};
-    std::array<QPushButton*, 3> cmdClearFolderForImages {}; // 2 is "Clear report window"
-    std::array<QLabel*, 2> lblFileFormat {};
-    std::array<QComboBox*, 2> cboFileFormat {};
-    std::array<QPushButton*, 2> cmdList {};
-    QLabel* lblQuality = nullptr;
-    QLineEdit* txbQuality = nullptr;
-    QCheckBox* chkWarnOnOverwrite = nullptr;
-    QCheckBox* chkViewMultipleInBrowser = nullptr;
-    QCheckBox* chkLargeWindow = nullptr;
-    QPushButton* cmdConvertFiles = nullptr;
-    QPlainTextEdit* txbReport = nullptr;
-    std::array<QPushButton*, 2> cmdSaveState {};
-    QPushButton* cmdHelp = nullptr;
-    QPushButton* cmdQuit = nullptr;
-    QLabel* lblCopyrightNotice = nullptr;
-    QLabel* lblOrrindale = nullptr;
-    QLabel* lblOnlineDocumentation = nullptr;
-    QPushButton* cmdCopyToClipboard = nullptr;
-    QLabel* lblConvertingFile = nullptr;
-    QProgressBar* prgConverting = nullptr;
+    // What a restored state file sets (WindowStateApplier in frmMain_state.cpp). A format
+    // position and the large window run the handler a click on them runs; a folder box
+    // gets its text only (the check runs when the user leaves the box).
+    void showFolderText(int index, const QString& text);
+    void selectFormatPosition(int index, int position);
+    void showWarnOnOverwrite(bool checked);
+    void showViewInBrowser(bool checked);
+    void showLargeWindow(bool checked);
 
 protected:
-    friend class ptgx::WindowRun;
-
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override; // frmMain_drop.cpp
@@ -179,7 +163,36 @@ private:
     void placeConvertingFile();
     void lockControls(bool locked);
     int screenHeightTwips() const;
-    void selectFormatPosition(int index, int position);
+    ptgx::SavedState stateOfControls() const; // frmMain_state.cpp
+    void saveState(const QString& path); // frmMain_state.cpp
+
+    // The controls (index 0 the input side, 1 the output side). Only this class touches
+    // them; the run host and the prompts go through WindowView, tests find them by name.
+    QPushButton* cmdConvertSingleFile = nullptr;
+    QLabel* lblTopLine = nullptr;
+    QPushButton* cmdStop = nullptr;
+    std::array<QPushButton*, 2> cmdFolderForImages {};
+    std::array<QLineEdit*, 2> txbFolderForImages {};
+    std::array<QPushButton*, 3> cmdClearFolderForImages {}; // 2 is "Clear report window"
+    std::array<QLabel*, 2> lblFileFormat {};
+    std::array<QComboBox*, 2> cboFileFormat {};
+    std::array<QPushButton*, 2> cmdList {};
+    QLabel* lblQuality = nullptr;
+    QLineEdit* txbQuality = nullptr;
+    QCheckBox* chkWarnOnOverwrite = nullptr;
+    QCheckBox* chkViewMultipleInBrowser = nullptr;
+    QCheckBox* chkLargeWindow = nullptr;
+    QPushButton* cmdConvertFiles = nullptr;
+    ptgx::ReportView* txbReport = nullptr;
+    std::array<QPushButton*, 2> cmdSaveState {};
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdQuit = nullptr;
+    QLabel* lblCopyrightNotice = nullptr;
+    QLabel* lblOrrindale = nullptr;
+    QLabel* lblOnlineDocumentation = nullptr;
+    QPushButton* cmdCopyToClipboard = nullptr;
+    QLabel* lblConvertingFile = nullptr;
+    QProgressBar* prgConverting = nullptr;
 
     ptgx::Prompts& prompts_;
     ptgx::Launcher& launcher_;

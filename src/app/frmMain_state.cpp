@@ -15,70 +15,22 @@ using ptgx::MessageAnswer;
 using ptgx::MessageButtons;
 using ptgx::MessageIcon;
 
-// Sets the window's controls as a restore reads the fields, and runs the handlers a
-// change of each control runs: a list's handler (the output list shows or hides the
-// quality box) and the large window's layout. Folder boxes get their text only; the
-// folder check runs when the user leaves a box, not here.
+// Hands each field of a restored state file to the window as the restore reads it.
 class WindowStateApplier : public ptgx::StateApplier {
 public:
     explicit WindowStateApplier(frmMain& window) : window_(window) { }
 
-    void applyInputFolder(const QString& text) override { window_.txbFolderForImages[0]->setText(text); }
-    void applyOutputFolder(const QString& text) override { window_.txbFolderForImages[1]->setText(text); }
-    void applyInputFormatPosition(int position) override { selectPosition(0, position); }
-    void applyOutputFormatPosition(int position) override { selectPosition(1, position); }
-    void applyWarnOnOverwrite(bool checked) override { window_.chkWarnOnOverwrite->setChecked(checked); }
-    void applyViewMultipleInBrowser(bool checked) override
-    {
-        window_.chkViewMultipleInBrowser->setChecked(checked);
-    }
-    void applyLargeWindow(bool checked) override
-    {
-        if (window_.chkLargeWindow->isChecked() != checked)
-            window_.chkLargeWindow->setChecked(checked); // its handler lays the window out
-    }
+    void applyInputFolder(const QString& text) override { window_.showFolderText(0, text); }
+    void applyOutputFolder(const QString& text) override { window_.showFolderText(1, text); }
+    void applyInputFormatPosition(int position) override { window_.selectFormatPosition(0, position); }
+    void applyOutputFormatPosition(int position) override { window_.selectFormatPosition(1, position); }
+    void applyWarnOnOverwrite(bool checked) override { window_.showWarnOnOverwrite(checked); }
+    void applyViewMultipleInBrowser(bool checked) override { window_.showViewInBrowser(checked); }
+    void applyLargeWindow(bool checked) override { window_.showLargeWindow(checked); }
 
 private:
-    void selectPosition(int index, int position)
-    {
-        QComboBox* list = window_.cboFileFormat[index];
-        if (list->currentIndex() == position)
-            window_.cboFileFormat_Click(index); // setting a position runs the handler even unchanged
-        else
-            list->setCurrentIndex(position); // runs it through currentIndexChanged
-    }
-
     frmMain& window_;
 };
-
-ptgx::SavedState StateOfControls(const frmMain& window)
-{
-    ptgx::SavedState state;
-    state.inputFolder = window.txbFolderForImages[0]->text();
-    state.outputFolder = window.txbFolderForImages[1]->text();
-    state.inputFormatPosition = window.cboFileFormat[0]->currentIndex();
-    state.outputFormatPosition = window.cboFileFormat[1]->currentIndex();
-    state.warnOnOverwrite = window.chkWarnOnOverwrite->isChecked();
-    state.viewMultipleInBrowser = window.chkViewMultipleInBrowser->isChecked();
-    state.largeWindow = window.chkLargeWindow->isChecked();
-    return state;
-}
-
-void SaveState(frmMain& window, const QString& path)
-{
-    const QString error = ptgx::WriteStateFile(path, StateOfControls(window));
-    if (!error.isEmpty())
-        window.prompts().message(QString::fromLatin1(ptgx::kSaveStateTitle),
-            QString::fromLatin1(ptgx::kSaveStateErrorPrefix) + error, MessageIcon::Exclamation,
-            MessageButtons::Ok);
-}
-
-void RestoreState(frmMain& window, const QString& path)
-{
-    // Errors end the restore silently; what was applied before stays.
-    WindowStateApplier applier(window);
-    ptgx::RestoreStateFile(path, applier);
-}
 
 } // namespace
 
@@ -97,10 +49,55 @@ void frmMain::cmdSaveState_Click(int index)
                        ptgx::ConfirmOverwriteText(path), MessageIcon::None, MessageButtons::YesNoCancel)
                     == MessageAnswer::Yes;
             if (replace)
-                SaveState(*this, path);
+                saveState(path);
         } else {
-            RestoreState(*this, path);
+            // Errors end the restore silently; what was applied before stays.
+            WindowStateApplier applier(*this);
+            ptgx::RestoreStateFile(path, applier);
         }
     }
     SetFocusToNextStep();
+}
+
+ptgx::SavedState frmMain::stateOfControls() const
+{
+    ptgx::SavedState state;
+    state.inputFolder = txbFolderForImages[0]->text();
+    state.outputFolder = txbFolderForImages[1]->text();
+    state.inputFormatPosition = cboFileFormat[0]->currentIndex();
+    state.outputFormatPosition = cboFileFormat[1]->currentIndex();
+    state.warnOnOverwrite = chkWarnOnOverwrite->isChecked();
+    state.viewMultipleInBrowser = chkViewMultipleInBrowser->isChecked();
+    state.largeWindow = chkLargeWindow->isChecked();
+    return state;
+}
+
+void frmMain::saveState(const QString& path)
+{
+    const QString error = ptgx::WriteStateFile(path, stateOfControls());
+    if (!error.isEmpty())
+        prompts_.message(QString::fromLatin1(ptgx::kSaveStateTitle),
+            QString::fromLatin1(ptgx::kSaveStateErrorPrefix) + error, MessageIcon::Exclamation,
+            MessageButtons::Ok);
+}
+
+void frmMain::showFolderText(int index, const QString& text)
+{
+    txbFolderForImages[index]->setText(text);
+}
+
+void frmMain::showWarnOnOverwrite(bool checked)
+{
+    chkWarnOnOverwrite->setChecked(checked);
+}
+
+void frmMain::showViewInBrowser(bool checked)
+{
+    chkViewMultipleInBrowser->setChecked(checked);
+}
+
+void frmMain::showLargeWindow(bool checked)
+{
+    if (chkLargeWindow->isChecked() != checked)
+        chkLargeWindow->setChecked(checked); // its handler lays the window out
 }

@@ -45,13 +45,13 @@ ConversionOutcome RunWhileHandlingEvents(
 WindowRun::WindowRun(frmMain& window, const RunSettings& settings)
     : window_(window), run_(std::make_unique<ConversionRun>(settings, window.runHost()))
 {
-    run_->setEngineCallObserver(window.engineCallObserver_);
-    window_.runInHand_ = run_.get();
+    run_->setEngineCallObserver(window.engineCallObserver());
+    window_.setRunInHand(run_.get());
 }
 
 WindowRun::~WindowRun()
 {
-    window_.runInHand_ = nullptr;
+    window_.setRunInHand(nullptr);
 }
 
 namespace {

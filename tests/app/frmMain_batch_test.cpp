@@ -1,6 +1,7 @@
 // "Convert files", "Stop", the folder buttons and boxes, and "List" in the main window,
 // driven through their controls with scripted boxes on the offscreen platform.
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "batch/process_files.h"
 #include "batch_test_support.h"
 #include "convert/conversion_run.h"
@@ -48,23 +49,24 @@ public:
     ptgx::TargetExistsResult askTargetFileExists(const ptgx::TargetExistsRequest& request) override
     {
         std::vector<QWidget*> locked {
-            window->cmdConvertFiles, window->cmdConvertSingleFile, window->cmdSaveState[1]};
+            ui->cmdConvertFiles, ui->cmdConvertSingleFile, ui->cmdSaveState[1]};
         for (int i = 0; i < 2; ++i)
             locked.insert(locked.end(),
-                {window->cmdList[i], window->cmdFolderForImages[i], window->txbFolderForImages[i],
-                    window->cboFileFormat[i]});
+                {ui->cmdList[i], ui->cmdFolderForImages[i], ui->txbFolderForImages[i],
+                    ui->cboFileFormat[i]});
         anyEnabled = false;
         for (QWidget* w : locked)
             anyEnabled = anyEnabled || w->isEnabled();
-        stopShown = window->cmdStop->isVisibleTo(window);
-        progressShown = window->prgConverting->isVisibleTo(window);
-        progress = {window->prgConverting->value(), window->prgConverting->maximum()};
+        stopShown = ui->cmdStop->isVisibleTo(window);
+        progressShown = ui->prgConverting->isVisibleTo(window);
+        progress = {ui->prgConverting->value(), ui->prgConverting->maximum()};
         if (pressStop)
-            window->cmdStop->click();
+            ui->cmdStop->click();
         return ScriptedPrompts::askTargetFileExists(request);
     }
 
     frmMain* window = nullptr;
+    const ptgx::testing::MainWindowControls* ui = nullptr;
     bool pressStop = false;
     bool anyEnabled = true, stopShown = false, progressShown = false;
     std::pair<int, int> progress;
@@ -79,23 +81,25 @@ protected:
         in = ptgx::testing::FolderOf(inDir);
         out = ptgx::testing::FolderOf(outDir);
         window = std::make_unique<frmMain>(prompts, launcher);
+        ui = std::make_unique<ptgx::testing::MainWindowControls>(*window);
         prompts.window = window.get();
+        prompts.ui = ui.get();
         window->startUp();
     }
     void fill(int inputFormat, int outputFormat)
     {
-        window->txbFolderForImages[0]->setText(in);
-        window->txbFolderForImages[1]->setText(out);
-        window->cboFileFormat[0]->setCurrentIndex(inputFormat);
-        window->cboFileFormat[1]->setCurrentIndex(outputFormat);
+        ui->txbFolderForImages[0]->setText(in);
+        ui->txbFolderForImages[1]->setText(out);
+        ui->cboFileFormat[0]->setCurrentIndex(inputFormat);
+        ui->cboFileFormat[1]->setCurrentIndex(outputFormat);
     }
     bool controlsBack() const
     {
-        return window->cmdConvertFiles->isEnabled() && window->cmdList[0]->isEnabled()
-            && window->txbFolderForImages[1]->isEnabled() && window->cboFileFormat[0]->isEnabled()
-            && window->cmdSaveState[1]->isEnabled() && !window->cmdStop->isVisibleTo(window.get())
-            && window->cmdConvertSingleFile->isVisibleTo(window.get())
-            && !window->prgConverting->isVisibleTo(window.get());
+        return ui->cmdConvertFiles->isEnabled() && ui->cmdList[0]->isEnabled()
+            && ui->txbFolderForImages[1]->isEnabled() && ui->cboFileFormat[0]->isEnabled()
+            && ui->cmdSaveState[1]->isEnabled() && !ui->cmdStop->isVisibleTo(window.get())
+            && ui->cmdConvertSingleFile->isVisibleTo(window.get())
+            && !ui->prgConverting->isVisibleTo(window.get());
     }
 
     QTemporaryDir inDir, outDir;
@@ -103,6 +107,7 @@ protected:
     WatchingPrompts prompts;
     ptgx::testing::RecordingLauncher launcher;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<ptgx::testing::MainWindowControls> ui;
 };
 
 TEST_F(WindowBatchTest, ConvertFilesLocksTheControlsWhileItRunsAndShowsThePage)
@@ -111,9 +116,9 @@ TEST_F(WindowBatchTest, ConvertFilesLocksTheControlsWhileItRunsAndShowsThePage)
         WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
     WriteBytes(out + "p2.png", "old");
     fill(1, 2);
-    window->chkViewMultipleInBrowser->setChecked(true);
+    ui->chkViewMultipleInBrowser->setChecked(true);
     prompts.targetExistsAnswers.push_back({false, false, out + "p2.png"}); // overwrite
-    window->cmdConvertFiles->click();
+    ui->cmdConvertFiles->click();
 
     ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
     EXPECT_FALSE(prompts.anyEnabled);
@@ -136,10 +141,10 @@ TEST_F(WindowBatchTest, StopButtonEndsTheRunAfterTheFileInHand)
         WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
     WriteBytes(out + "p3.png", "old");
     fill(1, 2);
-    window->chkViewMultipleInBrowser->setChecked(true);
+    ui->chkViewMultipleInBrowser->setChecked(true);
     prompts.pressStop = true;
     prompts.targetExistsAnswers.push_back({false, false, out + "p3.png"});
-    window->cmdConvertFiles->click();
+    ui->cmdConvertFiles->click();
 
     EXPECT_TRUE(window->reportText().contains("p3.bmp -> p3.png [OK]\r\nOperation stopped.\r\n\r\nNumber of "
                                               "BMP files converted: 3 (of 5 input)\r\n"));
@@ -153,20 +158,20 @@ TEST_F(WindowBatchTest, StopButtonEndsTheRunAfterTheFileInHand)
 
 TEST_F(WindowBatchTest, ChecksShowTheirMessageAndAnErrorRestoresTheControls)
 {
-    window->cmdConvertFiles->click();
+    ui->cmdConvertFiles->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Please specify the folder for the input images."));
 
     fill(1, 3);
-    window->txbQuality->setText(QStringLiteral("x5"));
-    window->cmdConvertFiles->click();
-    EXPECT_EQ(window->txbQuality->text(), QStringLiteral("5"));
+    ui->txbQuality->setText(QStringLiteral("x5"));
+    ui->cmdConvertFiles->click();
+    EXPECT_EQ(ui->txbQuality->text(), QStringLiteral("5"));
     EXPECT_EQ(prompts.messages.back().title, QStringLiteral("Input error"));
 
     // A folder typed but never checked, which does not exist: the walk's "Error" box.
-    window->txbQuality->setText(QStringLiteral("80"));
-    window->txbFolderForImages[0]->setText(in + "gone/");
-    window->cmdConvertFiles->click();
+    ui->txbQuality->setText(QStringLiteral("80"));
+    ui->txbFolderForImages[0]->setText(in + "gone/");
+    ui->cmdConvertFiles->click();
     EXPECT_EQ(prompts.messages.back().title, QStringLiteral("Error"));
     EXPECT_EQ(prompts.messages.back().icon, ptgx::MessageIcon::Information);
     EXPECT_TRUE(controlsBack());
@@ -177,24 +182,24 @@ TEST_F(WindowBatchTest, FolderButtonShowsTheSummaryAndChecksTheOutputBox)
     WriteBytes(in + "a.bmp", "x");
     WriteBytes(in + "b.JPG", "x");
     WriteBytes(in + "c.jpg", "x");
-    window->txbFolderForImages[1]->setText(out + "missing");
+    ui->txbFolderForImages[1]->setText(out + "missing");
     prompts.folderAnswers.push_back(inDir.path());
-    window->cmdFolderForImages[0]->click();
+    ui->cmdFolderForImages[0]->click();
 
     EXPECT_EQ(prompts.folderPrompts, QStringList {ptgx::GetProgramText(3)});
-    EXPECT_EQ(window->txbFolderForImages[0]->text(), in);
+    EXPECT_EQ(ui->txbFolderForImages[0]->text(), in);
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].title, ptgx::GetProgramText(6));
     EXPECT_EQ(prompts.messages[0].text,
         "The input images folder presently contains 3 graphics files (BMP, PNG, JPG, GIF):\n"
         "1 BMP file, no PNG files, 2 JPG files and no GIF files.");
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Output images folder not found!"));
-    EXPECT_EQ(window->txbFolderForImages[1]->text(), out + "missing/");
+    EXPECT_EQ(ui->txbFolderForImages[1]->text(), out + "missing/");
 
     // An empty output folder: the other title, one line.
     prompts.messages.clear();
     prompts.folderAnswers.push_back(out);
-    window->cmdFolderForImages[1]->click();
+    ui->cmdFolderForImages[1]->click();
     EXPECT_EQ(prompts.folderPrompts.back(), ptgx::GetProgramText(4));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].title, ptgx::GetProgramText(5));
@@ -205,21 +210,21 @@ TEST_F(WindowBatchTest, FolderButtonShowsTheSummaryAndChecksTheOutputBox)
     // A folder that cannot be read: only its "Error" box.
     prompts.messages.clear();
     prompts.folderAnswers.push_back(in + "a.bmp");
-    window->cmdFolderForImages[1]->click();
+    ui->cmdFolderForImages[1]->click();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Error"));
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("Output images folder not found!"));
 
     // Cancelled: nothing changes.
     prompts.messages.clear();
-    window->cmdFolderForImages[0]->click();
+    ui->cmdFolderForImages[0]->click();
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(window->txbFolderForImages[0]->text(), in);
+    EXPECT_EQ(ui->txbFolderForImages[0]->text(), in);
 
     // Leaving a box with blanks only empties it without a message.
-    window->txbFolderForImages[0]->setText(QStringLiteral("   "));
+    ui->txbFolderForImages[0]->setText(QStringLiteral("   "));
     window->txbFolderForImages_LostFocus(0);
-    EXPECT_EQ(window->txbFolderForImages[0]->text(), QString());
+    EXPECT_EQ(ui->txbFolderForImages[0]->text(), QString());
     EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -227,26 +232,26 @@ TEST_F(WindowBatchTest, ListButtonsAskAndList)
 {
     WriteBytes(in + "a.png", "xy");
     WriteBytes(in + "readme", "");
-    window->cmdList[1]->click();
+    ui->cmdList[1]->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Please specify folder for output images."));
 
-    window->txbFolderForImages[0]->setText(in);
+    ui->txbFolderForImages[0]->setText(in);
     prompts.messageAnswers = {ptgx::MessageAnswer::No};
-    window->cmdList[0]->click();
+    ui->cmdList[0]->click();
     EXPECT_EQ(prompts.messages.back().text, QStringLiteral("List all files in the input folder?"));
     EXPECT_EQ(prompts.messages.back().buttons, ptgx::MessageButtons::YesNo);
     EXPECT_TRUE(window->reportText().isEmpty());
 
     prompts.messageAnswers = {ptgx::MessageAnswer::Yes};
-    window->cmdList[0]->click();
+    ui->cmdList[0]->click();
     EXPECT_EQ(window->reportText(),
         "a.png  2 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input folder: 2\r\n");
 
     const size_t asked = prompts.messages.size();
-    window->cboFileFormat[0]->setCurrentIndex(2);
+    ui->cboFileFormat[0]->setCurrentIndex(2);
     prompts.messageAnswers = {ptgx::MessageAnswer::Yes}; // clear the report first
-    window->cmdList[0]->click();
+    ui->cmdList[0]->click();
     EXPECT_EQ(prompts.messages.size(), asked + 1); // only "Clear report window first?"
     EXPECT_EQ(window->reportText(), "a.png  2 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n");
     EXPECT_TRUE(controlsBack());
@@ -260,11 +265,11 @@ TEST_F(WindowBatchTest, TheWindowsParallelRunGivesTheReportQuestionsAndBytesOfAS
     WriteBytes(out + "f03.jpg", "old three");
     WriteBytes(out + "f08.jpg", "old eight");
     fill(1, 3);
-    window->chkViewMultipleInBrowser->setChecked(true);
+    ui->chkViewMultipleInBrowser->setChecked(true);
     // Overwrite f03.jpg, keep f08.jpg.
     const std::deque<ptgx::TargetExistsResult> answers {{false, false, out + "f03.jpg"}, {true, false, {}}};
     prompts.targetExistsAnswers = answers;
-    window->cmdConvertFiles->click();
+    ui->cmdConvertFiles->click();
     const QString windowReport = window->reportText();
     const QList<QByteArray> windowFiles = FilesIn(out);
     const QByteArray windowPage = ReadBytes(in + "viewer01.htm");
@@ -301,7 +306,7 @@ TEST_F(WindowBatchTest, TheWindowConvertsTwoFilesAtOnce)
     fill(1, 2);
     HoldUntil probe(QStringLiteral("/p1.bmp"), QStringLiteral("/p2.bmp"));
     window->setEngineCallObserver(&probe);
-    window->cmdConvertFiles->click();
+    ui->cmdConvertFiles->click();
     window->setEngineCallObserver(nullptr);
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
     EXPECT_EQ(window->reportText(),
@@ -318,13 +323,13 @@ TEST_F(WindowBatchTest, WarningBoxTickedDuringARunProtectsTheNextFile)
         WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 4, 4, i);
     WriteBytes(out + "p2.png", "old");
     fill(1, 2);
-    window->chkWarnOnOverwrite->setChecked(false);
+    ui->chkWarnOnOverwrite->setChecked(false);
     // The user ticks the box while the first file converts (the first time the run lets
     // the window handle its events).
-    QTimer::singleShot(0, window.get(), [this] { window->chkWarnOnOverwrite->click(); });
-    window->cmdConvertFiles->click();
+    QTimer::singleShot(0, window.get(), [this] { ui->chkWarnOnOverwrite->click(); });
+    ui->cmdConvertFiles->click();
 
-    ASSERT_TRUE(window->chkWarnOnOverwrite->isChecked());
+    ASSERT_TRUE(ui->chkWarnOnOverwrite->isChecked());
     ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
     EXPECT_EQ(prompts.targetExistsRequests[0].entryFilepath, out + "p2.png");
     EXPECT_EQ(ptgx::testing::ReadBytes(out + "p2.png"), "old");

@@ -1,6 +1,7 @@
 // "Convert single file" in the main window, driven through its handler with scripted
 // dialogs on the offscreen platform.
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
@@ -25,19 +26,20 @@ class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
 public:
     ptgx::TargetExistsResult askTargetFileExists(const ptgx::TargetExistsRequest& request) override
     {
-        if (window) {
-            convertFilesEnabled = window->cmdConvertFiles->isEnabled();
-            listEnabled = window->cmdList[0]->isEnabled();
-            folderBoxEnabled = window->txbFolderForImages[0]->isEnabled();
-            formatListEnabled = window->cboFileFormat[1]->isEnabled();
-            singleFileShown = window->cmdConvertSingleFile->isVisibleTo(window);
-            topLineShown = window->lblTopLine->isVisibleTo(window);
-            stopShown = window->cmdStop->isVisibleTo(window);
+        if (window && ui) {
+            convertFilesEnabled = ui->cmdConvertFiles->isEnabled();
+            listEnabled = ui->cmdList[0]->isEnabled();
+            folderBoxEnabled = ui->txbFolderForImages[0]->isEnabled();
+            formatListEnabled = ui->cboFileFormat[1]->isEnabled();
+            singleFileShown = ui->cmdConvertSingleFile->isVisibleTo(window);
+            topLineShown = ui->lblTopLine->isVisibleTo(window);
+            stopShown = ui->cmdStop->isVisibleTo(window);
         }
         return ScriptedPrompts::askTargetFileExists(request);
     }
 
     frmMain* window = nullptr;
+    const ptgx::testing::MainWindowControls* ui = nullptr;
     bool convertFilesEnabled = true, listEnabled = true, folderBoxEnabled = true, formatListEnabled = true;
     bool singleFileShown = true, topLineShown = true, stopShown = false;
 };
@@ -57,7 +59,9 @@ TEST(MainWindowSingleFile, ConvertsAndShowsTheFileFolderAndFormats)
     WatchingPrompts prompts;
     RecordingLauncher launcher;
     frmMain window(prompts, launcher);
+    const ptgx::testing::MainWindowControls ui(window);
     prompts.window = &window;
+    prompts.ui = &ui;
     window.startUp();
     window.appendReport(QStringLiteral("earlier\r\n"));
 
@@ -69,7 +73,7 @@ TEST(MainWindowSingleFile, ConvertsAndShowsTheFileFolderAndFormats)
     choice.qualityFrom = choice.qualityTo = 80;
     choice.qualityStep = 10;
     prompts.singleFileAnswers.push_back(choice);
-    window.cmdConvertSingleFile->click();
+    ui.cmdConvertSingleFile->click();
 
     // While it ran, nothing could start another walk.
     ASSERT_EQ(prompts.targetExistsRequests.size(), 1u);
@@ -81,22 +85,22 @@ TEST(MainWindowSingleFile, ConvertsAndShowsTheFileFolderAndFormats)
     EXPECT_FALSE(prompts.topLineShown);
     EXPECT_TRUE(prompts.stopShown);
 
-    EXPECT_EQ(window.txbFolderForImages[0]->text(), folder);
-    EXPECT_EQ(window.txbFolderForImages[1]->text(), folder);
-    EXPECT_EQ(window.cboFileFormat[0]->currentText(), QStringLiteral("PNG"));
-    EXPECT_EQ(window.cboFileFormat[1]->currentText(), QStringLiteral("JPG"));
-    EXPECT_EQ(window.txbQuality->text(), QStringLiteral("80"));
+    EXPECT_EQ(ui.txbFolderForImages[0]->text(), folder);
+    EXPECT_EQ(ui.txbFolderForImages[1]->text(), folder);
+    EXPECT_EQ(ui.cboFileFormat[0]->currentText(), QStringLiteral("PNG"));
+    EXPECT_EQ(ui.cboFileFormat[1]->currentText(), QStringLiteral("JPG"));
+    EXPECT_EQ(ui.txbQuality->text(), QStringLiteral("80"));
     EXPECT_TRUE(window.reportText().startsWith(
         QStringLiteral("photo.png -- Existing BMP file not overwritten.\r\n\r\nphoto.png (")))
         << window.reportText().toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("photo.jpg")));
     EXPECT_EQ(QFileInfo(existing).size(), 5);
 
-    EXPECT_FALSE(window.cmdStop->isVisibleTo(&window));
-    EXPECT_TRUE(window.cmdConvertSingleFile->isVisibleTo(&window));
-    EXPECT_TRUE(window.cmdConvertSingleFile->isEnabled());
-    EXPECT_TRUE(window.cmdConvertFiles->isEnabled());
-    EXPECT_TRUE(window.txbFolderForImages[0]->isEnabled());
+    EXPECT_FALSE(ui.cmdStop->isVisibleTo(&window));
+    EXPECT_TRUE(ui.cmdConvertSingleFile->isVisibleTo(&window));
+    EXPECT_TRUE(ui.cmdConvertSingleFile->isEnabled());
+    EXPECT_TRUE(ui.cmdConvertFiles->isEnabled());
+    EXPECT_TRUE(ui.txbFolderForImages[0]->isEnabled());
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
 
@@ -105,17 +109,18 @@ TEST(MainWindowSingleFile, CancelledFileDialogChangesNothing)
     ptgx::testing::ScriptedPrompts prompts;
     RecordingLauncher launcher;
     frmMain window(prompts, launcher);
+    const ptgx::testing::MainWindowControls ui(window);
     window.startUp();
-    window.txbFolderForImages[0]->setText(QStringLiteral("/"));
+    ui.txbFolderForImages[0]->setText(QStringLiteral("/"));
     window.appendReport(QStringLiteral("kept\r\n"));
 
-    window.cmdConvertSingleFile->click();
+    ui.cmdConvertSingleFile->click();
 
     EXPECT_EQ(prompts.fileDialogTitles, QStringList {QStringLiteral("Specify file to be converted")});
     EXPECT_TRUE(prompts.singleFileRequests.empty());
     EXPECT_EQ(window.reportText(), QStringLiteral("kept\r\n"));
-    EXPECT_EQ(window.txbFolderForImages[0]->text(), QStringLiteral("/"));
-    EXPECT_EQ(window.txbFolderForImages[1]->text(), QString());
+    EXPECT_EQ(ui.txbFolderForImages[0]->text(), QStringLiteral("/"));
+    EXPECT_EQ(ui.txbFolderForImages[1]->text(), QString());
 }
 
 } // namespace
@@ -130,9 +135,10 @@ TEST(MainWindowSingleFile, OptionsClickedDuringASweepKeepTheirClicks)
     ptgx::testing::ScriptedPrompts prompts;
     RecordingLauncher launcher;
     frmMain window(prompts, launcher);
+    const ptgx::testing::MainWindowControls ui(window);
     window.startUp();
-    ASSERT_TRUE(window.chkWarnOnOverwrite->isChecked());
-    ASSERT_FALSE(window.chkLargeWindow->isChecked());
+    ASSERT_TRUE(ui.chkWarnOnOverwrite->isChecked());
+    ASSERT_FALSE(ui.chkLargeWindow->isChecked());
     const int smallHeight = window.windowHeightTwips();
 
     prompts.fileAnswers.push_back(input);
@@ -144,16 +150,16 @@ TEST(MainWindowSingleFile, OptionsClickedDuringASweepKeepTheirClicks)
     choice.qualityStep = -20;
     prompts.singleFileAnswers.push_back(choice);
     // While the first quality converts, the user ticks "Large window" and unticks the warning.
-    QTimer::singleShot(0, &window, [&window] {
-        window.chkLargeWindow->click();
-        window.chkWarnOnOverwrite->click();
+    QTimer::singleShot(0, &window, [&ui] {
+        ui.chkLargeWindow->click();
+        ui.chkWarnOnOverwrite->click();
     });
-    window.cmdConvertSingleFile->click();
+    ui.cmdConvertSingleFile->click();
 
     EXPECT_EQ(window.reportText().count(QStringLiteral(" converted to")), 5)
         << window.reportText().toStdString();
-    EXPECT_TRUE(window.chkLargeWindow->isChecked());
+    EXPECT_TRUE(ui.chkLargeWindow->isChecked());
     EXPECT_GT(window.windowHeightTwips(), smallHeight);
-    EXPECT_FALSE(window.chkWarnOnOverwrite->isChecked());
-    EXPECT_EQ(window.txbQuality->text(), QStringLiteral("10"));
+    EXPECT_FALSE(ui.chkWarnOnOverwrite->isChecked());
+    EXPECT_EQ(ui.txbQuality->text(), QStringLiteral("10"));
 }

@@ -2,6 +2,7 @@
 // with scripted dialogs on the offscreen platform.
 #include "file_helpers.h"
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
 
@@ -41,12 +42,12 @@ protected:
 
     void fillControls()
     {
-        window.txbFolderForImages[0]->setText("/photos/in/");
-        window.txbFolderForImages[1]->setText("/photos/out/");
-        window.cboFileFormat[0]->setCurrentIndex(1); // BMP
-        window.cboFileFormat[1]->setCurrentIndex(3); // JPG
-        window.chkWarnOnOverwrite->setChecked(true);
-        window.chkViewMultipleInBrowser->setChecked(false);
+        ui.txbFolderForImages[0]->setText("/photos/in/");
+        ui.txbFolderForImages[1]->setText("/photos/out/");
+        ui.cboFileFormat[0]->setCurrentIndex(1); // BMP
+        ui.cboFileFormat[1]->setCurrentIndex(3); // JPG
+        ui.chkWarnOnOverwrite->setChecked(true);
+        ui.chkViewMultipleInBrowser->setChecked(false);
     }
 
     void save()
@@ -61,13 +62,14 @@ protected:
     }
     bool qualityShown() const
     {
-        return window.txbQuality->isVisibleTo(&window) && window.lblQuality->isVisibleTo(&window);
+        return ui.txbQuality->isVisibleTo(&window) && ui.lblQuality->isVisibleTo(&window);
     }
 
     QTemporaryDir dir;
     ptgx::testing::ScriptedPrompts prompts;
     NoLauncher launcher;
     frmMain window {prompts, launcher};
+    const ptgx::testing::MainWindowControls ui {window};
     QString path;
 };
 
@@ -128,7 +130,7 @@ TEST_F(StateWindowTest, CancelledDialogDoesNothing)
     EXPECT_EQ(prompts.fileDialogTitles,
         (QStringList {"Specify filename for saved state", "Specify filename for state to restore"}));
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/photos/in/");
+    EXPECT_EQ(ui.txbFolderForImages[0]->text(), "/photos/in/");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {});
 }
 
@@ -164,8 +166,8 @@ TEST_F(StateWindowTest, AFifoIsNeitherReplacedNorWaitedOn)
     prompts.messages.clear();
     restore(path);
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/photos/in/");
-    EXPECT_EQ(window.cboFileFormat[1]->currentIndex(), 3);
+    EXPECT_EQ(ui.txbFolderForImages[0]->text(), "/photos/in/");
+    EXPECT_EQ(ui.cboFileFormat[1]->currentIndex(), 3);
 }
 
 TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
@@ -177,14 +179,14 @@ TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
     WriteAll(path, "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 3\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n");
     restore(path);
     EXPECT_EQ(prompts.fileDialogTitles, QStringList {"Specify filename for state to restore"});
-    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/a/");
-    EXPECT_EQ(window.txbFolderForImages[1]->text(), "/b/");
-    EXPECT_EQ(window.cboFileFormat[0]->currentText(), "GIF");
-    EXPECT_EQ(window.cboFileFormat[1]->currentText(), "JPG");
+    EXPECT_EQ(ui.txbFolderForImages[0]->text(), "/a/");
+    EXPECT_EQ(ui.txbFolderForImages[1]->text(), "/b/");
+    EXPECT_EQ(ui.cboFileFormat[0]->currentText(), "GIF");
+    EXPECT_EQ(ui.cboFileFormat[1]->currentText(), "JPG");
     EXPECT_TRUE(qualityShown());
-    EXPECT_FALSE(window.chkWarnOnOverwrite->isChecked());
-    EXPECT_TRUE(window.chkViewMultipleInBrowser->isChecked());
-    EXPECT_TRUE(window.chkLargeWindow->isChecked());
+    EXPECT_FALSE(ui.chkWarnOnOverwrite->isChecked());
+    EXPECT_TRUE(ui.chkViewMultipleInBrowser->isChecked());
+    EXPECT_TRUE(ui.chkLargeWindow->isChecked());
     EXPECT_GT(window.windowHeightTwips(), smallHeight);
     // The folders do not exist: restoring checks nothing and says nothing.
     EXPECT_TRUE(prompts.messages.empty());
@@ -195,21 +197,21 @@ TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
     WriteAll(path, "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 2\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n");
     restore(path);
     EXPECT_FALSE(qualityShown());
-    EXPECT_FALSE(window.chkLargeWindow->isChecked());
+    EXPECT_FALSE(ui.chkLargeWindow->isChecked());
     EXPECT_EQ(window.windowHeightTwips(), smallHeight);
 }
 
 TEST_F(StateWindowTest, SavedLargeWindowRestoresLargeWindow)
 {
     fillControls();
-    window.chkLargeWindow->setChecked(true);
+    ui.chkLargeWindow->setChecked(true);
     const int largeHeight = window.windowHeightTwips();
     save();
-    window.chkLargeWindow->setChecked(false);
-    window.cboFileFormat[1]->setCurrentIndex(0);
+    ui.chkLargeWindow->setChecked(false);
+    ui.cboFileFormat[1]->setCurrentIndex(0);
     ASSERT_FALSE(qualityShown());
     restore(path);
-    EXPECT_TRUE(window.chkLargeWindow->isChecked());
+    EXPECT_TRUE(ui.chkLargeWindow->isChecked());
     EXPECT_EQ(window.windowHeightTwips(), largeHeight);
     EXPECT_TRUE(qualityShown());
 }
@@ -217,19 +219,19 @@ TEST_F(StateWindowTest, SavedLargeWindowRestoresLargeWindow)
 TEST_F(StateWindowTest, PartialRestoreKeepsWhatCameBefore)
 {
     fillControls();
-    window.chkViewMultipleInBrowser->setChecked(true);
+    ui.chkViewMultipleInBrowser->setChecked(true);
     // Line 4 names a position the output list does not have: the input format is set,
     // then the restore stops.
     WriteAll(path, "\"/x/\"\r\n\"/y/\"\r\n\" 2\"\r\n\" 4\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n");
     restore(path);
-    EXPECT_EQ(window.txbFolderForImages[0]->text(), "/x/");
-    EXPECT_EQ(window.txbFolderForImages[1]->text(), "/y/");
-    EXPECT_EQ(window.cboFileFormat[0]->currentText(), "PNG");
-    EXPECT_EQ(window.cboFileFormat[1]->currentText(), "JPG");
+    EXPECT_EQ(ui.txbFolderForImages[0]->text(), "/x/");
+    EXPECT_EQ(ui.txbFolderForImages[1]->text(), "/y/");
+    EXPECT_EQ(ui.cboFileFormat[0]->currentText(), "PNG");
+    EXPECT_EQ(ui.cboFileFormat[1]->currentText(), "JPG");
     EXPECT_TRUE(qualityShown());
-    EXPECT_TRUE(window.chkWarnOnOverwrite->isChecked());
-    EXPECT_TRUE(window.chkViewMultipleInBrowser->isChecked());
-    EXPECT_FALSE(window.chkLargeWindow->isChecked());
+    EXPECT_TRUE(ui.chkWarnOnOverwrite->isChecked());
+    EXPECT_TRUE(ui.chkViewMultipleInBrowser->isChecked());
+    EXPECT_FALSE(ui.chkLargeWindow->isChecked());
     EXPECT_TRUE(prompts.messages.empty());
 }
 

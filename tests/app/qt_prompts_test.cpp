@@ -3,6 +3,7 @@
 // convert-single-file dialog stands. Run on the offscreen platform, and the placement
 // test again under a window manager (under_window_manager.sh).
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "app/qt_prompts.h"
 #include "recording_launcher.h"
 #include "single/frmConvertSingleFile.h"
@@ -116,6 +117,7 @@ TEST(QtPromptsDialogs, TheSingleFileDialogStandsInTheSamePlaceAtEveryShowing)
     ptgx::QtPrompts prompts;
     ptgx::testing::RecordingLauncher launcher;
     frmMain window(prompts, launcher);
+    const ptgx::testing::MainWindowControls ui(window);
     prompts.setParentWidget(&window);
     window.startUp();
     // Under a window manager the window moves into its frame after it is shown.
@@ -143,7 +145,7 @@ TEST(QtPromptsDialogs, TheSingleFileDialogStandsInTheSamePlaceAtEveryShowing)
     EXPECT_EQ(places[1], places[0]);
     EXPECT_EQ(places[2], places[0]);
     // Over the input folder box, just below the hint line.
-    const QRect box = window.txbFolderForImages[0]->geometry();
+    const QRect box = ui.txbFolderForImages[0]->geometry();
     EXPECT_EQ(clientWidth, box.width());
 }
 

@@ -3,6 +3,7 @@
 // and "Convert single file" dialogs, a real batch run with its closing box, and the
 // program-text failure box. Run it under a display (scripts/screenshot.sh uses Xvfb).
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "app/qt_prompts.h"
 #include "app/startup.h"
 #include "support/desktop_launcher.h"
@@ -48,18 +49,19 @@ int main(int argc, char** argv)
     if (!window)
         return 1;
     prompts.setParentWidget(window.get());
+    const ptgx::testing::MainWindowControls ui(*window);
     bool ok = Save(window.get(), out + "/main-small.png");
 
-    window->txbFolderForImages[0]->setText(QDir::homePath() + "/Pictures/holiday/");
-    window->txbFolderForImages[1]->setText(QDir::homePath() + "/Pictures/converted/");
-    window->cboFileFormat[0]->setCurrentIndex(1);
-    window->cboFileFormat[1]->setCurrentIndex(3);
+    ui.txbFolderForImages[0]->setText(QDir::homePath() + "/Pictures/holiday/");
+    ui.txbFolderForImages[1]->setText(QDir::homePath() + "/Pictures/converted/");
+    ui.cboFileFormat[0]->setCurrentIndex(1);
+    ui.cboFileFormat[1]->setCurrentIndex(3);
     window->appendReport("beach.bmp -> beach.jpg [OK]\r\nNumber of BMP files converted: 1 (of 1 input)\r\n");
     ok &= Save(window.get(), out + "/main-jpg.png");
 
-    window->chkLargeWindow->click();
+    ui.chkLargeWindow->click();
     ok &= Save(window.get(), out + "/main-large.png");
-    window->chkLargeWindow->click();
+    ui.chkLargeWindow->click();
 
     window->setConvertingFile("Converting file beach.bmp (1 of 7)", true);
     window->setProgress(1, 7);
@@ -113,13 +115,21 @@ int main(int argc, char** argv)
             image.save(folder.path() + QString("/in/Photo %1.bmp").arg(i));
         }
         window->clearReport();
-        window->txbFolderForImages[0]->setText(folder.path() + "/in/");
-        window->txbFolderForImages[1]->setText(folder.path() + "/out/");
-        window->cboFileFormat[0]->setCurrentIndex(1);
-        window->cboFileFormat[1]->setCurrentIndex(3);
+        ui.txbFolderForImages[0]->setText(folder.path() + "/in/");
+        ui.txbFolderForImages[1]->setText(folder.path() + "/out/");
+        ui.cboFileFormat[0]->setCurrentIndex(1);
+        ui.cboFileFormat[1]->setCurrentIndex(3);
         grabModal("message-batch-done.png", nullptr);
-        window->cmdConvertFiles->click();
+        ui.cmdConvertFiles->click();
         ok &= Save(window.get(), out + "/main-after-batch.png");
+
+        // A long report, kept at its end, with a line and a half selected.
+        for (int i = 4; i <= 60; ++i)
+            window->appendReport(QString("photo %1.bmp -> photo %1.jpg [OK]\r\n").arg(i));
+        (void)window->reportText(); // shown now, not at the next repaint
+        ui.txbReport->setSelection({ui.txbReport->lineCount() - 4, 6}, {ui.txbReport->lineCount() - 3, 13});
+        ui.txbReport->setFocus();
+        ok &= Save(window.get(), out + "/main-report-selection.png");
     }
 
     // The load failure box: grabbed and closed once it is up.

@@ -2,6 +2,7 @@
 // the offscreen platform: the focus after leaving a folder box, Enter on buttons, names
 // shown as text, the single-file dialog's folder, drops and start arguments.
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "app/start_arguments.h"
 #include "app/window_run_host.h"
 #include "help/frmHelp.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +41,7 @@ protected:
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
         window = std::make_unique<frmMain>(prompts, launcher);
         window->startUp();
+        ui = std::make_unique<ptgx::testing::MainWindowControls>(*window);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
@@ -61,22 +62,23 @@ protected:
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<ptgx::testing::MainWindowControls> ui;
 };
 
 // --- The folder-box check and where the focus goes -----------------------------------
 
 TEST_F(WindowInputTest, TypingAfterAClickGoesWhereTheUserClicked)
 {
-    window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
+    ui->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(window->focusWidget(), folder("in"));
-    QTest::mouseClick(window->txbFolderForImages[1], Qt::LeftButton);
+    QTest::mouseClick(ui->txbFolderForImages[1], Qt::LeftButton);
     // The check ran on the box that was left...
-    EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
+    EXPECT_EQ(ui->txbFolderForImages[0]->text(), folder("in") + u'/');
     EXPECT_TRUE(prompts.messages.empty());
     // ...and the typing that follows lands in the box that was clicked.
-    ASSERT_EQ(window->focusWidget(), window->txbFolderForImages[1]);
+    ASSERT_EQ(window->focusWidget(), ui->txbFolderForImages[1]);
     QTest::keyClicks(window->focusWidget(), QStringLiteral(" ") + folder("out"));
-    EXPECT_EQ(window->txbFolderForImages[1]->text(), QStringLiteral(" ") + folder("out"));
+    EXPECT_EQ(ui->txbFolderForImages[1]->text(), QStringLiteral(" ") + folder("out"));
     EXPECT_TRUE(prompts.folderPrompts.isEmpty()) << "a blank must not press a folder button";
 }
 
@@ -84,26 +86,26 @@ TEST_F(WindowInputTest, LeavingAFolderBoxByKeyMovesTheFocusToTheNextStep)
 {
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(key);
-        window->txbFolderForImages[0]->clear();
-        window->txbFolderForImages[1]->clear();
-        window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
+        ui->txbFolderForImages[0]->clear();
+        ui->txbFolderForImages[1]->clear();
+        ui->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(window->focusWidget(), folder("in"));
         QTest::keyClick(
             window->focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
-        EXPECT_EQ(window->focusWidget(), window->cmdFolderForImages[1]);
+        EXPECT_EQ(ui->txbFolderForImages[0]->text(), folder("in") + u'/');
+        EXPECT_EQ(window->focusWidget(), ui->cmdFolderForImages[1]);
     }
     EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(WindowInputTest, AClickAwayFromAMissingFolderShowsTheMessageAndKeepsTheClick)
 {
-    window->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
+    ui->txbFolderForImages[0]->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(window->focusWidget(), folder("nowhere"));
-    QTest::mouseClick(window->txbFolderForImages[1], Qt::LeftButton);
+    QTest::mouseClick(ui->txbFolderForImages[1], Qt::LeftButton);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Input images folder not found!");
-    EXPECT_EQ(window->focusWidget(), window->txbFolderForImages[1]);
+    EXPECT_EQ(window->focusWidget(), ui->txbFolderForImages[1]);
 }
 
 // --- Enter on a button ------------------------------------------------------------------
@@ -112,14 +114,14 @@ TEST_F(WindowInputTest, ReturnAndKeypadEnterPressTheFocusedButtonOfTheMainWindow
 {
     for (const auto& [key, modifiers] :
         {std::pair {Qt::Key_Return, Qt::NoModifier}, std::pair {Qt::Key_Enter, Qt::KeypadModifier}}) {
-        window->txbFolderForImages[1]->setText(folder("out"));
-        window->cmdClearFolderForImages[1]->setFocus(Qt::TabFocusReason);
+        ui->txbFolderForImages[1]->setText(folder("out"));
+        ui->cmdClearFolderForImages[1]->setFocus(Qt::TabFocusReason);
         QTest::keyClick(window->focusWidget(), key, modifiers);
-        EXPECT_TRUE(window->txbFolderForImages[1]->text().isEmpty()) << key;
+        EXPECT_TRUE(ui->txbFolderForImages[1]->text().isEmpty()) << key;
     }
     // The focus rule's button: Enter opens the single-file command's file dialog.
     window->SetFocusToNextStep();
-    ASSERT_EQ(window->focusWidget(), window->cmdConvertSingleFile);
+    ASSERT_EQ(window->focusWidget(), ui->cmdConvertSingleFile);
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(prompts.fileDialogTitles, QStringList {QStringLiteral("Specify file to be converted")});
 }
@@ -146,14 +148,14 @@ TEST_F(WindowInputTest, EveryLabelShowsItsTextAsPlainText)
     window->setConvertingFile(QStringLiteral("Converting <b>big & bold.jpg ..."), true);
     for (const QLabel* label : window->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-    EXPECT_EQ(window->lblConvertingFile->text(), "Converting <b>big & bold.jpg ...");
+    EXPECT_EQ(ui->lblConvertingFile->text(), "Converting <b>big & bold.jpg ...");
 }
 
 // --- The single-file command's file dialog ----------------------------------------------
 
 TEST_F(WindowInputTest, TheSingleFileDialogOpensInTheInputFolder)
 {
-    window->txbFolderForImages[0]->setText(folder("in") + u'/');
+    ui->txbFolderForImages[0]->setText(folder("in") + u'/');
     window->cmdConvertSingleFile_Click();
     EXPECT_EQ(prompts.fileDialogFolders, QStringList {folder("in") + u'/'});
 }
@@ -185,20 +187,20 @@ TEST_F(WindowInputTest, AFolderDroppedOnABoxOrItsButtonFillsThatBoxElsewhereTheI
         int box;
     };
     const Case cases[] = {
-        {"input box", window->txbFolderForImages[0], 0},
-        {"input button", window->cmdFolderForImages[0], 0},
-        {"output box", window->txbFolderForImages[1], 1},
-        {"output button", window->cmdFolderForImages[1], 1},
-        {"report", window->txbReport, 0},
-        {"Convert files", window->cmdConvertFiles, 0},
+        {"input box", ui->txbFolderForImages[0], 0},
+        {"input button", ui->cmdFolderForImages[0], 0},
+        {"output box", ui->txbFolderForImages[1], 1},
+        {"output button", ui->cmdFolderForImages[1], 1},
+        {"report", ui->txbReport, 0},
+        {"Convert files", ui->cmdConvertFiles, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        for (QLineEdit* box : window->txbFolderForImages)
+        for (QLineEdit* box : ui->txbFolderForImages)
             box->clear();
         ASSERT_TRUE(Drop(*window, c.target, folder("in")));
-        QTRY_COMPARE(window->txbFolderForImages[c.box]->text(), folder("in") + u'/');
-        EXPECT_TRUE(window->txbFolderForImages[1 - c.box]->text().isEmpty());
+        QTRY_COMPARE(ui->txbFolderForImages[c.box]->text(), folder("in") + u'/');
+        EXPECT_TRUE(ui->txbFolderForImages[1 - c.box]->text().isEmpty());
     }
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(prompts.folderPrompts.isEmpty());
@@ -211,22 +213,22 @@ TEST_F(WindowInputTest, AnImageFileDroppedOnTheWindowStartsTheSingleFileCommandF
     choice.proceed = true;
     choice.bmp = true;
     prompts.singleFileAnswers.push_back(choice);
-    ASSERT_TRUE(Drop(*window, window->txbReport, photo));
+    ASSERT_TRUE(Drop(*window, ui->txbReport, photo));
     QTRY_COMPARE(prompts.singleFileRequests.size(), std::size_t(1));
     EXPECT_EQ(prompts.singleFileRequests[0].filepath, photo);
     EXPECT_TRUE(prompts.fileDialogTitles.isEmpty()) << "the drop stands for the file dialog";
     QTRY_VERIFY(QFile::exists(folder("photo.bmp")));
-    QTRY_COMPARE(window->txbFolderForImages[0]->text(), dir.path() + u'/');
+    QTRY_COMPARE(ui->txbFolderForImages[0]->text(), dir.path() + u'/');
 }
 
 TEST_F(WindowInputTest, DropsAreRefusedWhileARunIsInHandAndForAnythingButOneLocalPath)
 {
     window->runHost().runActivityChanged(ptgx::RunActivity::Batch);
-    EXPECT_FALSE(Drop(*window, window->txbFolderForImages[0], folder("in")));
-    EXPECT_FALSE(Drop(*window, window->txbReport, image("photo.png")));
+    EXPECT_FALSE(Drop(*window, ui->txbFolderForImages[0], folder("in")));
+    EXPECT_FALSE(Drop(*window, ui->txbReport, image("photo.png")));
     window->runHost().runActivityChanged(ptgx::RunActivity::Idle);
 
-    EXPECT_FALSE(Drop(*window, window->txbReport, folder("gone")));
+    EXPECT_FALSE(Drop(*window, ui->txbReport, folder("gone")));
     QMimeData two;
     two.setUrls({QUrl::fromLocalFile(folder("in")), QUrl::fromLocalFile(folder("out"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
@@ -234,7 +236,7 @@ TEST_F(WindowInputTest, DropsAreRefusedWhileARunIsInHandAndForAnythingButOneLoca
     EXPECT_FALSE(enter.isAccepted());
 
     QApplication::processEvents();
-    EXPECT_TRUE(window->txbFolderForImages[0]->text().isEmpty());
+    EXPECT_TRUE(ui->txbFolderForImages[0]->text().isEmpty());
     EXPECT_TRUE(prompts.singleFileRequests.empty());
 }
 
@@ -253,14 +255,14 @@ TEST_F(WindowInputTest, AFileAtStartOpensTheSingleFileCommandForIt)
     EXPECT_EQ(prompts.singleFileRequests[0].filepath, photo);
     EXPECT_TRUE(prompts.fileDialogTitles.isEmpty());
     EXPECT_TRUE(QFile::exists(folder("photo.bmp")));
-    EXPECT_EQ(window->txbFolderForImages[1]->text(), dir.path() + u'/');
+    EXPECT_EQ(ui->txbFolderForImages[1]->text(), dir.path() + u'/');
 }
 
 TEST_F(WindowInputTest, FoldersAtStartFillTheInputAndOutputBoxes)
 {
     ptgx::ApplyStartArguments(*window, {folder("in"), folder("out")});
-    EXPECT_EQ(window->txbFolderForImages[0]->text(), folder("in") + u'/');
-    EXPECT_EQ(window->txbFolderForImages[1]->text(), folder("out") + u'/');
+    EXPECT_EQ(ui->txbFolderForImages[0]->text(), folder("in") + u'/');
+    EXPECT_EQ(ui->txbFolderForImages[1]->text(), folder("out") + u'/');
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(prompts.singleFileRequests.empty());
 }

@@ -2,6 +2,7 @@
 // keeps handling events, a walk locks what would disturb it, and closing the window
 // during a conversion waits for the call in hand and then asks and launches nothing.
 #include "app/frmMain.h"
+#include "main_window_controls.h"
 #include "app/window_run_host.h"
 #include "convert/conversion_run.h"
 #include "recording_launcher.h"
@@ -28,6 +29,7 @@
 namespace ptgx {
 namespace {
 
+using testing::MainWindowControls;
 using testing::RecordingLauncher;
 
 using testing::ScriptedPrompts;
@@ -91,19 +93,20 @@ protected:
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
     frmMain window {prompts, launcher};
+    const MainWindowControls ui {window};
 };
 
 TEST_F(WindowRunHostTest, TheWindowHandlesEventsWhileTheEngineWorks)
 {
     bool labelShownDuringCall = false;
-    HeldEngineCall held([&] { labelShownDuringCall = window.lblConvertingFile->isVisible(); });
+    HeldEngineCall held([&] { labelShownDuringCall = ui.lblConvertingFile->isVisible(); });
     window.setEngineCallObserver(&held);
     WindowRun run(window, settings);
     EXPECT_EQ(run.run().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
     EXPECT_TRUE(held.sawUiStep);
     EXPECT_TRUE(labelShownDuringCall);
     // Hidden at the next repaint.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.lblConvertingFile->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.lblConvertingFile->isVisible(); }));
     EXPECT_EQ(window.reportText(), "photo.bmp -> photo.png [OK]\r\n");
     window.setEngineCallObserver(nullptr);
 }
@@ -112,24 +115,24 @@ TEST_F(WindowRunHostTest, AWalkLocksWhatWouldDisturbItAndShowsStop)
 {
     WindowRunHost& host = window.runHost();
     host.runActivityChanged(RunActivity::Batch);
-    EXPECT_TRUE(window.cmdStop->isVisible());
-    EXPECT_FALSE(window.cmdConvertSingleFile->isVisible());
-    EXPECT_FALSE(window.lblTopLine->isVisible());
-    EXPECT_FALSE(window.lblOnlineDocumentation->isVisible());
-    for (QWidget* control : {static_cast<QWidget*>(window.cmdConvertFiles),
-             static_cast<QWidget*>(window.cmdList[0]), static_cast<QWidget*>(window.cmdFolderForImages[1]),
-             static_cast<QWidget*>(window.txbFolderForImages[0]),
-             static_cast<QWidget*>(window.cboFileFormat[1]), static_cast<QWidget*>(window.txbQuality)})
+    EXPECT_TRUE(ui.cmdStop->isVisible());
+    EXPECT_FALSE(ui.cmdConvertSingleFile->isVisible());
+    EXPECT_FALSE(ui.lblTopLine->isVisible());
+    EXPECT_FALSE(ui.lblOnlineDocumentation->isVisible());
+    for (QWidget* control : {static_cast<QWidget*>(ui.cmdConvertFiles),
+             static_cast<QWidget*>(ui.cmdList[0]), static_cast<QWidget*>(ui.cmdFolderForImages[1]),
+             static_cast<QWidget*>(ui.txbFolderForImages[0]),
+             static_cast<QWidget*>(ui.cboFileFormat[1]), static_cast<QWidget*>(ui.txbQuality)})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-    EXPECT_TRUE(window.cmdStop->isEnabled());
+    EXPECT_TRUE(ui.cmdStop->isEnabled());
 
     host.runActivityChanged(RunActivity::Idle);
-    EXPECT_FALSE(window.cmdStop->isVisible());
-    EXPECT_TRUE(window.cmdConvertSingleFile->isVisible());
-    EXPECT_TRUE(window.lblTopLine->isVisible());
-    EXPECT_TRUE(window.lblOnlineDocumentation->isVisible());
-    EXPECT_TRUE(window.cmdConvertFiles->isEnabled());
-    EXPECT_TRUE(window.cboFileFormat[1]->isEnabled());
+    EXPECT_FALSE(ui.cmdStop->isVisible());
+    EXPECT_TRUE(ui.cmdConvertSingleFile->isVisible());
+    EXPECT_TRUE(ui.lblTopLine->isVisible());
+    EXPECT_TRUE(ui.lblOnlineDocumentation->isVisible());
+    EXPECT_TRUE(ui.cmdConvertFiles->isEnabled());
+    EXPECT_TRUE(ui.cboFileFormat[1]->isEnabled());
 }
 
 TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaunchesNothing)

@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "find_control.h"
 #include "help/frmHelp.h"
 #include "help/help_text.h"
 #include "ptgx_textstore.h"
@@ -89,7 +90,7 @@ protected:
 
 TEST_F(HelpWindowTest, OpensOverTheMainWindowWithItsText)
 {
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     ptgx::frmHelp* help = window->helpWindow();
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->isVisible());
@@ -106,7 +107,7 @@ TEST_F(HelpWindowTest, OpensOverTheMainWindowWithItsText)
 
 TEST_F(HelpWindowTest, CloseHidesAndTheSameWindowComesBack)
 {
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     ptgx::frmHelp* help = window->helpWindow();
     ASSERT_TRUE(help);
     help->resize(help->width() + 30, help->height() + 20);
@@ -117,7 +118,7 @@ TEST_F(HelpWindowTest, CloseHidesAndTheSameWindowComesBack)
     ASSERT_EQ(window->helpWindow(), help) << "hidden, not unloaded";
 
     window->move(window->pos() + QPoint(40, 30));
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     EXPECT_EQ(window->helpWindow(), help);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->geometry(), geometry) << "same size and position although the main window moved";
@@ -125,26 +126,26 @@ TEST_F(HelpWindowTest, CloseHidesAndTheSameWindowComesBack)
 
 TEST_F(HelpWindowTest, FrameCloseUnloadsAndTheNextOpeningPlacesItAfresh)
 {
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     ASSERT_TRUE(window->helpWindow());
     window->helpWindow()->close();
     processDeletes();
     EXPECT_EQ(window->helpWindow(), nullptr);
 
     window->move(window->pos() + QPoint(40, 30));
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     ASSERT_TRUE(window->helpWindow());
     EXPECT_EQ(window->helpWindow()->pos(), expectedPosition());
 }
 
 TEST_F(HelpWindowTest, MinimisedWindowIsRestoredNotDuplicated)
 {
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     ptgx::frmHelp* help = window->helpWindow();
     ASSERT_TRUE(help);
     help->showMinimized();
     ASSERT_TRUE(help->isMinimized());
-    QTest::keyRelease(window->cmdList[0], Qt::Key_F1);
+    QTest::keyRelease(ptgx::testing::Control<QPushButton>(*window, "cmdList", 0), Qt::Key_F1);
     EXPECT_EQ(window->helpWindow(), help);
     EXPECT_FALSE(help->isMinimized());
     EXPECT_EQ(window->findChildren<ptgx::frmHelp*>().size(), 1);
@@ -152,7 +153,7 @@ TEST_F(HelpWindowTest, MinimisedWindowIsRestoredNotDuplicated)
 
 TEST_F(HelpWindowTest, ResizeKeepsTextAndButtonInPlace)
 {
-    window->cmdHelp->click();
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
     ptgx::frmHelp* help = window->helpWindow();
     ASSERT_TRUE(help);
     const ptgx::TwipsScale& scale = window->scale();
