@@ -92,6 +92,8 @@ void ReportView::appendText(QStringView text)
     buffer_ += text.mid(pieceStart);
     for (int i = firstChanged; i < lineCount(); ++i)
         widestLine_ = std::max(widestLine_, lineWidth(line(i)));
+    // New text brings the end into view, as the caret put after it did in a text box.
+    followEnd_ = true;
     updateScrollBars();
     viewport()->update();
     if (QAccessible::isActive()) {

@@ -5,8 +5,8 @@
 // view are laid out, when they are drawn. A general text widget keeps a layout per line
 // that costs several times the text itself.
 //
-// The user reads it as a text box: it keeps the end in view while it grows, unless the
-// user has scrolled away from the end; the mouse selects characters (drag, Shift+click),
+// The user reads it as a text box: new text brings the end into view (between appends
+// the view stays where the user scrolled it, through resizes too); the mouse selects characters (drag, Shift+click),
 // words (double-click) and lines (triple-click); Ctrl+A, Ctrl+C and the context menu
 // select and copy; the keys scroll; screen readers get the text.
 

@@ -148,7 +148,7 @@ TEST_F(ReportViewTest, SelectAllAndCopyPutTheTextOnTheClipboard)
     EXPECT_EQ(clipboard->text(), "b.bmp");
 }
 
-TEST_F(ReportViewTest, KeepsTheEndInViewUntilTheUserScrollsAway)
+TEST_F(ReportViewTest, NewTextBringsTheEndIntoView)
 {
     QScrollBar* bar = view.verticalScrollBar();
     appendLines(0, 50);
@@ -156,15 +156,14 @@ TEST_F(ReportViewTest, KeepsTheEndInViewUntilTheUserScrollsAway)
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(view.followsEnd());
 
+    // Scrolled up, the view stays where the user put it until more text comes.
     QTest::keyClick(&view, Qt::Key_PageUp);
-    const int readingAt = bar->value();
-    ASSERT_LT(readingAt, bar->maximum());
-    appendLines(50, 100);
-    EXPECT_EQ(bar->value(), readingAt) << "the lines the user reads stay put";
+    ASSERT_LT(bar->value(), bar->maximum());
     EXPECT_FALSE(view.followsEnd());
+    view.resize(view.width(), view.height() + 40);
+    EXPECT_LT(bar->value(), bar->maximum());
 
-    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
-    appendLines(100, 150);
+    appendLines(50, 100);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(view.firstVisibleLine() + bar->pageStep(), view.lineCount());
 }
