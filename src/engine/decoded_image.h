@@ -30,6 +30,8 @@ class DecodedImage {
   // may run at once on different threads, each counted in the process's memory pool
   // beside the held image. Throws ConvertError.
   void encode(const std::string& outputPath, int jpgQuality, Placement placement) const;
+  // What went wrong decoding, null when nothing did.
+  std::exception_ptr failure() const { return failure_; }
 
  private:
   void decode();

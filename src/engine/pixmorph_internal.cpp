@@ -14,12 +14,18 @@ struct pixmorph_decoded {
   pixmorph::DecodedImage image;
 };
 
-extern "C" pixmorph_decoded* pixmorph_internal_decode(const char* input_path) {
-  try {
-    return std::make_unique<pixmorph_decoded>(input_path).release();  // owned by the caller
-  } catch (...) {
-    return nullptr;
-  }
+extern "C" pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
+                                                      int32_t* error_side) {
+  using namespace pixmorph;
+  pixmorph_decoded* decoded = nullptr;
+  runGuarded(message, error_side, [&] {
+    auto made = std::make_unique<pixmorph_decoded>(input_path);
+    if (!made->inputGiven) failRead("No input file given");
+    const std::exception_ptr failure = made->image.failure();
+    decoded = made.release();  // owned by the caller until pixmorph_internal_release
+    if (failure) std::rethrow_exception(failure);
+  });
+  return decoded;
 }
 
 extern "C" int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,

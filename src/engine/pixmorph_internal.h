@@ -19,9 +19,12 @@ extern "C" {
 
 typedef struct pixmorph_decoded pixmorph_decoded;
 
-/* Reads and decodes input_path. Returns null only when not even the handle can be
- * made; a failure to read is kept in the handle and reported by every encode. */
-PIXMORPH_API pixmorph_decoded* pixmorph_internal_decode(const char* input_path);
+/* Reads and decodes input_path. message and error_side tell how it went, as
+ * convert_graphics_file_2 would ("No Error", or the failure to read, which the handle
+ * keeps and every encode reports again). Returns null only when not even the handle
+ * can be made (then message says so). */
+PIXMORPH_API pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
+                                                        int32_t* error_side);
 
 /* Writes output_path from the decoded input, as convert_graphics_file_2 with the same
  * arguments would. Safe to call on several threads at once for one handle. */

@@ -57,11 +57,17 @@ std::string contents(const fs::path& path)
 }
 
 struct Decoded {
-    explicit Decoded(const fs::path& input) : handle(pixmorph_internal_decode(input.c_str())) { }
+    explicit Decoded(const fs::path& input)
+    {
+        char text[PIXMORPH_MESSAGE_CAPACITY] = {};
+        handle = pixmorph_internal_decode(input.c_str(), text, &decoding.side);
+        decoding.message = text;
+    }
     ~Decoded() { pixmorph_internal_release(handle); }
     Decoded(const Decoded&) = delete;
     Decoded& operator=(const Decoded&) = delete;
-    pixmorph_decoded* handle;
+    pixmorph_decoded* handle = nullptr;
+    Outcome decoding;
 };
 
 class DecodeOnce : public ::testing::Test {
@@ -92,6 +98,10 @@ protected:
 
         const Decoded decoded(input);
         ASSERT_NE(decoded.handle, nullptr);
+        // The decoding reports what every output reports on reading, or no error.
+        const Outcome& reading = alone.front();
+        const Outcome expected = reading.side == 1 ? reading : Outcome {"No Error", 0};
+        EXPECT_EQ(decoded.decoding, expected) << input;
         std::vector<Outcome> swept(outputs.size());
         auto encodeEvery = [&](size_t first) {
             for (size_t i = first; i < outputs.size(); i += 2)
