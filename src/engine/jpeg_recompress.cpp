@@ -45,16 +45,20 @@ void downsampleChroma(const Plane& in, Plane& out, bool halveWidth, size_t valid
     const uint8_t* a = in.rows[std::min(2 * y, lastRow)];
     const uint8_t* b = in.rows[std::min(2 * y + 1, lastRow)];
     uint8_t* o = out.rows[y];
+    // Columns whose samples all lie inside the real ones need no clamping, so the
+    // compiler can vectorise them; the padding after them repeats the last column.
+    size_t x = 0;
     if (halveWidth) {
-      for (size_t x = 0; x < out.width; ++x) {
+      for (const size_t inside = std::min(out.width, validColumns / 2); x < inside; ++x)
+        o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
+      for (; x < out.width; ++x) {
         const size_t x0 = std::min(2 * x, lastColumn), x1 = std::min(2 * x + 1, lastColumn);
         o[x] = uint8_t((a[x0] + a[x1] + b[x0] + b[x1] + 1 + (x & 1)) >> 2);
       }
     } else {
-      for (size_t x = 0; x < out.width; ++x) {
-        const size_t xs = std::min(x, lastColumn);
-        o[x] = uint8_t((a[xs] + b[xs] + (x & 1)) >> 1);
-      }
+      for (const size_t inside = std::min(out.width, validColumns); x < inside; ++x)
+        o[x] = uint8_t((a[x] + b[x] + (x & 1)) >> 1);
+      for (; x < out.width; ++x) o[x] = uint8_t((a[lastColumn] + b[lastColumn] + (x & 1)) >> 1);
     }
   }
 }

@@ -153,7 +153,11 @@ void SingleFileCommand::convertOutputs(
 
     BlockingWaiter sleeper;
     WorkWaiter& waiter = host.workWaiter() ? *host.workWaiter() : sleeper;
-    DecodedInput input(PathBytes(settings.inputFolder) + name.bytes, run_.engineCallObserver(), [&waiter] { waiter.wake(); });
+    // One output gains nothing from holding the decoded input: it streams as ever.
+    std::unique_ptr<DecodedInput> input;
+    if (plan.size() > 1)
+        input = std::make_unique<DecodedInput>(
+            PathBytes(settings.inputFolder) + name.bytes, run_.engineCallObserver(), [&waiter] { waiter.wake(); });
     // Declared after the outputs in hand and the input: it goes first, so no worker
     // outlives what it works on.
     ConversionPool pool(jobs_, [&waiter] { waiter.wake(); });
@@ -172,14 +176,17 @@ void SingleFileCommand::convertOutputs(
         if (pathsInHand.contains(outputPath))
             return false;
         for (const auto& hand : inHand)
-            if (hand->format != output.format && (!hand->job.needsConversion || !input.decodedWithoutError()))
+            if (hand->format != output.format && (!hand->job.needsConversion || !input->decodedWithoutError()))
                 return false;
         return true;
     };
     const auto submit = [&](InHand& hand) {
         pathsInHand.insert(hand.job.outputPath);
-        pool.submit([&converter = run_, &input, h = &hand] {
-            converter.convertFile(h->job, input);
+        pool.submit([&converter = run_, in = input.get(), h = &hand] {
+            if (in)
+                converter.convertFile(h->job, *in);
+            else
+                converter.convertFile(h->job);
             h->converted.store(true, std::memory_order_release);
         });
     };
