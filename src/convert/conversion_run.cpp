@@ -1,5 +1,6 @@
 #include "convert/conversion_run.h"
 
+#include "convert/decoded_input.h"
 #include "convert/run_host.h"
 #include "support/file_name.h"
 #include "support/paths.h"
@@ -271,6 +272,13 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
 void ConversionRun::convertFile(FileJob& job) const
 {
     job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
+    job.hasOutcome = true;
+    DescribeOutcome(job);
+}
+
+void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
+{
+    job.outcome = input.convert(job.outputPath, job.quality, job.replaceRule);
     job.hasOutcome = true;
     DescribeOutcome(job);
 }

@@ -26,6 +26,7 @@
 
 namespace ptgx {
 
+class DecodedInput;
 class RunHost;
 
 // Operation codes.
@@ -121,6 +122,8 @@ public:
     FileJob prepareFile(int operation, const FileName& fileName, bool singleFileOperation,
         const QString& qualitySuffix, ReportTiming timing = ReportTiming::Immediate);
     void convertFile(FileJob& job) const;
+    // The same from an input decoded once for several outputs of a single-file run.
+    void convertFile(FileJob& job, DecodedInput& input) const;
     int finishFile(FileJob& job);
 
     // Creates the page for a run whose first file is inputPath. False when there is
@@ -138,6 +141,7 @@ public:
 
     // Sees every engine call of this run (tests).
     void setEngineCallObserver(EngineCallObserver* observer) { observer_ = observer; }
+    EngineCallObserver* engineCallObserver() const { return observer_; }
 
 private:
     void append(FileJob& job, const QString& text);

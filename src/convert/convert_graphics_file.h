@@ -50,6 +50,7 @@ struct EngineCall {
     QString outputPath;
     int quality = 0;
     int mode = 0; // bits of pixmorph.h's mode argument
+    bool decodes = true; // false: encoded from an input decoded once for several outputs
 };
 
 // Sees every engine call from the thread that makes it; lets tests prove that
@@ -66,6 +67,8 @@ public:
     {
         beforeEngineCall(call.inputPath, call.outputPath);
     }
+    // An input is decoded once for several outputs (see DecodedInput), before their calls.
+    virtual void decodeStarting(const QString& /*inputPath*/) { }
 };
 
 // Whether a conversion may replace a file standing at its output path.

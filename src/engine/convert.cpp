@@ -15,14 +15,13 @@
 #include "size_limits.h"
 #include "messages.h"
 #include "orientation.h"
+#include "pipeline.h"
 #include "pixel_convert.h"
 #include "readers.h"
 #include "writers.h"
 
 namespace pixmorph {
 namespace {
-
-enum class Format { None, Bmp, Png, Jpeg, Gif };
 
 std::string lowerExtension(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -34,7 +33,7 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-Format outputFormat(const std::string& ext) {
+Format outputFormatOfExtension(const std::string& ext) {
   if (ext == "bmp") return Format::Bmp;
   if (ext == "png") return Format::Png;
   if (ext == "jpg" || ext == "jpeg") return Format::Jpeg;
@@ -64,8 +63,12 @@ Format sniff(InputFile& file) {
   return Format::None;
 }
 
-// The input's format from its content; content that is none of ours is refused
-// with the message its extension calls for.
+}  // namespace
+
+Format outputFormatOf(const std::string& outputPath) {
+  return outputFormatOfExtension(lowerExtension(outputPath));
+}
+
 Format inputFormat(InputFile& file, const std::string& inputPath) {
   const Format input = sniff(file);
   if (input != Format::None) return input;
@@ -76,8 +79,6 @@ Format inputFormat(InputFile& file, const std::string& inputPath) {
   failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
 }
 
-// The input's decoder, turned upright. A JPEG decoder gives BMP's byte order when
-// that is the output.
 std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output,
                                       MemoryBudget& budget) {
   std::unique_ptr<RowSource> source;
@@ -132,11 +133,10 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   sink.finish();
 }
 
-}  // namespace
 
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
                  Placement placement) {
-  const Format output = outputFormat(lowerExtension(outputPath));
+  const Format output = outputFormatOf(outputPath);
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
 
   MemoryBudget budget(kMaxHeldBytes, processMemoryPool());

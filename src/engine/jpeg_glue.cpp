@@ -1,5 +1,6 @@
 #include "jpeg_glue.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace pixmorph {
@@ -39,6 +40,38 @@ void onProgress(j_common_ptr cinfo) {
   }
 }
 
+void initSource(j_decompress_ptr) {}
+
+boolean fillSource(j_decompress_ptr d) {
+  auto* source = reinterpret_cast<JpegFileSource*>(d->src);
+  size_t bytes = std::fread(source->buffer, 1, JpegFileSource::kBufferBytes, source->file);
+  if (bytes == 0) {
+    if (source->startOfFile) ERREXIT(d, JERR_INPUT_EMPTY);
+    WARNMS(d, JWRN_JPEG_EOF);
+    // An end marker where the data ends, as libjpeg's own sources do.
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    bytes = 2;
+  }
+  source->pub.next_input_byte = source->buffer;
+  source->pub.bytes_in_buffer = bytes;
+  source->startOfFile = false;
+  return TRUE;
+}
+
+void skipSource(j_decompress_ptr d, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* source = d->src;
+  while (count > static_cast<long>(source->bytes_in_buffer)) {
+    count -= static_cast<long>(source->bytes_in_buffer);
+    (*source->fill_input_buffer)(d);
+  }
+  source->next_input_byte += count;
+  source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void termSource(j_decompress_ptr) {}
+
 }  // namespace
 
 void installJpegErrors(jpeg_common_struct* cinfo, JpegErrorManager* errors) {
@@ -64,9 +97,19 @@ bool jpegCreateDecompress(jpeg_decompress_struct* d, JpegErrorManager* e) {
   return true;
 }
 
-bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, FILE* in) {
+bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, JpegFileSource* source,
+                    FILE* in) {
   if (setjmp(e->jump)) return false;
-  jpeg_stdio_src(d, in);
+  source->pub.init_source = initSource;
+  source->pub.fill_input_buffer = fillSource;
+  source->pub.skip_input_data = skipSource;
+  source->pub.resync_to_restart = jpeg_resync_to_restart;
+  source->pub.term_source = termSource;
+  source->pub.bytes_in_buffer = 0;
+  source->pub.next_input_byte = nullptr;
+  source->file = in;
+  source->startOfFile = true;
+  d->src = &source->pub;
   jpeg_save_markers(d, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(d, JPEG_APP0 + 2, 0xFFFF);
   jpeg_save_markers(d, JPEG_APP0 + 14, 0xFFFF);

@@ -31,11 +31,23 @@ struct JpegScanLimit {
 
 void installJpegScanLimit(jpeg_decompress_struct* d, JpegScanLimit* limit, int maxScans);
 
+// Reads the compressed data from a file in large pieces. libjpeg's own stdio source
+// reads 4 KiB at a time, and its Huffman decoder takes a slower path near the end of
+// every piece (the last 512 bytes), so an eighth of the data went the slow way.
+struct JpegFileSource {
+  static constexpr size_t kBufferBytes = 64u << 10;
+  jpeg_source_mgr pub;
+  FILE* file;
+  bool startOfFile;
+  JOCTET buffer[kBufferBytes];
+};
+
 void installJpegErrors(jpeg_common_struct* cinfo, JpegErrorManager* errors);
 
 // Decompression steps; each returns false after a libjpeg error.
 bool jpegCreateDecompress(jpeg_decompress_struct* d, JpegErrorManager* e);
-bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, FILE* in);
+bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, JpegFileSource* source,
+                    FILE* in);
 bool jpegStartDecompress(jpeg_decompress_struct* d, JpegErrorManager* e);
 bool jpegReadScanlines(jpeg_decompress_struct* d, JpegErrorManager* e, JSAMPARRAY rows,
                        JDIMENSION max, JDIMENSION* got);

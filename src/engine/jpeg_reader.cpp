@@ -46,7 +46,7 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   state_.created = true;
   installJpegScanLimit(&d_, &state_.scanLimit, kMaxJpegScans);
   file.seek(0);
-  if (!jpegReadHeader(&d_, &errors_, file.stream())) fail();
+  if (!jpegReadHeader(&d_, &errors_, &state_.source, file.stream())) fail();
   checkImageSize(d_.image_width, d_.image_height);
   info_.width = d_.image_width;
   info_.height = d_.image_height;

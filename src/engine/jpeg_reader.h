@@ -37,6 +37,7 @@ class JpegDecoder {
     jpeg_decompress_struct d;
     JpegErrorManager errors;
     JpegScanLimit scanLimit;
+    JpegFileSource source;
     bool created = false;
     ~State() {
       if (created) jpeg_destroy_decompress(&d);

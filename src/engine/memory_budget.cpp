@@ -10,30 +10,39 @@
 
 namespace pixmorph {
 
-bool MemoryPool::acquire(uint64_t bytes, bool holding) {
+bool MemoryPool::acquire(uint64_t bytes, bool holding, bool standing) {
   if (bytes == 0) return true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (bytes <= capacity_ - used_) {
       used_ += bytes;
-      if (!holding) ++holders_;
+      if (!holding) {
+        ++holders_;
+        if (standing) ++waitingHolders_;
+      }
       return true;
     }
-    // Only others can give back what is missing, and only those not waiting will.
+    // Only others can give back what is missing, and only those not waiting will. A
+    // standing holder counts as waiting from its first byte on.
     const unsigned others = holders_ - (holding ? 1u : 0u);
-    if (waitingHolders_ >= others) return false;
-    if (holding) ++waitingHolders_;
+    const unsigned othersWaiting = waitingHolders_ - (holding && standing ? 1u : 0u);
+    if (othersWaiting >= others) return false;
+    const bool counted = holding && !standing;
+    if (counted) ++waitingHolders_;
     released_.wait(lock);
-    if (holding) --waitingHolders_;
+    if (counted) --waitingHolders_;
   }
 }
 
-void MemoryPool::release(uint64_t bytes, bool stillHolding) {
+void MemoryPool::release(uint64_t bytes, bool stillHolding, bool standing) {
   if (bytes == 0) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     used_ -= bytes;
-    if (!stillHolding) --holders_;
+    if (!stillHolding) {
+      --holders_;
+      if (standing) --waitingHolders_;
+    }
   }
   released_.notify_all();
 }
@@ -53,12 +62,12 @@ MemoryPool& processMemoryPool() {
 }
 
 MemoryBudget::~MemoryBudget() {
-  if (held_) pool_.release(held_, false);
+  if (held_) pool_.release(held_, false, standing_);
 }
 
 bool MemoryBudget::tryTake(uint64_t bytes) {
   if (bytes > cap_ - held_) return false;
-  if (!pool_.acquire(bytes, held_ != 0)) failRead(messages::kOutOfMemory);
+  if (!pool_.acquire(bytes, held_ != 0, standing_)) failRead(messages::kOutOfMemory);
   held_ += bytes;
   return true;
 }
@@ -70,7 +79,7 @@ void MemoryBudget::take(uint64_t bytes) {
 void MemoryBudget::giveBack(uint64_t bytes) {
   bytes = std::min(bytes, held_);
   held_ -= bytes;
-  pool_.release(bytes, held_ != 0);
+  pool_.release(bytes, held_ != 0, standing_);
 }
 
 }  // namespace pixmorph

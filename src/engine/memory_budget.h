@@ -21,10 +21,12 @@ class MemoryPool {
   MemoryPool& operator=(const MemoryPool&) = delete;
 
   uint64_t capacity() const { return capacity_; }
-  // `holding`: whether the caller already holds bytes of this pool.
-  bool acquire(uint64_t bytes, bool holding);
+  // `holding`: whether the caller already holds bytes of this pool. A `standing` holder
+  // gives nothing back until other holders are done (an image held for the encodes made
+  // from it): for the others it counts as waiting, so they never wait for it.
+  bool acquire(uint64_t bytes, bool holding, bool standing = false);
   // `stillHolding`: whether the caller holds bytes of this pool after giving these back.
-  void release(uint64_t bytes, bool stillHolding);
+  void release(uint64_t bytes, bool stillHolding, bool standing = false);
   uint64_t inUse() const;
 
  private:
@@ -43,7 +45,12 @@ MemoryPool& processMemoryPool();
 // One conversion's account.
 class MemoryBudget {
  public:
-  MemoryBudget(uint64_t cap, MemoryPool& pool) : cap_(cap), pool_(pool) {}
+  enum class Kind {
+    Working,   // gives back as it goes
+    Standing,  // holds an image for others and gives back only at its end (see MemoryPool)
+  };
+  MemoryBudget(uint64_t cap, MemoryPool& pool, Kind kind = Kind::Working)
+      : cap_(cap), pool_(pool), standing_(kind == Kind::Standing) {}
   ~MemoryBudget();
   MemoryBudget(const MemoryBudget&) = delete;
   MemoryBudget& operator=(const MemoryBudget&) = delete;
@@ -63,6 +70,7 @@ class MemoryBudget {
  private:
   const uint64_t cap_;
   MemoryPool& pool_;
+  const bool standing_;
   uint64_t held_ = 0;
 };
 

@@ -4,9 +4,11 @@
 // each of them, next to itself. The run's folders become the file's folder, which the
 // main window then shows as input and output folder.
 
+#include "convert/run_settings.h"
 #include "support/prompts.h"
 
 #include <QString>
+#include <vector>
 
 namespace ptgx {
 
@@ -43,13 +45,23 @@ public:
     // command line only writes it and names it in the report).
     void setOpensViewerPage(bool opens) { opensViewerPage_ = opens; }
 
+    // Outputs encoded at once (at least 1); by default one per core. With 1 the outputs
+    // are converted one after the other, as the report shows them.
+    void setJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+
+    // One output of the run: its format and, for JPG, its quality and name suffix.
+    struct PlannedOutput {
+        ImageFormat format;
+        int quality;
+        QString qualitySuffix;
+    };
+
 private:
-    // One conversion; false when the run must not go on (Stop).
-    bool convertOnce(const QString& fileName, const QString& outputFormat, const QString& qualitySuffix,
-        int& result, SingleFileOutcome& outcome);
+    void convertOutputs(const QString& fileName, const std::vector<PlannedOutput>& plan, SingleFileOutcome& outcome);
 
     ConversionRun& run_;
     bool opensViewerPage_ = true;
+    int jobs_;
 };
 
 } // namespace ptgx

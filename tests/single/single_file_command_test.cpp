@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace ptgx {
 namespace {
@@ -26,6 +29,57 @@ using testing::ScriptedPrompts;
 const QString kTestData = QStringLiteral(PTGX_TESTDATA_DIR);
 const QString kPhotoJpg = kTestData + QStringLiteral("/jpg/libjpeg-turbo/testimgint.jpg");
 const QString kSmallPng = kTestData + QStringLiteral("/png/pngsuite/f00n2c08.png");
+const QString kTurnedJpg = kTestData + QStringLiteral("/jpg/pillow/hopper_orientation_6.jpg");
+const QString kGif = kTestData + QStringLiteral("/gif/giflib/porsche.gif");
+const QString kTruncatedJpg = kTestData + QStringLiteral("/jpg/pillow/truncated_jpeg.jpg");
+
+// Counts the decodings of the input: a whole conversion decodes it, an output encoded
+// from the input decoded once does not.
+class DecodeCounter : public EngineCallObserver {
+public:
+    void engineCallStarting(const EngineCall& call) override
+    {
+        std::lock_guard lock(mutex_);
+        ++calls;
+        if (call.decodes)
+            ++decodings;
+    }
+    void decodeStarting(const QString&) override
+    {
+        std::lock_guard lock(mutex_);
+        ++decodings;
+    }
+    int calls = 0;
+    int decodings = 0;
+
+private:
+    std::mutex mutex_;
+};
+
+// Holds the encoding of one output until that of another has begun (or a long wait has
+// passed, when it never does): proof that two outputs are encoded at once.
+class HoldOutputUntil : public EngineCallObserver {
+public:
+    HoldOutputUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
+    void beforeEngineCall(const QString&, const QString& outputPath) override
+    {
+        std::unique_lock lock(mutex_);
+        if (outputPath.endsWith(awaited_)) {
+            begun_ = true;
+            changed_.notify_all();
+        } else if (outputPath.endsWith(held_)) {
+            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
+            awaitedBeganWhileHeld = begun_;
+        }
+    }
+    bool awaitedBeganWhileHeld = false;
+
+private:
+    QString held_, awaited_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool begun_ = false;
+};
 
 class RecordingHost : public RunHost {
 public:
@@ -290,6 +344,7 @@ TEST_F(SingleFileCommandTest, StopTakesEffectAfterTheConversionInHand)
     const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
     ConvertSingleFileChoice choice = jpgRange(90, 10, -20);
     choice.viewInBrowser = true;
+    command.setJobs(1); // one output in hand at a time
     // Stop is clicked while the first quality converts.
     host.onYield = [&] {
         if (host.report.contains(QStringLiteral("converted to")))
@@ -307,6 +362,134 @@ TEST_F(SingleFileCommandTest, StopTakesEffectAfterTheConversionInHand)
         QStringLiteral("Operation stopped.\r\nViewer file: ") + page + QStringLiteral("\r\n")))
         << host.report.toStdString();
     EXPECT_EQ(host.browser.opened, QStringList {page});
+}
+
+TEST_F(SingleFileCommandTest, SweepDecodesOnceAndWritesWhatEachConversionWritesAlone)
+{
+    // BMP and PNG inputs of our own making, the JPG photo, one turned by its EXIF
+    // orientation, a GIF; every allowed format and a sweep of qualities on both sides of 90.
+    const QString made = folder + QStringLiteral("made/");
+    ASSERT_TRUE(QDir().mkpath(made));
+    ASSERT_TRUE(ConvertGraphicsFile(kSmallPng, made + QStringLiteral("photo.bmp"), 80).succeeded());
+    struct Case {
+        QString source;
+        QString name;
+    };
+    const std::vector<Case> cases = {
+        {made + QStringLiteral("photo.bmp"), QStringLiteral("photo.bmp")},
+        {kSmallPng, QStringLiteral("photo.png")},
+        {kPhotoJpg, QStringLiteral("photo.jpg")},
+        {kTurnedJpg, QStringLiteral("turned.jpg")},
+        {kGif, QStringLiteral("photo.gif")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QTemporaryDir caseDir;
+        const QString caseFolder = caseDir.path() + u'/';
+        const QString input = caseFolder + c.name;
+        ASSERT_TRUE(QFile::copy(c.source, input));
+        const QString alone = caseFolder + QStringLiteral("alone/");
+        ASSERT_TRUE(QDir().mkpath(alone));
+
+        ConvertSingleFileChoice choice = jpgRange(100, 70, -10);
+        choice.bmp = !c.name.endsWith(QLatin1String(".bmp"));
+        choice.png = !c.name.endsWith(QLatin1String(".png"));
+        RecordingHost sweepHost;
+        ConversionRun sweepRun(RunSettings {}, sweepHost);
+        DecodeCounter counter;
+        sweepRun.setEngineCallObserver(&counter);
+        SingleFileCommand sweep(sweepRun);
+        sweep.setJobs(2);
+
+        const SingleFileOutcome outcome = sweep.convert(input, choice);
+
+        EXPECT_TRUE(outcome.allDone());
+        EXPECT_EQ(counter.decodings, 1);
+        EXPECT_EQ(counter.calls, outcome.planned);
+        const QString stem = c.name.left(c.name.lastIndexOf(u'.'));
+        QStringList outputs;
+        if (choice.bmp)
+            outputs << stem + QStringLiteral(".bmp");
+        if (choice.png)
+            outputs << stem + QStringLiteral(".png");
+        for (const int quality : {100, 90, 80, 70})
+            outputs << stem + QStringLiteral("_q%1.jpg").arg(quality);
+        QString expected;
+        for (const QString& output : outputs) {
+            const int quality = output.endsWith(QLatin1String(".jpg")) ? output.section(u'q', -1).section(u'.', 0, 0).toInt()
+                                                                      : sweepRun.settings().quality;
+            ASSERT_TRUE(ConvertGraphicsFile(input, alone + output, quality).succeeded()) << output.toStdString();
+            EXPECT_EQ(Digest(caseFolder + output), Digest(alone + output)) << output.toStdString();
+            expected += QStringLiteral("%1 (%2) converted to\r\n%3 (%4)").arg(c.name, Size(input), output, Size(alone + output));
+            if (output.endsWith(QLatin1String(".jpg")))
+                expected += QStringLiteral(" with quality %1").arg(quality);
+            expected += QStringLiteral(".\r\n\r\n");
+        }
+        EXPECT_EQ(sweepHost.report, expected);
+    }
+}
+
+TEST_F(SingleFileCommandTest, OutputsOfASweepAreEncodedAtOnce)
+{
+    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
+    HoldOutputUntil probe(QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q70.jpg"));
+    run.setEngineCallObserver(&probe);
+    command.setJobs(2);
+
+    EXPECT_TRUE(command.convert(input, jpgRange(90, 50, -20)).allDone());
+
+    EXPECT_TRUE(probe.awaitedBeganWhileHeld);
+}
+
+TEST_F(SingleFileCommandTest, FailedReadIsReportedOncePerOutputAsBefore)
+{
+    const QString input = copyIn(kTruncatedJpg, QStringLiteral("photo.jpg"));
+    const ConversionOutcome alone = ConvertGraphicsFile(input, folder + QStringLiteral("alone.bmp"), 80);
+    ASSERT_EQ(alone.side, FailedSide::Read);
+    const QString block = QStringLiteral("photo.jpg (%1)\r\n*** Read error: %2\r\n\r\n").arg(Size(input), alone.message);
+    command.setJobs(2);
+
+    // Every quality of a sweep is tried and reported; a failed BMP skips the rest.
+    ConvertSingleFileChoice choice = jpgRange(90, 50, -20);
+    EXPECT_EQ(command.convert(input, choice).done, 0);
+    EXPECT_EQ(host.report, block + block + block);
+    choice.bmp = true;
+    command.convert(input, choice);
+    EXPECT_EQ(host.report, block);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {"photo.jpg"});
+}
+
+TEST_F(SingleFileCommandTest, StopDuringASweepEndsAfterTheOutputsInHand)
+{
+    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
+    ConvertSingleFileChoice choice = jpgRange(10, 100, 5); // 19 outputs
+    choice.viewInBrowser = true;
+    command.setJobs(2);
+    host.onYield = [&] {
+        if (host.report.contains(QStringLiteral("converted to")))
+            run.requestStop();
+    };
+
+    const SingleFileOutcome outcome = command.convert(input, choice);
+
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_GE(outcome.done, 1);
+    EXPECT_LT(outcome.done, outcome.planned);
+    // Every output written is reported, in order, and nothing else is written.
+    const QStringList written = QDir(folder).entryList({QStringLiteral("photo_q*.jpg")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(written.size(), outcome.done);
+    EXPECT_EQ(host.report.count(QStringLiteral("converted to")), outcome.done);
+    for (int i = 0; i < outcome.done; ++i) {
+        const QString name = QStringLiteral("photo_q%1.jpg").arg(10 + 5 * i);
+        EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
+        EXPECT_TRUE(host.report.contains(u'\n' + name + QStringLiteral(" ("))) << name.toStdString();
+    }
+    const QString page = folder + QStringLiteral("viewer01.htm");
+    EXPECT_TRUE(host.report.endsWith(QStringLiteral("Operation stopped.\r\nViewer file: ") + page + QStringLiteral("\r\n")))
+        << host.report.toStdString();
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(html.readAll()).count(QStringLiteral("<IMG SRC=")), outcome.done + 1);
 }
 
 } // namespace

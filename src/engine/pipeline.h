@@ -1,0 +1,36 @@
+// The pieces of a conversion that a whole-file conversion and an image decoded once
+// for several outputs share: the formats, the decoder and encoder of each, and the
+// loop that moves rows from one to the other.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "input_file.h"
+#include "memory_budget.h"
+#include "row_sink.h"
+#include "row_source.h"
+
+namespace pixmorph {
+
+enum class Format { None, Bmp, Png, Jpeg, Gif };
+
+// The output format named by a path's extension (bmp, png, jpg, jpeg in any case), or None.
+Format outputFormatOf(const std::string& outputPath);
+
+// The input's format from its content; content that is none of ours is refused (read
+// side) with the message its extension calls for.
+Format inputFormat(InputFile& file, const std::string& inputPath);
+
+// The input's decoder, turned upright. A JPEG decoder gives BMP's byte order when
+// that is the output.
+std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output,
+                                      MemoryBudget& budget);
+
+std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget);
+
+// Moves every row of `source` through the layout `sink` wants into `out`.
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget);
+
+}  // namespace pixmorph

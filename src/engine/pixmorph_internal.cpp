@@ -1,0 +1,48 @@
+// The internal entry points: an input decoded once for several outputs.
+#include "pixmorph_internal.h"
+
+#include <memory>
+#include <string>
+
+#include "decoded_image.h"
+#include "entry_guard.h"
+
+struct pixmorph_decoded {
+  explicit pixmorph_decoded(const char* inputPath)
+      : inputGiven(inputPath && *inputPath), image(inputGiven ? inputPath : "") {}
+  bool inputGiven;
+  pixmorph::DecodedImage image;
+};
+
+extern "C" pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
+                                                      int32_t* error_side) {
+  using namespace pixmorph;
+  pixmorph_decoded* decoded = nullptr;
+  runGuarded(message, error_side, [&] {
+    auto made = std::make_unique<pixmorph_decoded>(input_path);
+    if (!made->inputGiven) failRead("No input file given");
+    const std::exception_ptr failure = made->image.failure();
+    decoded = made.release();  // owned by the caller until pixmorph_internal_release
+    if (failure) std::rethrow_exception(failure);
+  });
+  return decoded;
+}
+
+extern "C" int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
+                                            const char* output_path, int32_t jpg_quality,
+                                            int32_t mode, char* message, int32_t* error_side) {
+  using namespace pixmorph;
+  if (!decoded || !decoded->inputGiven)
+    return reportFailure(message, error_side, 1, "No input file given");
+  if (!output_path || !*output_path)
+    return reportFailure(message, error_side, -1, "No output file given");
+  return runGuarded(message, error_side, [&] {
+    decoded->image.encode(output_path, jpg_quality,
+                          (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace
+                                                            : Placement::Replace);
+  });
+}
+
+extern "C" void pixmorph_internal_release(pixmorph_decoded* decoded) {
+  std::unique_ptr<pixmorph_decoded> owned(decoded);
+}

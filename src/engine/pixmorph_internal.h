@@ -1,0 +1,42 @@
+/* The library's internal entry points, for the program built with it and never
+ * installed: one input decoded once, then encoded into several outputs (a sweep of
+ * JPG qualities, other formats), from several threads at once.
+ *
+ * Each output is written exactly as convert_graphics_file_2 would write it from the
+ * input, through the same temporary-file placement and mode bits, and reported with
+ * the same message and side, a failed decoding included (once per output). The held
+ * image and every encode in flight count in the process's memory pool beside the
+ * library's other conversions.
+ */
+#ifndef PIXMORPH_INTERNAL_H
+#define PIXMORPH_INTERNAL_H
+
+#include "pixmorph.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct pixmorph_decoded pixmorph_decoded;
+
+/* Reads and decodes input_path. message and error_side tell how it went, as
+ * convert_graphics_file_2 would ("No Error", or the failure to read, which the handle
+ * keeps and every encode reports again). Returns null only when not even the handle
+ * can be made (then message says so). */
+PIXMORPH_API pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
+                                                        int32_t* error_side);
+
+/* Writes output_path from the decoded input, as convert_graphics_file_2 with the same
+ * arguments would. Safe to call on several threads at once for one handle. */
+PIXMORPH_API int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
+                                              const char* output_path, int32_t jpg_quality,
+                                              int32_t mode, char* message, int32_t* error_side);
+
+/* Frees the handle and what it holds; no encode may be running on it. */
+PIXMORPH_API void pixmorph_internal_release(pixmorph_decoded* decoded);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,214 @@
+// An input decoded once and encoded into several outputs gives, output for output,
+// the bytes and the message that converting the file on its own gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "decoded_image.h"
+#include "memory_budget.h"
+#include "pixmorph.h"
+#include "pixmorph_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    std::string message;
+    int32_t side = 0;
+    bool operator==(const Outcome& other) const { return message == other.message && side == other.side; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
+{
+    return out << '"' << outcome.message << "\" side " << outcome.side;
+}
+
+Outcome convertAlone(const fs::path& input, const fs::path& output, int quality)
+{
+    Outcome outcome;
+    char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+    convert_graphics_file_2(
+        "", input.c_str(), "", output.c_str(), 0, quality, 0, 0, message, &outcome.side);
+    outcome.message = message;
+    return outcome;
+}
+
+Outcome encode(const pixmorph_decoded* decoded, const fs::path& output, int quality)
+{
+    Outcome outcome;
+    char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+    pixmorph_internal_encode(decoded, output.c_str(), quality, 0, message, &outcome.side);
+    outcome.message = message;
+    return outcome;
+}
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Decoded {
+    explicit Decoded(const fs::path& input)
+    {
+        char text[PIXMORPH_MESSAGE_CAPACITY] = {};
+        handle = pixmorph_internal_decode(input.c_str(), text, &decoding.side);
+        decoding.message = text;
+    }
+    ~Decoded() { pixmorph_internal_release(handle); }
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+    pixmorph_decoded* handle = nullptr;
+    Outcome decoding;
+};
+
+class DecodeOnce : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("pixmorph-decode-once-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "alone");
+        fs::create_directories(dir / "swept");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Every output of `input` both ways, the encodes of the sweep on two threads.
+    void expectSameAsAlone(const fs::path& input)
+    {
+        struct Output {
+            std::string name;
+            int quality;
+        };
+        std::vector<Output> outputs = {{"out.bmp", 80}, {"out.png", 80}};
+        for (const int quality : {100, 95, 90, 89, 80, 60, 30, 10})
+            outputs.push_back({"q" + std::to_string(quality) + ".jpg", quality});
+
+        std::vector<Outcome> alone;
+        for (const Output& o : outputs)
+            alone.push_back(convertAlone(input, dir / "alone" / o.name, o.quality));
+
+        const Decoded decoded(input);
+        ASSERT_NE(decoded.handle, nullptr);
+        // The decoding reports what every output reports on reading, or no error.
+        const Outcome& reading = alone.front();
+        const Outcome expected = reading.side == 1 ? reading : Outcome {"No Error", 0};
+        EXPECT_EQ(decoded.decoding, expected) << input;
+        std::vector<Outcome> swept(outputs.size());
+        auto encodeEvery = [&](size_t first) {
+            for (size_t i = first; i < outputs.size(); i += 2)
+                swept[i] = encode(decoded.handle, dir / "swept" / outputs[i].name, outputs[i].quality);
+        };
+        std::thread other(encodeEvery, 1);
+        encodeEvery(0);
+        other.join();
+
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            const std::string& name = outputs[i].name;
+            EXPECT_EQ(swept[i], alone[i]) << input << " -> " << name;
+            EXPECT_EQ(fs::exists(dir / "swept" / name), fs::exists(dir / "alone" / name)) << input << " -> " << name;
+            EXPECT_TRUE(contents(dir / "swept" / name) == contents(dir / "alone" / name))
+                << input << " -> " << name << " differs";
+        }
+    }
+
+    fs::path dir;
+};
+
+const fs::path kData = PTGX_TESTDATA_DIR;
+
+TEST_F(DecodeOnce, EveryOutputMatchesItsOwnConversion)
+{
+    const std::vector<std::string> inputs = {
+        // JPG held as planes: 4:2:0 of odd size, 4:2:2, 4:4:4, tiny and narrow images,
+        // progressive, non-interleaved, with restarts, with an ICC profile
+        "jpg/libjpeg-turbo/testimgint.jpg",
+        "jpg/pillow/iptc.jpg",
+        "jpg/pillow/rgb.jpg",
+        "jpg/jpeg-decoder/restarts.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-size-1x1.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-size-2x2.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-size-7x7.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-size-17x17.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-size-33x33.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-progressive.jpg",
+        "jpg/jpeg-decoder/non-interleaved-mcu.jpg",
+        "jpg/pillow/hopper.jpg",
+        // JPG held as pixels: turned by its EXIF orientation, grey, CMYK
+        "jpg/pillow/hopper_orientation_2.jpg",
+        "jpg/pillow/hopper_orientation_6.jpg",
+        "jpg/pillow/hopper_orientation_7.jpg",
+        "jpg/pillow/orientation_rectangle.jpg",
+        "jpg/image/portrait_2.jpg",
+        "jpg/pillow/hopper_gray.jpg",
+        "jpg/jpeg-decoder/mozilla/jpg-cmyk-2.jpg",
+        // PNG, GIF
+        "png/pngsuite/basi6a16.png",
+        "png/pngsuite/basn3p04.png",
+        "png/pngsuite/exif2c08.png",
+        "gif/giflib/treescap-interlaced.gif",
+        "gif/giflib/porsche.gif",
+    };
+    for (const std::string& input : inputs)
+        expectSameAsAlone(kData / input);
+}
+
+TEST_F(DecodeOnce, BmpInputsMatchTheirOwnConversions)
+{
+    // BMPs of our own making: 24-bit colour, a palette, 32 bits with alpha.
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"jpg/libjpeg-turbo/testimgint.jpg", "colour.bmp"},
+        {"png/pngsuite/basn3p04.png", "palette.bmp"},
+        {"png/pngsuite/basn6a08.png", "alpha.bmp"},
+    };
+    for (const auto& [source, name] : sources) {
+        const fs::path bmp = dir / name;
+        ASSERT_EQ(convertAlone(kData / source, bmp, 80).message, "No Error") << source;
+        expectSameAsAlone(bmp);
+    }
+}
+
+TEST_F(DecodeOnce, FailedReadingIsReportedByEveryOutputAsAlone)
+{
+    fs::create_directories(dir / "alone" / "blocked.png");
+    fs::create_directories(dir / "swept" / "blocked.png");
+    const std::vector<std::string> inputs = {
+        "jpg/pillow/truncated_jpeg.jpg", // fails while reading the pixels
+        "jpg/jpeg-decoder/crashtest/missing-sos.jpg", // fails at the header
+        "gif/libvips/truncated.gif",
+        "no-such-file.png",
+    };
+    for (const std::string& input : inputs) {
+        expectSameAsAlone(kData / input);
+        // A folder stands where the output goes: the write fails first where a
+        // conversion creates its output before reading the pixels.
+        const Decoded decoded(kData / input);
+        EXPECT_EQ(encode(decoded.handle, dir / "swept" / "blocked.png", 80),
+            convertAlone(kData / input, dir / "alone" / "blocked.png", 80))
+            << input;
+        EXPECT_EQ(encode(decoded.handle, dir / "swept" / "out.gif", 80),
+            convertAlone(kData / input, dir / "alone" / "out.gif", 80))
+            << input;
+    }
+}
+
+TEST(DecodedImageMemory, HeldImageCountsInThePoolUntilReleased)
+{
+    pixmorph::MemoryPool& pool = pixmorph::processMemoryPool();
+    const uint64_t before = pool.inUse();
+    {
+        const pixmorph::DecodedImage image((kData / "jpg/pillow/iptc.jpg").string());
+        EXPECT_GE(pool.inUse(), before + 640u * 480u * 2u); // 4:2:2 planes: two bytes a pixel
+    }
+    EXPECT_EQ(pool.inUse(), before);
+}
+
+} // namespace
