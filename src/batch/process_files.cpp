@@ -33,8 +33,14 @@ struct Walk {
 
     bool matches(const QByteArray& name) const { return MatchesNameMask(name, mask); }
 
-    void fileHandled()
+    // Counts a file as handled, and as done when it was listed or converted, before the
+    // front end is told, so what it shows reads the counts as they stand.
+    void fileHandled(int fileResult)
     {
+        if (fileResult == kFileDone) {
+            ++result.done;
+            ++progress.done;
+        }
         ++progress.handled;
         host.progress(static_cast<int>(std::min<std::int64_t>(progress.handled, INT32_MAX)),
             static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
@@ -66,11 +72,9 @@ void Walk::sequentialPass()
                 endWithError(run.errorDescription());
                 return;
             }
-            fileHandled();
+            fileHandled(fileResult);
             if (fileResult == kStopRun)
                 return;
-            if (fileResult == kFileDone)
-                ++result.done;
         }
         run.yield();
         if (progress.stopRequested) {
@@ -232,9 +236,7 @@ void Walk::parallelPass(int jobs)
         }
         inHand.pop_front();
         waitingForPaths = false;
-        fileHandled();
-        if (fileResult == kFileDone)
-            ++result.done;
+        fileHandled(fileResult);
         if (fileResult == kStopRun) {
             runEnded = true;
             handOut = false;
@@ -316,7 +318,6 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     if (walk.result.endedByError)
         return walk.result;
 
-    progress.done = walk.result.done;
     const QString summary =
         WalkSummaryLine(operation, inputFormat, outputFormat, walk.result.done, walk.result.found);
     host.appendReport(kCrLf + summary + kCrLf);
