@@ -106,9 +106,10 @@ void Walk::parallelPass(int jobs)
         FileJob job;
         std::atomic<bool> converted {false};
     };
-    // Files in hand: enough queued that a worker never waits for this thread, few enough
-    // (by count and by input bytes) that Stop, which finishes them all, comes soon.
-    const size_t window = static_cast<size_t>(jobs) * 16;
+    // Files in hand: enough queued that a worker never waits for this thread, even when
+    // this thread waits for a core, few enough (by count and by input bytes) that Stop,
+    // which finishes them all, comes soon.
+    const size_t window = static_cast<size_t>(jobs) * 64;
     const qint64 bytesWindow = qint64(jobs) * 8 * 1024 * 1024;
     qint64 bytesInHand = 0;
     std::deque<std::unique_ptr<InHand>> inHand;
