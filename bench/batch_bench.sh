@@ -146,19 +146,28 @@ for task in "${tasks[@]}"; do
 done
 
 echo
-echo "10,000 small JPGs (64x64): --jobs 2 against --jobs 1 (target: at least 1.5):"
+echo "10,000 small JPGs (64x64): --jobs 2 against --jobs 1 (target: at least 1.5)."
+# The wall-time ratio holds only on an otherwise idle machine: with the scheduler's
+# autogroups, a busy machine gives the whole run one share, however many threads it has.
+# So the CPU time (user + system) and the voluntary context switches (the thread hand-offs)
+# are printed too; they tell whether a second thread adds work.
 make_small_jpgs "$work/small10000" 10000 "$cli"
+printf '  %-9s %5s %8s %8s %10s\n' task jobs "wall s" "cpu s" switches
 for to in bmp png; do
   declare -A small=()
   for jobs in 1 2; do
-    times=()
+    times=(); cpus=(); switches=()
     for ((r = 0; r < runs; r++)); do
       rm -rf "$scratch/small"; mkdir -p "$scratch/small"
-      /usr/bin/time -f %e -o "$work/time.txt" "$cli" batch --input "$work/small10000/jpg" \
+      /usr/bin/time -f "%e %U %S %w" -o "$work/time.txt" "$cli" batch --input "$work/small10000/jpg" \
         --output "$scratch/small" --from jpg --to "$to" --overwrite yes --jobs "$jobs" >/dev/null 2>&1
-      times+=("$(cat "$work/time.txt")")
+      read -r secs user sys voluntary <"$work/time.txt"
+      times+=("$secs"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+      switches+=("$voluntary")
     done
     small[$jobs]=$(printf '%s\n' "${times[@]}" | median)
+    printf '  JPG->%-4s %5s %8.2f %8.2f %10.0f\n' "${to^^}" "$jobs" "${small[$jobs]}" \
+      "$(printf '%s\n' "${cpus[@]}" | median)" "$(printf '%s\n' "${switches[@]}" | median)"
   done
   awk -v t="$to" -v a="${small[1]}" -v b="${small[2]}" \
     'BEGIN { printf "  JPG->%s  %6.2f s -> %6.2f s  speed-up %.2f\n", toupper(t), a, b, a / b }'

@@ -39,6 +39,12 @@ void ConversionPool::submit(Task task)
     queued_.notify_one();
 }
 
+size_t ConversionPool::queuedTasks() const
+{
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+}
+
 void ConversionPool::work()
 {
     for (;;) {

@@ -17,8 +17,8 @@ public:
     using Task = std::function<void()>;
 
     // Starts `threads` workers (at least one). After each task the worker that ran it
-    // calls taskDone (for example to wake the thread waiting for results).
-    ConversionPool(int threads, std::function<void()> taskDone);
+    // calls taskDone, when given (for example to wake the thread waiting for results).
+    explicit ConversionPool(int threads, std::function<void()> taskDone = {});
     // Drops the tasks not yet begun, waits for those running and joins the workers.
     ~ConversionPool();
 
@@ -30,12 +30,14 @@ public:
     // takes no more tasks.
     void finish();
     int threadCount() const { return static_cast<int>(workers_.size()); }
+    // Tasks submitted and not yet taken by a worker.
+    size_t queuedTasks() const;
 
 private:
     void work();
 
     std::function<void()> taskDone_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable queued_;
     std::deque<Task> tasks_; // guarded by mutex_
     bool closing_ = false; // guarded by mutex_

@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -32,8 +33,14 @@ struct Walk {
 
     bool matches(const QByteArray& name) const { return MatchesNameMask(name, mask); }
 
-    void fileHandled()
+    // Counts a file as handled, and as done when it was listed or converted, before the
+    // front end is told, so what it shows reads the counts as they stand.
+    void fileHandled(int fileResult)
     {
+        if (fileResult == kFileDone) {
+            ++result.done;
+            ++progress.done;
+        }
         ++progress.handled;
         host.progress(static_cast<int>(std::min<std::int64_t>(progress.handled, INT32_MAX)),
             static_cast<int>(std::min<std::int64_t>(result.found, INT32_MAX)));
@@ -65,11 +72,9 @@ void Walk::sequentialPass()
                 endWithError(run.errorDescription());
                 return;
             }
-            fileHandled();
+            fileHandled(fileResult);
             if (fileResult == kStopRun)
                 return;
-            if (fileResult == kFileDone)
-                ++result.done;
         }
         run.yield();
         if (progress.stopRequested) {
@@ -89,15 +94,22 @@ void Walk::sequentialPass()
 // (A.BMP and a.bmp both want a.png: the second is asked about the first one's output).
 // So does a file about whose existing output the user will be asked: the question comes
 // with the report and the progress up to the file before it, as in a sequential run.
+//
+// This thread sleeps while the workers convert, and is woken for a batch of small files,
+// not for each one: when the file it waits for (the last unconverted one of the next
+// batch) is converted, or when the workers' queue runs low and needs more files. Waking
+// it for every file would hand a core over twice a file; on small files those switches
+// cost more than the conversions gain from the second thread.
 void Walk::parallelPass(int jobs)
 {
     struct InHand {
         FileJob job;
         std::atomic<bool> converted {false};
     };
-    // Files in hand: enough queued that a worker never waits for this thread, few enough
-    // (by count and by input bytes) that Stop, which finishes them all, comes soon.
-    const size_t window = static_cast<size_t>(jobs) * 16;
+    // Files in hand: enough queued that a worker never waits for this thread, even when
+    // this thread waits for a core, few enough (by count and by input bytes) that Stop,
+    // which finishes them all, comes soon.
+    const size_t window = static_cast<size_t>(jobs) * 64;
     const qint64 bytesWindow = qint64(jobs) * 8 * 1024 * 1024;
     qint64 bytesInHand = 0;
     std::deque<std::unique_ptr<InHand>> inHand;
@@ -109,10 +121,20 @@ void Walk::parallelPass(int jobs)
     bool waitingForPaths = false; // the next file meets a path of a file in hand
     bool runEnded = false; // a result of -1 ended the run
 
+    // Files finished together after one wait: half the window, so the workers still have
+    // the other half queued while this thread reports and hands out more.
+    const size_t batch = std::max<size_t>(1, window / 2);
+    constexpr qint64 batchBytes = 1024 * 1024;
+    // Files queued at or below which a finished file wakes this thread to hand out more.
+    const size_t lowWater = static_cast<size_t>(jobs);
+
     BlockingWaiter sleeper;
     WorkWaiter& waiter = host.workWaiter() ? *host.workWaiter() : sleeper;
-    // Declared after the files in hand: it goes first, so no worker outlives a job.
-    ConversionPool pool(jobs, [&waiter] { waiter.wake(); });
+    // The file whose conversion ends this thread's wait; null while it is not waiting.
+    std::atomic<InHand*> awaited {nullptr};
+    // Declared after the files in hand and what its tasks use: it goes first, so no
+    // worker outlives them.
+    ConversionPool pool(jobs);
 
     const auto noteStop = [&] {
         if (progress.stopRequested)
@@ -148,9 +170,13 @@ void Walk::parallelPass(int jobs)
                 bytesInHand += hand->job.inputSize;
                 pathsInHand.insert(hand->job.inputPath);
                 pathsInHand.insert(hand->job.outputPath);
-                pool.submit([&converter = run, h = hand.get()] {
+                pool.submit([&converter = run, &pool, &awaited, &waiter, lowWater, h = hand.get()] {
                     converter.convertFile(h->job);
-                    h->converted.store(true, std::memory_order_release);
+                    // Sequentially consistent with the waiting side below: either it sees
+                    // this file converted, or this sees the file awaited.
+                    h->converted.store(true);
+                    if (awaited.load() == h || pool.queuedTasks() <= lowWater)
+                        waiter.wake();
                 });
             } else if (hand->job.result == kStopRun || hand->job.result == kFileError) {
                 handOut = false;
@@ -164,7 +190,31 @@ void Walk::parallelPass(int jobs)
 
         InHand& front = *inHand.front();
         if (front.job.needsConversion && !front.converted.load(std::memory_order_acquire)) {
-            waiter.wait(); // a worker ended a file (or the window had events)
+            // Wait for the last file of the next batch still converting (the front one at
+            // the latest); the files before it are then mostly converted too. A batch
+            // ends at `batch` files or at `batchBytes` of input, so large files are still
+            // reported one by one as they finish.
+            size_t batchEnd = std::min(batch, inHand.size());
+            qint64 bytes = 0;
+            for (size_t i = 0; i < batchEnd; ++i) {
+                bytes += inHand[i]->job.inputSize;
+                if (bytes >= batchBytes) {
+                    batchEnd = i + 1;
+                    break;
+                }
+            }
+            InHand* target = &front;
+            for (size_t i = batchEnd; i-- > 1;) {
+                InHand& h = *inHand[i];
+                if (h.job.needsConversion && !h.converted.load()) {
+                    target = &h;
+                    break;
+                }
+            }
+            awaited.store(target);
+            if (!target->converted.load())
+                waiter.wait(); // the file converted, the queue ran low, or the window had events
+            awaited.store(nullptr);
             run.yield();
             noteStop();
             continue;
@@ -187,9 +237,7 @@ void Walk::parallelPass(int jobs)
         }
         inHand.pop_front();
         waitingForPaths = false;
-        fileHandled();
-        if (fileResult == kFileDone)
-            ++result.done;
+        fileHandled(fileResult);
         if (fileResult == kStopRun) {
             runEnded = true;
             handOut = false;
@@ -271,7 +319,6 @@ WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& op
     if (walk.result.endedByError)
         return walk.result;
 
-    progress.done = walk.result.done;
     const QString summary =
         WalkSummaryLine(operation, inputFormat, outputFormat, walk.result.done, walk.result.found);
     host.appendReport(kCrLf + summary + kCrLf);

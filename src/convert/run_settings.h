@@ -55,6 +55,7 @@ struct RunSettings {
 struct RunProgress {
     bool stopRequested = false;
     std::int64_t found = 0; // files the walk found
+    // Counted as each file is finished, so a front end may show them during the run.
     std::int64_t handled = 0; // of those, listed, converted or given up
     std::int64_t done = 0; // of those, listed or converted
 

@@ -70,27 +70,30 @@ AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
   const size_t slash = target_.find_last_of('/');
   folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  struct stat target {};
-  const bool exists = stat(target_.c_str(), &target) == 0;
+  // What stands at the target, through a link; lstat first, as most targets are new
+  // and then one call tells.
+  struct stat link {};
+  const bool entryExists = lstat(target_.c_str(), &link) == 0;
+  struct stat target = link;
+  const bool exists = entryExists && (!S_ISLNK(link.st_mode) || stat(target_.c_str(), &target) == 0);
   if (name_.empty() || (exists && S_ISDIR(target.st_mode))) failCreate(EISDIR);
   // Not to replace what already stands there (a dangling link included) is known now;
   // what appears later is caught when the output is put in place.
-  struct stat link {};
-  if (placement_ == Placement::NoReplace && lstat(target_.c_str(), &link) == 0) failCreate(EEXIST);
+  if (placement_ == Placement::NoReplace && entryExists) failCreate(EEXIST);
   // A replaced file keeps its permissions, but never set-user-ID, set-group-ID or
-  // sticky; a new one gets what a newly created file would get.
-  const mode_t mode =
-      exists && S_ISREG(target.st_mode) ? (target.st_mode & 0777) : (0666 & ~currentUmask());
+  // sticky; a new one gets what a newly created file would get: the kernel applies the
+  // file-creation mask (or the folder's default ACL) to the unnamed file as to any other.
+  const bool keepsMode = exists && S_ISREG(target.st_mode);
 
   const std::string folder = folder_.empty() ? std::string(".") : folder_;
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (!unnamedFilesUnsupported(errno)) failCreate(errno);
-    openNamedTemporary(mode);
+    openNamedTemporary(keepsMode ? (target.st_mode & 0777) : (0666 & ~currentUmask()));
     return;
   }
   unnamedFd_ = fd;
-  fchmod(fd, mode);
+  if (keepsMode) fchmod(fd, target.st_mode & 0777);
   int streamFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   file_ = streamFd < 0 ? nullptr : fdopen(streamFd, "wb");
   if (!file_) {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -70,16 +72,13 @@ bool FileExistsAt(const QByteArray& path)
 
 std::optional<qint64> FileSizeAt(const QByteArray& path)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(FsPath(path), error);
-    if (error || !std::filesystem::exists(status))
+    // One stat gives both answers (a batch asks this twice for every file).
+    struct stat st { };
+    if (::stat(path.constData(), &st) != 0)
         return std::nullopt;
-    if (!std::filesystem::is_regular_file(status))
+    if (!S_ISREG(st.st_mode))
         return 0;
-    const auto size = std::filesystem::file_size(FsPath(path), error);
-    if (error)
-        return std::nullopt;
-    return static_cast<qint64>(size);
+    return static_cast<qint64>(st.st_size);
 }
 
 bool SameFileAt(const QByteArray& a, const QByteArray& b)

@@ -251,6 +251,36 @@ TEST_F(WalkTest, ProgressCountsFilesHandledOfFilesFound)
         (std::vector<std::pair<int, int>> {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
 }
 
+// A front end that reads the run's counts whenever it is told of progress.
+class CountReadingHost : public RecordingHost {
+public:
+    void progress(int done, int total) override
+    {
+        RecordingHost::progress(done, total);
+        if (run)
+            counts.emplace_back(run->progress().handled, run->progress().done);
+    }
+    const ConversionRun* run = nullptr;
+    std::vector<std::pair<std::int64_t, std::int64_t>> counts; // handled, done
+};
+
+TEST_F(WalkTest, TheRunsCountsGrowAsFilesFinish)
+{
+    writeFiveBmps();
+    WriteBytes(in + "p3.bmp", "BM this is not a bitmap"); // handled, not done
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        CountReadingHost h;
+        ConversionRun run(state, h);
+        h.run = &run;
+        ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        EXPECT_EQ(h.counts,
+            (std::vector<std::pair<std::int64_t, std::int64_t>> {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}}));
+    }
+}
+
 TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
 {
     writeFiveBmps();

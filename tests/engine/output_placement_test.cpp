@@ -123,6 +123,26 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplacedTarget,
         PermissionCase {"set_group_id", 02775, 0775}, PermissionCase {"sticky", 01666, 0666}),
     [](const auto& param_info) { return param_info.param.name; });
 
+// A new output gets the permissions any new file gets under the process's creation mask,
+// for each placement; so does one written over a symlink that points nowhere.
+TEST(NewOutput, GetsTheModeTheCreationMaskLeaves)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        for (const int mode : {0, int(PIXMORPH_MODE_NO_REPLACE)}) {
+            SCOPED_TRACE(std::to_string(mask) + (mode ? " no-replace" : " replace"));
+            ScratchFolder folder;
+            const mode_t before = umask(mask);
+            const EngineResult result =
+                convert_file(testdata_path("png/pngsuite/basn2c08.png"), folder / "out.bmp", 80, mode);
+            umask(before);
+            ASSERT_EQ(result.message, "No Error");
+            struct stat st { };
+            ASSERT_EQ(stat((folder / "out.bmp").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+        }
+    }
+}
+
 // Inputs that are not regular files are a read error, at once.
 struct NonRegularCase {
     std::string name;
