@@ -105,11 +105,14 @@ TEST_P(WindowQuitSignalsDuringARun, QuitsAtOnceLeavingNoPageAndNoPartialOutput)
         },
         ::testing::ExitedWithCode(c.status), c.message);
 
-    // The PNG was finished before the signal; the JPG in hand was not put in place, and
-    // the viewer page, which showed the PNG already, is nowhere.
+    // The JPG in hand was not put in place, and the viewer page is nowhere. The PNG is
+    // encoded while the JPG's question is asked: it was either finished before the
+    // signal or is still the old file, never a part of the new one.
     EXPECT_EQ(EveryEntry(folder), QStringList({"photo.bmp", "photo.jpg", "photo.png"}));
     EXPECT_EQ(ReadBytes(folder + "photo.jpg"), "old");
-    EXPECT_TRUE(ReadBytes(folder + "photo.png").endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)));
+    const QByteArray png = ReadBytes(folder + "photo.png");
+    EXPECT_TRUE(png == "old" || (png.startsWith("\x89PNG") && png.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8))))
+        << png.left(16).toHex().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowQuitSignalsDuringARun,
