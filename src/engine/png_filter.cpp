@@ -42,14 +42,25 @@ void PngFilter::filter(const uint8_t* row, const uint8_t* prev, size_t n, unsign
     f[3][i] = uint8_t(x - ((a + b) >> 1));
     f[4][i] = uint8_t(x - paeth(a, b, c));
   }
-  // The filter whose bytes have the lowest entropy: the most of sum c log c.
+  // The filter whose bytes have the lowest entropy: the most of sum c log c. Each
+  // histogram is counted in four parts, so that runs of one value (common in
+  // residuals) do not wait on their own previous increment.
   int type = 0;
   float best = -1;
   for (int t = 0; t < 5; ++t) {
-    uint32_t histogram[256] = {};
-    for (size_t i = 0; i < n; ++i) ++histogram[f[t][i]];
+    uint32_t histogram[4][256] = {};
+    const uint8_t* bytes = f[t];
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      ++histogram[0][bytes[i]];
+      ++histogram[1][bytes[i + 1]];
+      ++histogram[2][bytes[i + 2]];
+      ++histogram[3][bytes[i + 3]];
+    }
+    for (; i < n; ++i) ++histogram[0][bytes[i]];
     float score = 0;
-    for (unsigned v = 0; v < 256; ++v) score += weight_[histogram[v]];
+    for (unsigned v = 0; v < 256; ++v)
+      score += weight_[histogram[0][v] + histogram[1][v] + histogram[2][v] + histogram[3][v]];
     if (score > best) best = score, type = t;
   }
   out[0] = uint8_t(type);

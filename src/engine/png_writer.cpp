@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "byte_order.h"
 #include "error.h"
 #include "exif.h"
+#include "large_buffer.h"
 #include "messages.h"
 #include "png_filter.h"
 #include "writers.h"
@@ -68,7 +70,8 @@ class PngWriter final : public RowSink {
   bool whole_ = true;
   MemoryBudget& budget_;
   MemoryHold wholeHold_;           // the filtered rows and their compressed form
-  std::vector<uint8_t> filtered_;  // whole mode: every filtered row
+  LargeBuffer filtered_;           // whole mode: every filtered row
+  size_t filteredUsed_ = 0;        // bytes of it written so far
   std::vector<uint8_t> previous_, current_, rowOut_;
   PngFilter filter_;
   z_stream zs_{};
@@ -182,7 +185,7 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
   whole_ = filteredBytes <= kWholeImageBytes && budget_.tryTake(2 * filteredBytes);
   if (whole_) wholeHold_ = MemoryHold::adopt(budget_, 2 * filteredBytes);
   if (whole_) {
-    filtered_.reserve(filteredBytes);
+    filtered_ = LargeBuffer(filteredBytes);
   } else {
     if (deflateInit(&zs_, kZlibLevel) != Z_OK) failWrite(messages::kOutOfMemory);
     zlibActive_ = true;
@@ -239,9 +242,8 @@ void PngWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {
     }
     uint8_t* out;
     if (whole_) {
-      size_t at = filtered_.size();
-      filtered_.resize(at + packedBytes_ + 1);
-      out = filtered_.data() + at;
+      out = filtered_.data() + filteredUsed_;
+      filteredUsed_ += packedBytes_ + 1;
     } else {
       out = rowOut_.data();
     }
@@ -261,21 +263,21 @@ void PngWriter::finish() {
     libdeflate_compressor* c =
         libdeflate_alloc_compressor(adaptiveFilter_ ? kDeflateLevel : kPaletteDeflateLevel);
     if (!c) failWrite(messages::kOutOfMemory);
-    size_t bound = libdeflate_zlib_compress_bound(c, filtered_.size());
+    size_t bound = libdeflate_zlib_compress_bound(c, filteredUsed_);
     // The bound is only reserved: pages never written are never touched.
-    std::unique_ptr<uint8_t, decltype(&std::free)> compressed(
-        static_cast<uint8_t*>(std::malloc(bound)), &std::free);
-    if (!compressed) {
+    LargeBuffer compressed;
+    try {
+      compressed = LargeBuffer(bound);
+    } catch (const std::bad_alloc&) {
       libdeflate_free_compressor(c);
       failWrite(messages::kOutOfMemory);
     }
-    size_t n =
-        libdeflate_zlib_compress(c, filtered_.data(), filtered_.size(), compressed.get(), bound);
+    size_t n = libdeflate_zlib_compress(c, filtered_.data(), filteredUsed_, compressed.data(), bound);
     libdeflate_free_compressor(c);
     if (n == 0) failWrite("Cannot compress PNG data");
-    std::vector<uint8_t>().swap(filtered_);
+    filtered_ = LargeBuffer();
     for (size_t at = 0; at < n; at += kIdatChunkBytes)
-      writeChunk("IDAT", compressed.get() + at, std::min(kIdatChunkBytes, n - at));
+      writeChunk("IDAT", compressed.data() + at, std::min(kIdatChunkBytes, n - at));
   } else {
     streamDeflate(nullptr, 0, Z_FINISH);
     deflateEnd(&zs_);
