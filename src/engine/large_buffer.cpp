@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -9,11 +10,18 @@ namespace pixmorph {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kSmallestMapped = 2 * kHugePage;
 
 }  // namespace
 
 LargeBuffer::LargeBuffer(size_t bytes) {
   if (bytes == 0) return;
+  if (bytes < kSmallestMapped) {
+    data_ = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!data_) throw std::bad_alloc();
+    size_ = bytes;
+    return;
+  }
   // Rounded up to whole huge pages, so that the tail is one too.
   const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   if (length < bytes) throw std::bad_alloc();
@@ -45,7 +53,8 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
 }
 
 void LargeBuffer::release() {
-  if (data_) munmap(data_, mapped_);
+  if (data_ && mapped_) munmap(data_, mapped_);
+  else std::free(data_);
   data_ = nullptr;
   size_ = mapped_ = 0;
 }

@@ -1,6 +1,7 @@
 // Tens of megabytes used once (an image's inflated rows), taken straight from the
 // kernel and asked for in huge pages: faulting in thousands of 4 KiB pages costs
-// more than the work done in them.
+// more than the work done in them. Small buffers come from malloc, since a huge
+// page is cleared whole however little of it is used.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // PNG encoder of our own: rows are filtered as they arrive (per row the filter
-// whose bytes have the lowest entropy) and compressed with libdeflate in one piece,
+// whose bytes have the smallest sum of absolute values) and compressed with libdeflate in one piece,
 // which is both faster and smaller than zlib. An image whose filtered data would
 // pass kWholeImageBytes is compressed with zlib as a stream instead, so very large
 // images need no more than a few rows of memory.
@@ -26,11 +26,12 @@ namespace pixmorph {
 namespace {
 
 constexpr uint64_t kWholeImageBytes = 128u << 20;
-// Filtered photographs are mostly short residuals. Measured on twelve photographs
-// (81 megapixels): level 7 writes 72.9 MB in 10.3 s, level 8 71.8 MB in 23.3 s, level 6
-// 74.0 MB; ImageMagick's default (zlib level 7, filtered) writes 73.8 MB in 25 s. Level 7
-// is the knee: smaller than ImageMagick's files at well over twice its speed. Palette
-// images gain nothing from it.
+// Filtered photographs are mostly short residuals. Measured on the twelve photographs
+// of the benchmark corpus (81 megapixels, rows filtered by the smallest sum of
+// absolute values): level 6 writes 74.0 MB, level 7 73.1 MB at 1.6 to 2 times level
+// 6's time, level 8 72.0 MB at twice level 7's. ImageMagick writes 73.8 MB, so level 7
+// is the cheapest that stays below it. Choosing rows by their entropy instead saves
+// 0.3% of the bytes and costs a fifth more time. Palette images gain nothing from it.
 constexpr int kDeflateLevel = 7;
 constexpr int kPaletteDeflateLevel = 6;
 constexpr int kProfileDeflateLevel = 6;
