@@ -13,7 +13,8 @@
 #   bench/engine_bench.sh [RUNS]        (default 3)
 # BENCH_DIR overrides the work folder (build-bench); PTGX_CORPUS names a corpus built before.
 # BENCH_TASKS picks tasks by label (e.g. "PNG->JPG@80 JPG->PNG"); BENCH_BASELINE names another
-# pixmorph-convert (one built from an older commit, say) measured as the peer "base".
+# pixmorph-convert (one built from an older commit, say) measured as the peer "base";
+# BENCH_TOOLS limits the peers (e.g. "magick pillow"; ours is always measured).
 #
 # Installs the peers with apt-get when they are missing (needs root or sudo).
 set -euo pipefail
@@ -80,7 +81,7 @@ tasks=(
   "JPG->BMP jpg bmp -"
   "JPG->JPG@60 jpg jpg 60"
 )
-tools=(ours magick gm vips pillow)
+read -r -a tools <<<"ours ${BENCH_TOOLS:-magick gm vips pillow}"
 baseline_tool=${BENCH_BASELINE:-}
 [ -n "$baseline_tool" ] && tools+=(base)
 selected=${BENCH_TASKS:-}
@@ -121,7 +122,8 @@ for task in "${tasks[@]}"; do
   slack=1e9
   case $out_ext in jpg) slack=0.02 ;; png) slack=0.05 ;; esac
   fastest="" fastest_wall=""
-  for tool in magick gm vips pillow; do
+  for tool in "${tools[@]}"; do
+    case $tool in ours|base) continue ;; esac
     [ "${wall[$tool]}" = fail ] || [ "${wall[ours]}" = fail ] && continue
     if awk -v s="${size[$tool]}" -v so="${size[ours]}" -v k="$slack" 'BEGIN { exit !(s <= so * (1 + k)) }' &&
        { [ -z "$fastest" ] || awk -v a="${wall[$tool]}" -v b="$fastest_wall" 'BEGIN { exit !(a < b) }'; }; then
