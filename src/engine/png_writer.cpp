@@ -28,10 +28,11 @@ namespace {
 constexpr uint64_t kWholeImageBytes = 128u << 20;
 // Filtered photographs are mostly short residuals. Measured on the twelve photographs
 // of the benchmark corpus (81 megapixels, rows filtered by the smallest sum of
-// absolute values): level 6 writes 74.0 MB, level 7 73.1 MB at 1.6 to 2 times level
-// 6's time, level 8 72.0 MB at twice level 7's. ImageMagick writes 73.8 MB, so level 7
-// is the cheapest that stays below it. Choosing rows by their entropy instead saves
-// 0.3% of the bytes and costs a fifth more time. Palette images gain nothing from it.
+// absolute values): level 6 writes 74.0 MB, level 7 73.1 MB in 1.7 to 2.3 times level
+// 6's time, level 8 72.0 MB in about twice level 7's. ImageMagick writes 73.9 MB and
+// GraphicsMagick 73.8 MB, so level 7 is the cheapest that stays below both. Choosing
+// rows by their entropy instead saves 0.3% of the bytes for about a tenth more time.
+// Palette images gain nothing from it.
 constexpr int kDeflateLevel = 7;
 constexpr int kPaletteDeflateLevel = 6;
 constexpr int kProfileDeflateLevel = 6;
