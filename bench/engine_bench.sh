@@ -4,12 +4,17 @@
 #   pixmorph-convert (one process per file), ImageMagick (mogrify), GraphicsMagick
 #   (gm mogrify), libvips (vips copy per file) and Pillow (one python3 process).
 # Prints per task the median wall time of RUNS runs, each peer's time and output size as a
-# ratio to ours (a time ratio above 1 means we are faster), and the peak resident memory.
+# ratio to ours (a time ratio above 1 means we are faster), and the peak resident memory;
+# then our ratio to the fastest peer whose output is no larger than ours (2% slack for JPG,
+# 5% for PNG, any size for BMP).
 # Then the JPG sizes against cjpeg at the same quality, subsampling and Huffman choice, and
 # the peak memory of converting the corpus's large image.
 #
 #   bench/engine_bench.sh [RUNS]        (default 3)
 # BENCH_DIR overrides the work folder (build-bench); PTGX_CORPUS names a corpus built before.
+# BENCH_TASKS picks tasks by label (e.g. "PNG->JPG@80 JPG->PNG"); BENCH_BASELINE names another
+# pixmorph-convert (one built from an older commit, say) measured as the peer "base";
+# BENCH_TOOLS limits the peers (e.g. "magick pillow"; ours is always measured).
 #
 # Installs the peers with apt-get when they are missing (needs root or sudo).
 set -euo pipefail
@@ -39,9 +44,11 @@ export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 VIPS_CONCURRENCY=1 OMP_THREAD_LIM
 convert_folder() {
   local tool=$1 src=$2 in=$3 out_ext=$4 q=$5 out=$6 f
   case $tool in
-    ours)
+    ours|base)
+      local binary=$convert_tool
+      [ "$tool" = base ] && binary=$baseline_tool
       for f in "$src"/*."$in"; do
-        "$convert_tool" "$f" "$out/$(basename "${f%.*}").$out_ext" "${q:-80}" >/dev/null
+        "$binary" "$f" "$out/$(basename "${f%.*}").$out_ext" "${q:-80}" >/dev/null
       done ;;
     *)
       convert_folder_with_peer "$@" ;;
@@ -53,7 +60,7 @@ measure() {
   local out=$scratch/$1
   rm -rf "$out"; mkdir -p "$out"
   export -f convert_folder convert_folder_with_peer
-  export convert_tool python
+  export convert_tool baseline_tool python
   if ! /usr/bin/time -f "%e %M" -o "$work/time.txt" \
       bash -c 'convert_folder "$@"' _ "$1" "$2" "$3" "$4" "$5" "$out" >/dev/null 2>"$work/err.txt"; then
     echo fail; return
@@ -74,12 +81,16 @@ tasks=(
   "JPG->BMP jpg bmp -"
   "JPG->JPG@60 jpg jpg 60"
 )
-tools=(ours magick gm vips pillow)
+read -r -a tools <<<"ours ${BENCH_TOOLS:-magick gm vips pillow}"
+baseline_tool=${BENCH_BASELINE:-}
+[ -n "$baseline_tool" ] && tools+=(base)
+selected=${BENCH_TASKS:-}
 
 printf '%-12s %-7s %9s %10s %10s %11s %9s\n' task tool "wall s" "time/ours" "out MB" "size/ours" "peak MB"
 for task in "${tasks[@]}"; do
   read -r label in out_ext q <<<"$task"
   [ "$q" = - ] && q=""
+  if [ -n "$selected" ] && [[ " $selected " != *" $label "* ]]; then continue; fi
   declare -A wall=() size=() peak=()
   for tool in "${tools[@]}"; do
     times=()
@@ -108,6 +119,21 @@ for task in "${tasks[@]}"; do
         -v s="${size[$tool]}" -v so="${size[ours]}" -v p="${peak[$tool]}" 'BEGIN {
       printf "%-12s %-7s %9.2f %10.2f %10.1f %11.3f %9.0f\n", l, t, w, w / wo, s / 1e6, s / so, p / 1024 }'
   done
+  slack=1e9
+  case $out_ext in jpg) slack=0.02 ;; png) slack=0.05 ;; esac
+  fastest="" fastest_wall=""
+  for tool in "${tools[@]}"; do
+    case $tool in ours|base) continue ;; esac
+    [ "${wall[$tool]}" = fail ] || [ "${wall[ours]}" = fail ] && continue
+    if awk -v s="${size[$tool]}" -v so="${size[ours]}" -v k="$slack" 'BEGIN { exit !(s <= so * (1 + k)) }' &&
+       { [ -z "$fastest" ] || awk -v a="${wall[$tool]}" -v b="$fastest_wall" 'BEGIN { exit !(a < b) }'; }; then
+      fastest=$tool fastest_wall=${wall[$tool]}
+    fi
+  done
+  if [ -n "$fastest" ]; then
+    awk -v l="$label" -v t="$fastest" -v w="$fastest_wall" -v wo="${wall[ours]}" \
+      'BEGIN { printf "%-12s ratio to the fastest peer no larger than ours (%s): %.2f\n", l, t, w / wo }'
+  fi
   unset wall size peak
 done
 
@@ -115,7 +141,8 @@ echo
 echo "JPG size against cjpeg (same quality, 4:2:0 below 90, optimised Huffman up to 16 MP):"
 ppm=$work/ppm
 for task in "BMP->JPG@80 bmp 80" "PNG->JPG@80 png 80" "JPG->JPG@60 jpg 60"; do
-  read -r label in q <<<"$task"
+ read -r label in q <<<"$task"
+  if [ -n "$selected" ] && [[ " $selected " != *" $label "* ]]; then continue; fi
   rm -rf "$ppm" "$scratch/cjpeg" "$scratch/ours"; mkdir -p "$ppm" "$scratch/cjpeg" "$scratch/ours"
   for f in "$corpus/$in"/*."$in"; do
     name=$(basename "${f%.*}")

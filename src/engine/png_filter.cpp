@@ -1,6 +1,5 @@
 #include "png_filter.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,12 +14,21 @@ inline int paeth(int a, int b, int c) {
   return pc < pab ? c : ab;
 }
 
+// Vectorised by the compiler. A row has at most 8 MiB of bytes, each counting at most
+// 128, so the sum fits 32 bits.
+uint32_t sumOfAbsoluteValues(const uint8_t* bytes, size_t n) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int v = int8_t(bytes[i]);
+    sum += uint32_t(v < 0 ? -v : v);
+  }
+  return sum;
+}
+
 }  // namespace
 
 void PngFilter::reserve(size_t rowBytes) {
   candidates_.resize(rowBytes * 5);
-  weight_.resize(rowBytes + 1);
-  for (size_t c = 1; c <= rowBytes; ++c) weight_[c] = float(double(c) * std::log2(double(c)));
 }
 
 void PngFilter::filter(const uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp,
@@ -42,15 +50,12 @@ void PngFilter::filter(const uint8_t* row, const uint8_t* prev, size_t n, unsign
     f[3][i] = uint8_t(x - ((a + b) >> 1));
     f[4][i] = uint8_t(x - paeth(a, b, c));
   }
-  // The filter whose bytes have the lowest entropy: the most of sum c log c.
+  // The filter whose bytes, read as signed, have the smallest sum of absolute values.
   int type = 0;
-  float best = -1;
+  uint64_t best = ~uint64_t{0};
   for (int t = 0; t < 5; ++t) {
-    uint32_t histogram[256] = {};
-    for (size_t i = 0; i < n; ++i) ++histogram[f[t][i]];
-    float score = 0;
-    for (unsigned v = 0; v < 256; ++v) score += weight_[histogram[v]];
-    if (score > best) best = score, type = t;
+    const uint64_t score = sumOfAbsoluteValues(f[t], n);
+    if (score < best) best = score, type = t;
   }
   out[0] = uint8_t(type);
   std::memcpy(out + 1, f[type], n);

@@ -19,7 +19,6 @@ class PngFilter {
 
  private:
   std::vector<uint8_t> candidates_;
-  std::vector<float> weight_;  // c log2 c for every count c a row can have
 };
 
 }  // namespace pixmorph

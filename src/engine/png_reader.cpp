@@ -1,6 +1,8 @@
 // PNG decoder over libspng. Rows arrive as stored (packed low bit depths, 16-bit
 // samples in host order) and are widened here, so palettes stay palettes and 16-bit
-// samples stay 16-bit. Interlaced images are decoded whole; others row by row.
+// samples stay 16-bit. Interlaced images are decoded whole; others row by row, from
+// image data inflated in one piece where that is allowed (png_whole_inflate.h) and
+// streamed through libspng otherwise.
 #include <spng.h>
 
 #include <algorithm>
@@ -9,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "checked.h"
 #include "error.h"
 #include "exif.h"
 #include "messages.h"
+#include "png_unfilter.h"
+#include "png_whole_inflate.h"
 #include "readers.h"
 
 namespace pixmorph {
@@ -43,6 +48,7 @@ class PngSource final : public RowSource {
  private:
   void decodeInterlaced(MemoryBudget& budget);
   void readTrailingChunks();
+  void readInflatedRows(uint8_t* dst, size_t stride, uint32_t count);
   void widenRow(const uint8_t* raw, uint8_t* dst) const;
 
   // Owned here so that it is freed when the constructor fails half-way too.
@@ -58,6 +64,10 @@ class PngSource final : public RowSource {
   std::vector<uint8_t> whole_;  // an interlaced image, decoded and widened
   uint32_t nextRow_ = 0;
   bool finished_ = false;
+  bool wholeInflated_ = false;
+  InflatedImage inflated_;         // the filtered rows, unfiltered in place as they are read
+  std::vector<uint8_t> zeroRow_;   // the row above the first
+  unsigned filterBytes_ = 1;       // bytes per complete pixel as stored, at least 1
 };
 
 PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
@@ -133,9 +143,18 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
   size_t imageBytes = 0;
   if (int r = spng_decoded_image_size(ctx_, SPNG_FMT_PNG, &imageBytes)) failPng(r);
   rawRowBytes_ = imageBytes / ihdr_.height;
+  raw_.resize(rawRowBytes_);
+  if (ihdr_.interlace_method == 0 &&
+      inflateWholeImage(file, rawRowBytes_ + 1, ihdr_.height, budget, inflated_)) {
+    static constexpr unsigned kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    filterBytes_ = std::max(1u, kChannels[ihdr_.color_type] * ihdr_.bit_depth / 8);
+    zeroRow_.assign(rawRowBytes_, 0);
+    wholeInflated_ = true;
+    finished_ = true;  // the chunks after the image data are checked already
+    return;
+  }
   if (int r = spng_decode_image(ctx_, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
     failPng(r);
-  raw_.resize(rawRowBytes_);
   if (ihdr_.interlace_method != 0) decodeInterlaced(budget);
 }
 
@@ -178,8 +197,32 @@ bool PngSource::releaseWholeImage(std::vector<uint8_t>& pixels, MemoryHold& hold
   return true;
 }
 
+void PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count) {
+  const size_t filteredBytes = rawRowBytes_ + 1;
+  for (uint32_t i = 0; i < count; ++i, ++nextRow_) {
+    uint8_t* row = inflated_.rows.data() + size_t{nextRow_} * filteredBytes;
+    const uint8_t* above = nextRow_ ? row - filteredBytes + 1 : zeroRow_.data();
+    unfilterRow(row[0], row + 1, above, rawRowBytes_, filterBytes_);
+    if (ihdr_.bit_depth == 16) {
+      // Stored big-endian; widenRow takes host order.
+      for (size_t at = 0; at + 1 < rawRowBytes_; at += 2) {
+        const uint16_t v = load16be(row + 1 + at);
+        std::memcpy(raw_.data() + at, &v, 2);
+      }
+      widenRow(raw_.data(), dst + i * stride);
+    } else {
+      widenRow(row + 1, dst + i * stride);
+    }
+  }
+  if (nextRow_ == info_.height) inflated_ = InflatedImage{};
+}
+
 void PngSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
   count = std::min(count, info_.height - nextRow_);
+  if (wholeInflated_) {
+    readInflatedRows(dst, stride, count);
+    return;
+  }
   if (ihdr_.interlace_method != 0) {
     const size_t rowBytes = info_.rowBytes();
     for (uint32_t i = 0; i < count; ++i, ++nextRow_)

@@ -1,5 +1,5 @@
 // PNG encoder of our own: rows are filtered as they arrive (per row the filter
-// whose bytes have the lowest entropy) and compressed with libdeflate in one piece,
+// whose bytes have the smallest sum of absolute values) and compressed with libdeflate in one piece,
 // which is both faster and smaller than zlib. An image whose filtered data would
 // pass kWholeImageBytes is compressed with zlib as a stream instead, so very large
 // images need no more than a few rows of memory.
@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "byte_order.h"
 #include "error.h"
 #include "exif.h"
+#include "large_buffer.h"
 #include "messages.h"
 #include "png_filter.h"
 #include "writers.h"
@@ -24,11 +26,13 @@ namespace pixmorph {
 namespace {
 
 constexpr uint64_t kWholeImageBytes = 128u << 20;
-// Filtered photographs are mostly short residuals. Measured on twelve photographs
-// (81 megapixels): level 7 writes 72.9 MB in 10.3 s, level 8 71.8 MB in 23.3 s, level 6
-// 74.0 MB; ImageMagick's default (zlib level 7, filtered) writes 73.8 MB in 25 s. Level 7
-// is the knee: smaller than ImageMagick's files at well over twice its speed. Palette
-// images gain nothing from it.
+// Filtered photographs are mostly short residuals. Measured on the twelve photographs
+// of the benchmark corpus (81 megapixels, rows filtered by the smallest sum of
+// absolute values): level 6 writes 74.0 MB, level 7 73.1 MB in 1.7 to 2.3 times level
+// 6's time, level 8 72.0 MB in about twice level 7's. ImageMagick writes 73.9 MB and
+// GraphicsMagick 73.8 MB, so level 7 is the cheapest that stays below both. Choosing
+// rows by their entropy instead saves 0.3% of the bytes for about a tenth more time.
+// Palette images gain nothing from it.
 constexpr int kDeflateLevel = 7;
 constexpr int kPaletteDeflateLevel = 6;
 constexpr int kProfileDeflateLevel = 6;
@@ -68,7 +72,8 @@ class PngWriter final : public RowSink {
   bool whole_ = true;
   MemoryBudget& budget_;
   MemoryHold wholeHold_;           // the filtered rows and their compressed form
-  std::vector<uint8_t> filtered_;  // whole mode: every filtered row
+  LargeBuffer filtered_;           // whole mode: every filtered row
+  size_t filteredUsed_ = 0;        // bytes of it written so far
   std::vector<uint8_t> previous_, current_, rowOut_;
   PngFilter filter_;
   z_stream zs_{};
@@ -182,7 +187,7 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
   whole_ = filteredBytes <= kWholeImageBytes && budget_.tryTake(2 * filteredBytes);
   if (whole_) wholeHold_ = MemoryHold::adopt(budget_, 2 * filteredBytes);
   if (whole_) {
-    filtered_.reserve(filteredBytes);
+    filtered_ = LargeBuffer(filteredBytes);
   } else {
     if (deflateInit(&zs_, kZlibLevel) != Z_OK) failWrite(messages::kOutOfMemory);
     zlibActive_ = true;
@@ -239,9 +244,8 @@ void PngWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {
     }
     uint8_t* out;
     if (whole_) {
-      size_t at = filtered_.size();
-      filtered_.resize(at + packedBytes_ + 1);
-      out = filtered_.data() + at;
+      out = filtered_.data() + filteredUsed_;
+      filteredUsed_ += packedBytes_ + 1;
     } else {
       out = rowOut_.data();
     }
@@ -261,21 +265,21 @@ void PngWriter::finish() {
     libdeflate_compressor* c =
         libdeflate_alloc_compressor(adaptiveFilter_ ? kDeflateLevel : kPaletteDeflateLevel);
     if (!c) failWrite(messages::kOutOfMemory);
-    size_t bound = libdeflate_zlib_compress_bound(c, filtered_.size());
+    size_t bound = libdeflate_zlib_compress_bound(c, filteredUsed_);
     // The bound is only reserved: pages never written are never touched.
-    std::unique_ptr<uint8_t, decltype(&std::free)> compressed(
-        static_cast<uint8_t*>(std::malloc(bound)), &std::free);
-    if (!compressed) {
+    LargeBuffer compressed;
+    try {
+      compressed = LargeBuffer(bound);
+    } catch (const std::bad_alloc&) {
       libdeflate_free_compressor(c);
       failWrite(messages::kOutOfMemory);
     }
-    size_t n =
-        libdeflate_zlib_compress(c, filtered_.data(), filtered_.size(), compressed.get(), bound);
+    size_t n = libdeflate_zlib_compress(c, filtered_.data(), filteredUsed_, compressed.data(), bound);
     libdeflate_free_compressor(c);
     if (n == 0) failWrite("Cannot compress PNG data");
-    std::vector<uint8_t>().swap(filtered_);
+    filtered_ = LargeBuffer();
     for (size_t at = 0; at < n; at += kIdatChunkBytes)
-      writeChunk("IDAT", compressed.get() + at, std::min(kIdatChunkBytes, n - at));
+      writeChunk("IDAT", compressed.data() + at, std::min(kIdatChunkBytes, n - at));
   } else {
     streamDeflate(nullptr, 0, Z_FINISH);
     deflateEnd(&zs_);

@@ -1,6 +1,7 @@
 // Files that declare far more than they hold are refused at once with a clear read
 // error, or converted within one conversion's memory budget; the same when four go
-// through at once. Also the checksums and metadata limits of such files.
+// through at once. Also the checksums and metadata limits of such files, and PNGs
+// whose image data is laid out or damaged in unusual ways.
 
 #include "engine_call.h"
 #include "file_probe.h"
@@ -147,6 +148,150 @@ TEST_P(DamagedPngChecksum, IsAReadError)
 
 INSTANTIATE_TEST_SUITE_P(
     Images, DamagedPngChecksum, ::testing::Values("png/pngsuite/basn2c08.png", "png/pngsuite/basi6a08.png"));
+
+// A PNG rebuilt from its chunks, with its image data changed on the way: the reader
+// takes well-formed files the quick way (all image data inflated at once) and leaves
+// the rest to the row-by-row reader, so each of these must come out as that reader
+// has it: the same pixels, or the same message.
+struct Chunk {
+    std::string type;
+    Bytes data;
+};
+
+std::vector<Chunk> png_chunks(const Bytes& png)
+{
+    std::vector<Chunk> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length =
+            uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        chunks.push_back({std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8),
+            Bytes(png.begin() + long(at) + 8, png.begin() + long(at) + 8 + long(length))});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+Bytes png_file(const std::vector<Chunk>& chunks, int damaged_crc = -1)
+{
+    Bytes out {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        Bytes body(chunks[i].type.begin(), chunks[i].type.end());
+        body.insert(body.end(), chunks[i].data.begin(), chunks[i].data.end());
+        uint32_t crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+        if (int(i) == damaged_crc)
+            crc ^= 1;
+        const auto length = static_cast<uint32_t>(chunks[i].data.size());
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<uint8_t>(length >> (24 - 8 * k)));
+        out.insert(out.end(), body.begin(), body.end());
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<uint8_t>(crc >> (24 - 8 * k)));
+    }
+    return out;
+}
+
+Bytes zlib_stream(const Bytes& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+Bytes inflated(const Bytes& stream, size_t size)
+{
+    Bytes out(size);
+    uLongf got = static_cast<uLongf>(size);
+    uncompress(out.data(), &got, stream.data(), static_cast<uLong>(stream.size()));
+    return out;
+}
+
+struct RebuiltPngCase {
+    std::string name;
+    std::string message;
+};
+
+void PrintTo(const RebuiltPngCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// basn2c08 (32 x 32 RGB): IHDR, gAMA, one IDAT, IEND.
+Bytes rebuilt_png(const std::string& name)
+{
+    const std::vector<Chunk> original = png_chunks(read_bytes(testdata_path("png/pngsuite/basn2c08.png")));
+    std::vector<Chunk> head;
+    Bytes stream;
+    for (const Chunk& c : original) {
+        if (c.type == "IDAT")
+            stream.insert(stream.end(), c.data.begin(), c.data.end());
+        else if (c.type != "IEND")
+            head.push_back(c);
+    }
+    const Bytes rows = inflated(stream, 32 * (32 * 3 + 1));
+    auto with = [&](std::vector<Chunk> middle, std::vector<Chunk> tail = {{"IEND", {}}}) {
+        std::vector<Chunk> all = head;
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const Bytes front(stream.begin(), stream.begin() + 10), back(stream.begin() + 10, stream.end());
+    if (name == "idat_split_with_an_empty_one")
+        return png_file(with({{"IDAT", front}, {"IDAT", {}}, {"IDAT", back}}));
+    if (name == "bytes_after_the_stream") {
+        Bytes longer = stream;
+        longer.insert(longer.end(), {0, 0, 0});
+        return png_file(with({{"IDAT", longer}}));
+    }
+    if (name == "stream_short_of_the_image")
+        return png_file(with({{"IDAT", zlib_stream(Bytes(rows.begin(), rows.end() - 10))}}));
+    if (name == "row_with_filter_type_7") {
+        Bytes bad = rows;
+        bad[97 * 5] = 7;
+        return png_file(with({{"IDAT", zlib_stream(bad)}}));
+    }
+    if (name == "idat_checksum_wrong")
+        return png_file(with({{"IDAT", stream}}), int(head.size()));
+    if (name == "text_between_idats")
+        return png_file(with({{"IDAT", front}, {"tEXt", {'a', 0, 'b'}}, {"IDAT", back}}));
+    if (name == "odd_keyword_after_the_image")
+        return png_file(with({{"IDAT", stream}}, {{"tEXt", {' ', 'a', 0, 'b'}}, {"IEND", {}}}));
+    if (name == "unknown_critical_chunk_after_the_image")
+        return png_file(with({{"IDAT", stream}}, {{"ABCD", {}}, {"IEND", {}}}));
+    if (name == "no_end_chunk")
+        return png_file(with({{"IDAT", stream}}, {}));
+    return png_file(with({{"IDAT", stream}}, {{"IEND", {'x'}}})); // end_chunk_with_data
+}
+
+class RebuiltPng : public ::testing::TestWithParam<RebuiltPngCase> { };
+
+TEST_P(RebuiltPng, ReadsAsTheRowByRowReaderHasIt)
+{
+    ScratchFolder folder;
+    write_bytes(folder / "in.png", rebuilt_png(GetParam().name));
+    const EngineResult result = convert_file(folder / "in.png", folder / "out.bmp");
+    ASSERT_EQ(result.message, GetParam().message);
+    if (result.message != "No Error")
+        return;
+    const EngineResult reference =
+        convert_file(testdata_path("png/pngsuite/basn2c08.png"), folder / "reference.bmp");
+    ASSERT_EQ(reference.message, "No Error");
+    EXPECT_EQ(read_bytes(folder / "out.bmp"), read_bytes(folder / "reference.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RebuiltPng,
+    ::testing::Values(RebuiltPngCase {"idat_split_with_an_empty_one", "No Error"},
+        RebuiltPngCase {"bytes_after_the_stream", "No Error"},
+        RebuiltPngCase {"odd_keyword_after_the_image", "No Error"},
+        RebuiltPngCase {"stream_short_of_the_image", "Invalid PNG file: IDAT stream too short"},
+        RebuiltPngCase {"row_with_filter_type_7", "Invalid PNG file: invalid scanline filter"},
+        RebuiltPngCase {"idat_checksum_wrong", "Invalid PNG file: invalid chunk checksum"},
+        RebuiltPngCase {"text_between_idats", "Invalid PNG file: IDAT stream too short"},
+        RebuiltPngCase {"unknown_critical_chunk_after_the_image", "Invalid PNG file: unknown critical chunk"},
+        RebuiltPngCase {"no_end_chunk", "File is truncated"},
+        RebuiltPngCase {"end_chunk_with_data", "Invalid PNG file: invalid chunk length"}),
+    [](const ::testing::TestParamInfo<RebuiltPngCase>& param) { return param.param.name; });
 
 // A profile over 255 APP2 markers' worth cannot travel to JPG; the image still converts.
 TEST(IccProfile, TooLargeForJpegIsLeftOut)

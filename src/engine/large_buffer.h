@@ -1,0 +1,33 @@
+// Tens of megabytes used once (an image's inflated rows), taken straight from the
+// kernel and asked for in huge pages: faulting in thousands of 4 KiB pages costs
+// more than the work done in them. Small buffers come from malloc, since a huge
+// page is cleared whole however little of it is used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pixmorph {
+
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  explicit LargeBuffer(size_t bytes);  // throws std::bad_alloc; contents uninitialised
+  ~LargeBuffer();
+  LargeBuffer(LargeBuffer&& other) noexcept;
+  LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void release();
+
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mapped_ = 0;
+};
+
+}  // namespace pixmorph

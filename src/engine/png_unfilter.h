@@ -1,0 +1,14 @@
+// Undoing PNG row filters in place: the reader's hot loop after inflating.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pixmorph {
+
+// Reverses filter `type` (0 to 4) on the `n` bytes of `row`, given the previous row
+// as already reconstructed (all zeros for the first row). `bpp` is the byte distance
+// to the corresponding byte of the previous pixel, at least 1.
+void unfilterRow(unsigned type, uint8_t* row, const uint8_t* previous, size_t n, unsigned bpp);
+
+}  // namespace pixmorph

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "png_unfilter.h"
+
+namespace {
+
+// The predictors as the PNG format defines them, one byte at a time.
+int predict(unsigned type, int a, int b, int c)
+{
+    switch (type) {
+    case 1:
+        return a;
+    case 2:
+        return b;
+    case 3:
+        return (a + b) / 2;
+    case 4: {
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        if (pa <= pb && pa <= pc)
+            return a;
+        return pb <= pc ? b : c;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::vector<uint8_t> filtered(unsigned type, const std::vector<uint8_t>& row, const std::vector<uint8_t>& above, unsigned bpp)
+{
+    std::vector<uint8_t> out(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? above[i - bpp] : 0;
+        out[i] = uint8_t(row[i] - predict(type, a, above[i], c));
+    }
+    return out;
+}
+
+struct UnfilterCase {
+    unsigned type;
+    unsigned bpp;
+    size_t pixels;
+    std::vector<uint8_t> values; // the samples are drawn from these (few values make Paeth ties)
+};
+
+class UnfilterRow : public ::testing::TestWithParam<UnfilterCase> { };
+
+TEST_P(UnfilterRow, UndoesTheFilterOnEveryRow)
+{
+    const UnfilterCase& param = GetParam();
+    const size_t n = param.pixels * param.bpp;
+    std::mt19937 random(param.type * 131 + param.bpp * 17 + unsigned(param.pixels));
+    std::uniform_int_distribution<size_t> pick(0, param.values.size() - 1);
+    std::vector<uint8_t> above(n, 0); // the row above the first is all zeros
+    for (int y = 0; y < 4; ++y) {
+        std::vector<uint8_t> row(n);
+        for (uint8_t& sample : row)
+            sample = param.values[pick(random)];
+        std::vector<uint8_t> work = filtered(param.type, row, above, param.bpp);
+        pixmorph::unfilterRow(param.type, work.data(), above.data(), n, param.bpp);
+        ASSERT_EQ(work, row) << "row " << y;
+        above = row;
+    }
+}
+
+const std::vector<uint8_t> kAllBytes = [] {
+    std::vector<uint8_t> all(256);
+    for (int v = 0; v < 256; ++v)
+        all[size_t(v)] = uint8_t(v);
+    return all;
+}();
+const std::vector<uint8_t> kTieProne = {0, 1, 2, 127, 128, 254, 255};
+
+std::vector<UnfilterCase> cases()
+{
+    std::vector<UnfilterCase> all;
+    for (unsigned type = 0; type <= 4; ++type)
+        for (unsigned bpp : {1u, 2u, 3u, 4u, 6u, 8u})
+            for (size_t pixels : {size_t {1}, size_t {2}, size_t {37}})
+                for (const auto* values : {&kAllBytes, &kTieProne})
+                    all.push_back({type, bpp, pixels, *values});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(FiltersAndPixelSizes, UnfilterRow, ::testing::ValuesIn(cases()),
+    [](const ::testing::TestParamInfo<UnfilterCase>& param) {
+        return "type" + std::to_string(param.param.type) + "_bpp" + std::to_string(param.param.bpp) + "_"
+            + std::to_string(param.param.pixels) + "px_" + (param.param.values.size() == 256 ? "all" : "ties");
+    });
+
+} // namespace
