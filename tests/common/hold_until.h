@@ -1,7 +1,8 @@
 #pragma once
 // An engine-call observer that holds the call of one file until the call of another has
 // begun (or a long wait has passed, when it never does): proof that two conversions
-// overlap.
+// overlap. Files are told apart by the end of their input path (a batch) or of their
+// output path (the outputs of one input).
 
 #include "convert/convert_graphics_file.h"
 
@@ -16,14 +17,18 @@ namespace ptgx::testing {
 
 class HoldUntil : public EngineCallObserver {
 public:
-    HoldUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
-    void beforeEngineCall(const QString& inputPath, const QString&) override
+    enum class Match { InputPath, OutputPath };
+    HoldUntil(QString held, QString awaited, Match match = Match::InputPath)
+        : held_(std::move(held)), awaited_(std::move(awaited)), match_(match)
+    { }
+    void beforeEngineCall(const QString& inputPath, const QString& outputPath) override
     {
+        const QString& path = match_ == Match::InputPath ? inputPath : outputPath;
         std::unique_lock lock(mutex_);
-        if (inputPath.endsWith(awaited_)) {
+        if (path.endsWith(awaited_)) {
             begun_ = true;
             changed_.notify_all();
-        } else if (inputPath.endsWith(held_)) {
+        } else if (path.endsWith(held_)) {
             changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
             awaitedBeganWhileHeld = begun_;
         }
@@ -33,6 +38,7 @@ public:
 
 private:
     QString held_, awaited_;
+    Match match_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool begun_ = false;

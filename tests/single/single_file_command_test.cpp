@@ -2,6 +2,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/run_host.h"
+#include "hold_until.h"
 #include "recording_launcher.h"
 #include "scripted_prompts.h"
 #include "support/launcher.h"
@@ -22,6 +23,7 @@
 namespace ptgx {
 namespace {
 
+using testing::HoldUntil;
 using testing::RecordingLauncher;
 
 using testing::ScriptedPrompts;
@@ -54,31 +56,6 @@ public:
 
 private:
     std::mutex mutex_;
-};
-
-// Holds the encoding of one output until that of another has begun (or a long wait has
-// passed, when it never does): proof that two outputs are encoded at once.
-class HoldOutputUntil : public EngineCallObserver {
-public:
-    HoldOutputUntil(QString held, QString awaited) : held_(std::move(held)), awaited_(std::move(awaited)) { }
-    void beforeEngineCall(const QString&, const QString& outputPath) override
-    {
-        std::unique_lock lock(mutex_);
-        if (outputPath.endsWith(awaited_)) {
-            begun_ = true;
-            changed_.notify_all();
-        } else if (outputPath.endsWith(held_)) {
-            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return begun_; });
-            awaitedBeganWhileHeld = begun_;
-        }
-    }
-    bool awaitedBeganWhileHeld = false;
-
-private:
-    QString held_, awaited_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool begun_ = false;
 };
 
 class RecordingHost : public RunHost {
@@ -432,7 +409,7 @@ TEST_F(SingleFileCommandTest, SweepDecodesOnceAndWritesWhatEachConversionWritesA
 TEST_F(SingleFileCommandTest, OutputsOfASweepAreEncodedAtOnce)
 {
     const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
-    HoldOutputUntil probe(QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q70.jpg"));
+    HoldUntil probe(QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q70.jpg"), HoldUntil::Match::OutputPath);
     run.setEngineCallObserver(&probe);
     command.setJobs(2);
 
