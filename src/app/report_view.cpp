@@ -201,8 +201,8 @@ void ReportView::paintEvent(QPaintEvent*)
             if (i < to.line) {
                 // The selected line end, as a blank after the line.
                 const int x = left + qRound(layout.lineAt(0).naturalTextWidth());
-                painter.fillRect(QRect(x, top, fontMetrics().averageCharWidth(), lineHeight),
-                    selectedFormat.background());
+                painter.fillRect(
+                    QRect(x, top, fontMetrics().averageCharWidth(), lineHeight), selectedFormat.background());
             }
         }
         layout.draw(&painter, QPointF(left, top), selected);
@@ -289,7 +289,8 @@ int ReportView::characterCount() const
 int ReportView::offsetOf(Position position) const
 {
     position = clamped(position);
-    return static_cast<int>(lineStarts_[static_cast<size_t>(position.line)]) + position.line + position.column;
+    return static_cast<int>(lineStarts_[static_cast<size_t>(position.line)]) + position.line
+        + position.column;
 }
 
 ReportView::Position ReportView::positionOfOffset(int offset) const

@@ -6,9 +6,9 @@
 // that costs several times the text itself.
 //
 // The user reads it as a text box: new text brings the end into view (between appends
-// the view stays where the user scrolled it, through resizes too); the mouse selects characters (drag, Shift+click),
-// words (double-click) and lines (triple-click); Ctrl+A, Ctrl+C and the context menu
-// select and copy; the keys scroll; screen readers get the text.
+// the view stays where the user scrolled it, through resizes too); the mouse selects characters (drag,
+// Shift+click), words (double-click) and lines (triple-click); Ctrl+A, Ctrl+C and the context menu select and
+// copy; the keys scroll; screen readers get the text.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

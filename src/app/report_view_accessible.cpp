@@ -71,7 +71,8 @@ public:
     }
     QString text(int startOffset, int endOffset) const override
     {
-        return view()->textBetween(view()->positionOfOffset(startOffset), view()->positionOfOffset(endOffset));
+        return view()->textBetween(
+            view()->positionOfOffset(startOffset), view()->positionOfOffset(endOffset));
     }
     int characterCount() const override { return view()->characterCount(); }
     QRect characterRect(int offset) const override

@@ -24,7 +24,8 @@ void DecodedInput::Release::operator()(pixmorph_decoded* decoded) const
     pixmorph_internal_release(decoded);
 }
 
-DecodedInput::DecodedInput(QByteArray inputPath, EngineCallObserver* observer, std::function<void()> decodingEnded)
+DecodedInput::DecodedInput(
+    QByteArray inputPath, EngineCallObserver* observer, std::function<void()> decodingEnded)
     : inputPath_(std::move(inputPath)), observer_(observer), decodingEnded_(std::move(decodingEnded))
 { }
 
@@ -37,7 +38,8 @@ void DecodedInput::decode()
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
     decoded_.reset(pixmorph_internal_decode(inputPath_.constData(), buffer.data(), &side));
-    decodedWithoutError_.store(decoded_ && OutcomeOfEngine(QString::fromUtf8(buffer.data()), side).succeeded(),
+    decodedWithoutError_.store(
+        decoded_ && OutcomeOfEngine(QString::fromUtf8(buffer.data()), side).succeeded(),
         std::memory_order_release);
     if (decodingEnded_)
         decodingEnded_();

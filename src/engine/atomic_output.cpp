@@ -75,7 +75,8 @@ AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
   struct stat link {};
   const bool entryExists = lstat(target_.c_str(), &link) == 0;
   struct stat target = link;
-  const bool exists = entryExists && (!S_ISLNK(link.st_mode) || stat(target_.c_str(), &target) == 0);
+  const bool exists =
+      entryExists && (!S_ISLNK(link.st_mode) || stat(target_.c_str(), &target) == 0);
   if (name_.empty() || (exists && S_ISDIR(target.st_mode))) failCreate(EISDIR);
   // Not to replace what already stands there (a dangling link included) is known now;
   // what appears later is caught when the output is put in place.

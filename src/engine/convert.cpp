@@ -133,7 +133,6 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   sink.finish();
 }
 
-
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
                  Placement placement) {
   const Format output = outputFormatOf(outputPath);

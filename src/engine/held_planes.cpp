@@ -29,7 +29,9 @@ const ColourTables& colourTables() {
   return tables;
 }
 
-uint8_t clampSample(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t clampSample(int v) {
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 // One chroma row widened 2:1 as libjpeg does it: a triangle filter (3/4 nearer, 1/4
 // further sample) with alternating rounding, or plain repetition for rows of at most
@@ -155,8 +157,8 @@ void HeldPlanes::colourRows(uint32_t firstRow, uint32_t count, uint8_t* dst, siz
         break;
       default: {  // 4:2:0: the image's first and last chroma rows stand in beyond its edges
         const size_t nearer = y / 2;
-        const size_t further = (y & 1) ? std::min(nearer + 1, chromaRows - 1)
-                                       : (nearer == 0 ? 0 : nearer - 1);
+        const size_t further =
+            (y & 1) ? std::min(nearer + 1, chromaRows - 1) : (nearer == 0 ? 0 : nearer - 1);
         widenRowBothWays(row(1, nearer), row(1, further), chromaSamples, wideCb.data());
         widenRowBothWays(row(2, nearer), row(2, further), chromaSamples, wideCr.data());
         cb = wideCb.data();

@@ -22,7 +22,9 @@ ChromaSampling samplingOf(const jpeg_decompress_struct& d) {
   return ChromaSampling::Other;
 }
 
-size_t widthOf(const jpeg_component_info& comp) { return size_t{comp.width_in_blocks} * DCTSIZE; }
+size_t widthOf(const jpeg_component_info& comp) {
+  return size_t{comp.width_in_blocks} * DCTSIZE;
+}
 
 // A plane of `height` rows, each `width` samples, and its row pointers.
 struct Plane {

@@ -24,7 +24,7 @@ enum class ChromaSampling { Other, S420, S422, S444 };
 struct YccShape {
   ChromaSampling sampling = ChromaSampling::Other;
   uint32_t width = 0, height = 0;
-  std::array<size_t, 3> columns{};  // samples a row of each component holds (whole blocks)
+  std::array<size_t, 3> columns{};   // samples a row of each component holds (whole blocks)
   std::array<size_t, 3> passRows{};  // rows of each component per iMCU row
 
   // Other for anything but three YCbCr components at 4:2:0, 4:2:2 or 4:4:4.

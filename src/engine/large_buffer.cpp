@@ -35,7 +35,9 @@ LargeBuffer::LargeBuffer(size_t bytes) {
   mapped_ = length;
 }
 
-LargeBuffer::~LargeBuffer() { release(); }
+LargeBuffer::~LargeBuffer() {
+  release();
+}
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -53,8 +55,10 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
 }
 
 void LargeBuffer::release() {
-  if (data_ && mapped_) munmap(data_, mapped_);
-  else std::free(data_);
+  if (data_ && mapped_)
+    munmap(data_, mapped_);
+  else
+    std::free(data_);
   data_ = nullptr;
   size_ = mapped_ = 0;
 }

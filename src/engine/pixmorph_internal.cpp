@@ -37,9 +37,9 @@ extern "C" int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
   if (!output_path || !*output_path)
     return reportFailure(message, error_side, -1, "No output file given");
   return runGuarded(message, error_side, [&] {
-    decoded->image.encode(output_path, jpg_quality,
-                          (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace
-                                                            : Placement::Replace);
+    decoded->image.encode(
+        output_path, jpg_quality,
+        (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace);
   });
 }
 

@@ -65,9 +65,9 @@ class PngSource final : public RowSource {
   uint32_t nextRow_ = 0;
   bool finished_ = false;
   bool wholeInflated_ = false;
-  InflatedImage inflated_;         // the filtered rows, unfiltered in place as they are read
-  std::vector<uint8_t> zeroRow_;   // the row above the first
-  unsigned filterBytes_ = 1;       // bytes per complete pixel as stored, at least 1
+  InflatedImage inflated_;        // the filtered rows, unfiltered in place as they are read
+  std::vector<uint8_t> zeroRow_;  // the row above the first
+  unsigned filterBytes_ = 1;      // bytes per complete pixel as stored, at least 1
 };
 
 PngSource::PngSource(InputFile& file, MemoryBudget& budget) {

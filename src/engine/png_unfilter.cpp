@@ -29,7 +29,8 @@ void unfilterUp(uint8_t* row, const uint8_t* prev, size_t n) {
 void unfilterAverage(uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp, size_t from) {
   const size_t lead = std::min<size_t>(bpp, n);
   for (size_t i = from; i < lead; ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
-  for (size_t i = std::max(from, lead); i < n; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+  for (size_t i = std::max(from, lead); i < n; ++i)
+    row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
 }
 
 void unfilterPaeth(uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp, size_t from) {
@@ -67,16 +68,15 @@ inline __m128i addBytes(__m128i x, __m128i y) {
 template <unsigned Bpp, typename Predict>
 size_t unfilterPixels(uint8_t* row, const uint8_t* prev, size_t n, Predict predict) {
   // Lane 3 of a three-byte pixel belongs to the next pixel.
-  const __m128i nextPixel =
-      Bpp == 3 ? _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0) : _mm_setzero_si128();
+  const __m128i nextPixel = Bpp == 3 ? _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0) : _mm_setzero_si128();
   __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
   size_t i = 0;
   for (; i + 4 <= n; i += Bpp) {
     const __m128i x = load4(row + i), b = load4(prev + i);
     a = addBytes(x, predict(a, b, c));
-    store4(row + i, Bpp == 3 ? _mm_or_si128(_mm_andnot_si128(nextPixel, a),
-                                            _mm_and_si128(nextPixel, x))
-                             : a);
+    store4(row + i, Bpp == 3
+                        ? _mm_or_si128(_mm_andnot_si128(nextPixel, a), _mm_and_si128(nextPixel, x))
+                        : a);
     c = b;
   }
   return i;
@@ -101,8 +101,7 @@ inline __m128i paethVector(__m128i a, __m128i b, __m128i c) {
 template <unsigned Bpp>
 size_t unfilterPixelsOfType(unsigned type, uint8_t* row, const uint8_t* prev, size_t n) {
   switch (type) {
-    case 1:
-      return unfilterPixels<Bpp>(row, prev, n, [](__m128i a, __m128i, __m128i) { return a; });
+    case 1: return unfilterPixels<Bpp>(row, prev, n, [](__m128i a, __m128i, __m128i) { return a; });
     case 3:
       return unfilterPixels<Bpp>(row, prev, n, [](__m128i a, __m128i b, __m128i) {
         return _mm_srli_epi16(_mm_add_epi16(a, b), 1);

@@ -43,7 +43,9 @@ bool crcMatches(const ChunkHead& chunk, const uint8_t* data, InputFile& file) {
   return crc == load32be(stored);
 }
 
-bool isLatin1Printable(uint8_t c) { return (c >= 32 && c <= 126) || c >= 161; }
+bool isLatin1Printable(uint8_t c) {
+  return (c >= 32 && c <= 126) || c >= 161;
+}
 
 // A tEXt chunk whose keyword and text any reader accepts: a keyword of 1 to 79
 // printable characters without leading, trailing or doubled spaces, and a text of
@@ -126,9 +128,8 @@ bool inflateWhole(InputFile& file, size_t filteredRowBytes, uint32_t height, Mem
   LargeBuffer rows(inflatedBytes);
   size_t consumed = 0;
   // Exactly the image's bytes, from exactly the stream: no more, no less.
-  if (libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressedBytes,
-                                    rows.data(), inflatedBytes, &consumed,
-                                    nullptr) != LIBDEFLATE_SUCCESS ||
+  if (libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressedBytes, rows.data(),
+                                    inflatedBytes, &consumed, nullptr) != LIBDEFLATE_SUCCESS ||
       consumed != compressedBytes)
     return false;
   for (uint32_t y = 0; y < height; ++y)

@@ -1,8 +1,8 @@
 // PNG encoder of our own: rows are filtered as they arrive (per row the filter
-// whose bytes have the smallest sum of absolute values) and compressed with libdeflate in one piece,
-// which is both faster and smaller than zlib. An image whose filtered data would
-// pass kWholeImageBytes is compressed with zlib as a stream instead, so very large
-// images need no more than a few rows of memory.
+// whose bytes have the smallest sum of absolute values) and compressed with libdeflate in one
+// piece, which is both faster and smaller than zlib. An image whose filtered data would pass
+// kWholeImageBytes is compressed with zlib as a stream instead, so very large images need no more
+// than a few rows of memory.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -71,9 +71,9 @@ class PngWriter final : public RowSink {
   bool adaptiveFilter_ = true;
   bool whole_ = true;
   MemoryBudget& budget_;
-  MemoryHold wholeHold_;           // the filtered rows and their compressed form
-  LargeBuffer filtered_;           // whole mode: every filtered row
-  size_t filteredUsed_ = 0;        // bytes of it written so far
+  MemoryHold wholeHold_;     // the filtered rows and their compressed form
+  LargeBuffer filtered_;     // whole mode: every filtered row
+  size_t filteredUsed_ = 0;  // bytes of it written so far
   std::vector<uint8_t> previous_, current_, rowOut_;
   PngFilter filter_;
   z_stream zs_{};
@@ -274,7 +274,8 @@ void PngWriter::finish() {
       libdeflate_free_compressor(c);
       failWrite(messages::kOutOfMemory);
     }
-    size_t n = libdeflate_zlib_compress(c, filtered_.data(), filteredUsed_, compressed.data(), bound);
+    size_t n =
+        libdeflate_zlib_compress(c, filtered_.data(), filteredUsed_, compressed.data(), bound);
     libdeflate_free_compressor(c);
     if (n == 0) failWrite("Cannot compress PNG data");
     filtered_ = LargeBuffer();

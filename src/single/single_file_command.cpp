@@ -107,7 +107,8 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
             plan.push_back({ImageFormat::Png, settings.quality, QString()});
         if (choice.jpg)
             for (const int quality : sweep.qualities)
-                plan.push_back({ImageFormat::Jpg, quality, sweep.withSuffix ? QString::number(quality) : QString()});
+                plan.push_back(
+                    {ImageFormat::Jpg, quality, sweep.withSuffix ? QString::number(quality) : QString()});
         convertOutputs(fileName, plan, outcome);
         if (choice.jpg && !outcome.stopped)
             settings.quality = sweep.qualityAfter;
@@ -156,8 +157,8 @@ void SingleFileCommand::convertOutputs(
     // One output gains nothing from holding the decoded input: it streams as ever.
     std::unique_ptr<DecodedInput> input;
     if (plan.size() > 1)
-        input = std::make_unique<DecodedInput>(
-            PathBytes(settings.inputFolder) + name.bytes, run_.engineCallObserver(), [&waiter] { waiter.wake(); });
+        input = std::make_unique<DecodedInput>(PathBytes(settings.inputFolder) + name.bytes,
+            run_.engineCallObserver(), [&waiter] { waiter.wake(); });
     // Declared after the outputs in hand and the input: it goes first, so no worker
     // outlives what it works on.
     ConversionPool pool(jobs_, [&waiter] { waiter.wake(); });
@@ -172,11 +173,13 @@ void SingleFileCommand::convertOutputs(
     const auto mayGoAhead = [&](const PlannedOutput& output) {
         if (inHand.empty())
             return true;
-        const QByteArray outputPath = outputFolder + OutputNameFor(name.bytes, FormatName(output.format), output.qualitySuffix);
+        const QByteArray outputPath =
+            outputFolder + OutputNameFor(name.bytes, FormatName(output.format), output.qualitySuffix);
         if (pathsInHand.contains(outputPath))
             return false;
         for (const auto& hand : inHand)
-            if (hand->format != output.format && (!hand->job.needsConversion || !input->decodedWithoutError()))
+            if (hand->format != output.format
+                && (!hand->job.needsConversion || !input->decodedWithoutError()))
                 return false;
         return true;
     };
@@ -225,7 +228,8 @@ void SingleFileCommand::convertOutputs(
 
             auto hand = std::make_unique<InHand>();
             hand->format = output.format;
-            hand->job = run_.prepareFile(kSingleFileConversion, name, true, output.qualitySuffix, ReportTiming::Deferred);
+            hand->job = run_.prepareFile(
+                kSingleFileConversion, name, true, output.qualitySuffix, ReportTiming::Deferred);
             InHand& prepared = *hand;
             inHand.push_back(std::move(hand));
             if (prepared.job.needsConversion) {
@@ -234,8 +238,8 @@ void SingleFileCommand::convertOutputs(
                     // this one then replaces it, as one after the other would.
                     while (inHand.size() > 1)
                         finishFront();
-                    prepared.job.replaceRule =
-                        FileExistsAt(prepared.job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+                    prepared.job.replaceRule = FileExistsAt(prepared.job.outputPath) ? ReplaceRule::MayReplace
+                                                                                     : ReplaceRule::NoReplace;
                 }
                 submit(prepared);
             }

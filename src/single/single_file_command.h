@@ -57,7 +57,8 @@ public:
     };
 
 private:
-    void convertOutputs(const QString& fileName, const std::vector<PlannedOutput>& plan, SingleFileOutcome& outcome);
+    void convertOutputs(
+        const QString& fileName, const std::vector<PlannedOutput>& plan, SingleFileOutcome& outcome);
 
     ConversionRun& run_;
     bool opensViewerPage_ = true;

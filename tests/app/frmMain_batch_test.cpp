@@ -48,12 +48,10 @@ class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
 public:
     ptgx::TargetExistsResult askTargetFileExists(const ptgx::TargetExistsRequest& request) override
     {
-        std::vector<QWidget*> locked {
-            ui->cmdConvertFiles, ui->cmdConvertSingleFile, ui->cmdSaveState[1]};
+        std::vector<QWidget*> locked {ui->cmdConvertFiles, ui->cmdConvertSingleFile, ui->cmdSaveState[1]};
         for (int i = 0; i < 2; ++i)
             locked.insert(locked.end(),
-                {ui->cmdList[i], ui->cmdFolderForImages[i], ui->txbFolderForImages[i],
-                    ui->cboFileFormat[i]});
+                {ui->cmdList[i], ui->cmdFolderForImages[i], ui->txbFolderForImages[i], ui->cboFileFormat[i]});
         anyEnabled = false;
         for (QWidget* w : locked)
             anyEnabled = anyEnabled || w->isEnabled();

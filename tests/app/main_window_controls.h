@@ -17,33 +17,33 @@ namespace ptgx::testing {
 
 struct MainWindowControls {
     explicit MainWindowControls(const QWidget& window)
-        : cmdConvertSingleFile(Control<QPushButton>(window, "cmdConvertSingleFile"))
-        , lblTopLine(Control<QLabel>(window, "lblTopLine"))
-        , cmdStop(Control<QPushButton>(window, "cmdStop"))
-        , cmdFolderForImages(pair<QPushButton>(window, "cmdFolderForImages"))
-        , txbFolderForImages(pair<QLineEdit>(window, "txbFolderForImages"))
-        , cmdClearFolderForImages {Control<QPushButton>(window, "cmdClearFolderForImages", 0),
+        : cmdConvertSingleFile(Control<QPushButton>(window, "cmdConvertSingleFile")),
+          lblTopLine(Control<QLabel>(window, "lblTopLine")),
+          cmdStop(Control<QPushButton>(window, "cmdStop")),
+          cmdFolderForImages(pair<QPushButton>(window, "cmdFolderForImages")),
+          txbFolderForImages(pair<QLineEdit>(window, "txbFolderForImages")),
+          cmdClearFolderForImages {Control<QPushButton>(window, "cmdClearFolderForImages", 0),
               Control<QPushButton>(window, "cmdClearFolderForImages", 1),
-              Control<QPushButton>(window, "cmdClearFolderForImages", 2)}
-        , lblFileFormat(pair<QLabel>(window, "lblFileFormat"))
-        , cboFileFormat(pair<QComboBox>(window, "cboFileFormat"))
-        , cmdList(pair<QPushButton>(window, "cmdList"))
-        , lblQuality(Control<QLabel>(window, "lblQuality"))
-        , txbQuality(Control<QLineEdit>(window, "txbQuality"))
-        , chkWarnOnOverwrite(Control<QCheckBox>(window, "chkWarnOnOverwrite"))
-        , chkViewMultipleInBrowser(Control<QCheckBox>(window, "chkViewMultipleInBrowser"))
-        , chkLargeWindow(Control<QCheckBox>(window, "chkLargeWindow"))
-        , cmdConvertFiles(Control<QPushButton>(window, "cmdConvertFiles"))
-        , txbReport(Control<ReportView>(window, "txbReport"))
-        , cmdSaveState(pair<QPushButton>(window, "cmdSaveState"))
-        , cmdHelp(Control<QPushButton>(window, "cmdHelp"))
-        , cmdQuit(Control<QPushButton>(window, "cmdQuit"))
-        , lblCopyrightNotice(Control<QLabel>(window, "lblCopyrightNotice"))
-        , lblOrrindale(Control<QLabel>(window, "lblOrrindale"))
-        , lblOnlineDocumentation(Control<QLabel>(window, "lblOnlineDocumentation"))
-        , cmdCopyToClipboard(Control<QPushButton>(window, "cmdCopyToClipboard"))
-        , lblConvertingFile(Control<QLabel>(window, "lblConvertingFile"))
-        , prgConverting(Control<QProgressBar>(window, "prgConverting"))
+              Control<QPushButton>(window, "cmdClearFolderForImages", 2)},
+          lblFileFormat(pair<QLabel>(window, "lblFileFormat")),
+          cboFileFormat(pair<QComboBox>(window, "cboFileFormat")),
+          cmdList(pair<QPushButton>(window, "cmdList")),
+          lblQuality(Control<QLabel>(window, "lblQuality")),
+          txbQuality(Control<QLineEdit>(window, "txbQuality")),
+          chkWarnOnOverwrite(Control<QCheckBox>(window, "chkWarnOnOverwrite")),
+          chkViewMultipleInBrowser(Control<QCheckBox>(window, "chkViewMultipleInBrowser")),
+          chkLargeWindow(Control<QCheckBox>(window, "chkLargeWindow")),
+          cmdConvertFiles(Control<QPushButton>(window, "cmdConvertFiles")),
+          txbReport(Control<ReportView>(window, "txbReport")),
+          cmdSaveState(pair<QPushButton>(window, "cmdSaveState")),
+          cmdHelp(Control<QPushButton>(window, "cmdHelp")),
+          cmdQuit(Control<QPushButton>(window, "cmdQuit")),
+          lblCopyrightNotice(Control<QLabel>(window, "lblCopyrightNotice")),
+          lblOrrindale(Control<QLabel>(window, "lblOrrindale")),
+          lblOnlineDocumentation(Control<QLabel>(window, "lblOnlineDocumentation")),
+          cmdCopyToClipboard(Control<QPushButton>(window, "cmdCopyToClipboard")),
+          lblConvertingFile(Control<QLabel>(window, "lblConvertingFile")),
+          prgConverting(Control<QProgressBar>(window, "prgConverting"))
     { }
 
     QPushButton* cmdConvertSingleFile;

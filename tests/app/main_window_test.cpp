@@ -93,8 +93,8 @@ TEST_F(MainWindowTest, StartsInItsInitialState)
     EXPECT_FALSE(ui->cmdStop->isVisible());
     EXPECT_FALSE(ui->lblConvertingFile->isVisible());
     EXPECT_FALSE(ui->prgConverting->isVisible());
-    for (QWidget* w : {static_cast<QWidget*>(ui->cmdConvertFiles),
-             static_cast<QWidget*>(ui->cmdSaveState[0]), static_cast<QWidget*>(ui->cmdSaveState[1])})
+    for (QWidget* w : {static_cast<QWidget*>(ui->cmdConvertFiles), static_cast<QWidget*>(ui->cmdSaveState[0]),
+             static_cast<QWidget*>(ui->cmdSaveState[1])})
         EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(ui->lblOnlineDocumentation->isVisible());
     EXPECT_EQ(window->focusWidget(), ui->cmdConvertSingleFile);

@@ -111,7 +111,8 @@ TEST_P(WindowQuitSignalsDuringARun, QuitsAtOnceLeavingNoPageAndNoPartialOutput)
     EXPECT_EQ(EveryEntry(folder), QStringList({"photo.bmp", "photo.jpg", "photo.png"}));
     EXPECT_EQ(ReadBytes(folder + "photo.jpg"), "old");
     const QByteArray png = ReadBytes(folder + "photo.png");
-    EXPECT_TRUE(png == "old" || (png.startsWith("\x89PNG") && png.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8))))
+    EXPECT_TRUE(
+        png == "old" || (png.startsWith("\x89PNG") && png.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8))))
         << png.left(16).toHex().toStdString();
 }
 

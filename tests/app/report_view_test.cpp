@@ -57,7 +57,8 @@ TEST_F(ReportViewTest, KeepsTheLinesOfWhatIsAppended)
         {"a line in pieces", {"a", "b\r\n", "c"}, "ab\r\nc", 2},
         {"lone CR, lone LF and U+2029 each end a line", {"x\ry\nz\u2029w"}, "x\r\ny\r\nz\r\nw", 4},
         {"blank lines", {"\r\n\r\n"}, "\r\n\r\n", 3},
-        {"other characters stay", {"tab\there \u2028 \u00e9\U0001F600"}, "tab\there \u2028 \u00e9\U0001F600", 1},
+        {"other characters stay", {"tab\there \u2028 \u00e9\U0001F600"}, "tab\there \u2028 \u00e9\U0001F600",
+            1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

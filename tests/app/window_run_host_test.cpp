@@ -119,9 +119,8 @@ TEST_F(WindowRunHostTest, AWalkLocksWhatWouldDisturbItAndShowsStop)
     EXPECT_FALSE(ui.cmdConvertSingleFile->isVisible());
     EXPECT_FALSE(ui.lblTopLine->isVisible());
     EXPECT_FALSE(ui.lblOnlineDocumentation->isVisible());
-    for (QWidget* control : {static_cast<QWidget*>(ui.cmdConvertFiles),
-             static_cast<QWidget*>(ui.cmdList[0]), static_cast<QWidget*>(ui.cmdFolderForImages[1]),
-             static_cast<QWidget*>(ui.txbFolderForImages[0]),
+    for (QWidget* control : {static_cast<QWidget*>(ui.cmdConvertFiles), static_cast<QWidget*>(ui.cmdList[0]),
+             static_cast<QWidget*>(ui.cmdFolderForImages[1]), static_cast<QWidget*>(ui.txbFolderForImages[0]),
              static_cast<QWidget*>(ui.cboFileFormat[1]), static_cast<QWidget*>(ui.txbQuality)})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(ui.cmdStop->isEnabled());

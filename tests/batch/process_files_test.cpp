@@ -277,7 +277,8 @@ TEST_F(WalkTest, TheRunsCountsGrowAsFilesFinish)
         h.run = &run;
         ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
         EXPECT_EQ(h.counts,
-            (std::vector<std::pair<std::int64_t, std::int64_t>> {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}}));
+            (std::vector<std::pair<std::int64_t, std::int64_t>> {
+                {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}}));
     }
 }
 

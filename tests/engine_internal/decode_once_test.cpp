@@ -35,8 +35,7 @@ Outcome convertAlone(const fs::path& input, const fs::path& output, int quality)
 {
     Outcome outcome;
     char message[PIXMORPH_MESSAGE_CAPACITY] = {};
-    convert_graphics_file_2(
-        "", input.c_str(), "", output.c_str(), 0, quality, 0, 0, message, &outcome.side);
+    convert_graphics_file_2("", input.c_str(), "", output.c_str(), 0, quality, 0, 0, message, &outcome.side);
     outcome.message = message;
     return outcome;
 }
@@ -114,7 +113,8 @@ protected:
         for (size_t i = 0; i < outputs.size(); ++i) {
             const std::string& name = outputs[i].name;
             EXPECT_EQ(swept[i], alone[i]) << input << " -> " << name;
-            EXPECT_EQ(fs::exists(dir / "swept" / name), fs::exists(dir / "alone" / name)) << input << " -> " << name;
+            EXPECT_EQ(fs::exists(dir / "swept" / name), fs::exists(dir / "alone" / name))
+                << input << " -> " << name;
             EXPECT_TRUE(contents(dir / "swept" / name) == contents(dir / "alone" / name))
                 << input << " -> " << name << " differs";
         }

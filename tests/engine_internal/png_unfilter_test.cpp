@@ -13,24 +13,21 @@ namespace {
 int predict(unsigned type, int a, int b, int c)
 {
     switch (type) {
-    case 1:
-        return a;
-    case 2:
-        return b;
-    case 3:
-        return (a + b) / 2;
+    case 1: return a;
+    case 2: return b;
+    case 3: return (a + b) / 2;
     case 4: {
         const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
         if (pa <= pb && pa <= pc)
             return a;
         return pb <= pc ? b : c;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-std::vector<uint8_t> filtered(unsigned type, const std::vector<uint8_t>& row, const std::vector<uint8_t>& above, unsigned bpp)
+std::vector<uint8_t> filtered(
+    unsigned type, const std::vector<uint8_t>& row, const std::vector<uint8_t>& above, unsigned bpp)
 {
     std::vector<uint8_t> out(row.size());
     for (size_t i = 0; i < row.size(); ++i) {
@@ -89,7 +86,8 @@ std::vector<UnfilterCase> cases()
 INSTANTIATE_TEST_SUITE_P(FiltersAndPixelSizes, UnfilterRow, ::testing::ValuesIn(cases()),
     [](const ::testing::TestParamInfo<UnfilterCase>& param) {
         return "type" + std::to_string(param.param.type) + "_bpp" + std::to_string(param.param.bpp) + "_"
-            + std::to_string(param.param.pixels) + "px_" + (param.param.values.size() == 256 ? "all" : "ties");
+            + std::to_string(param.param.pixels) + "px_"
+            + (param.param.values.size() == 256 ? "all" : "ties");
     });
 
 } // namespace

@@ -393,11 +393,14 @@ TEST_F(SingleFileCommandTest, SweepDecodesOnceAndWritesWhatEachConversionWritesA
             outputs << stem + QStringLiteral("_q%1.jpg").arg(quality);
         QString expected;
         for (const QString& output : outputs) {
-            const int quality = output.endsWith(QLatin1String(".jpg")) ? output.section(u'q', -1).section(u'.', 0, 0).toInt()
-                                                                      : sweepRun.settings().quality;
-            ASSERT_TRUE(ConvertGraphicsFile(input, alone + output, quality).succeeded()) << output.toStdString();
+            const int quality = output.endsWith(QLatin1String(".jpg"))
+                ? output.section(u'q', -1).section(u'.', 0, 0).toInt()
+                : sweepRun.settings().quality;
+            ASSERT_TRUE(ConvertGraphicsFile(input, alone + output, quality).succeeded())
+                << output.toStdString();
             EXPECT_EQ(Digest(caseFolder + output), Digest(alone + output)) << output.toStdString();
-            expected += QStringLiteral("%1 (%2) converted to\r\n%3 (%4)").arg(c.name, Size(input), output, Size(alone + output));
+            expected += QStringLiteral("%1 (%2) converted to\r\n%3 (%4)")
+                            .arg(c.name, Size(input), output, Size(alone + output));
             if (output.endsWith(QLatin1String(".jpg")))
                 expected += QStringLiteral(" with quality %1").arg(quality);
             expected += QStringLiteral(".\r\n\r\n");
@@ -409,7 +412,8 @@ TEST_F(SingleFileCommandTest, SweepDecodesOnceAndWritesWhatEachConversionWritesA
 TEST_F(SingleFileCommandTest, OutputsOfASweepAreEncodedAtOnce)
 {
     const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
-    HoldUntil probe(QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q70.jpg"), HoldUntil::Match::OutputPath);
+    HoldUntil probe(
+        QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q70.jpg"), HoldUntil::Match::OutputPath);
     run.setEngineCallObserver(&probe);
     command.setJobs(2);
 
@@ -423,7 +427,8 @@ TEST_F(SingleFileCommandTest, FailedReadIsReportedOncePerOutputAsBefore)
     const QString input = copyIn(kTruncatedJpg, QStringLiteral("photo.jpg"));
     const ConversionOutcome alone = ConvertGraphicsFile(input, folder + QStringLiteral("alone.bmp"), 80);
     ASSERT_EQ(alone.side, FailedSide::Read);
-    const QString block = QStringLiteral("photo.jpg (%1)\r\n*** Read error: %2\r\n\r\n").arg(Size(input), alone.message);
+    const QString block =
+        QStringLiteral("photo.jpg (%1)\r\n*** Read error: %2\r\n\r\n").arg(Size(input), alone.message);
     command.setJobs(2);
 
     // Every quality of a sweep is tried and reported; a failed BMP skips the rest.
@@ -453,7 +458,8 @@ TEST_F(SingleFileCommandTest, StopDuringASweepEndsAfterTheOutputsInHand)
     EXPECT_GE(outcome.done, 1);
     EXPECT_LT(outcome.done, outcome.planned);
     // Every output written is reported, in order, and nothing else is written.
-    const QStringList written = QDir(folder).entryList({QStringLiteral("photo_q*.jpg")}, QDir::Files, QDir::Name);
+    const QStringList written =
+        QDir(folder).entryList({QStringLiteral("photo_q*.jpg")}, QDir::Files, QDir::Name);
     EXPECT_EQ(written.size(), outcome.done);
     EXPECT_EQ(host.report.count(QStringLiteral("converted to")), outcome.done);
     for (int i = 0; i < outcome.done; ++i) {
@@ -462,7 +468,8 @@ TEST_F(SingleFileCommandTest, StopDuringASweepEndsAfterTheOutputsInHand)
         EXPECT_TRUE(host.report.contains(u'\n' + name + QStringLiteral(" ("))) << name.toStdString();
     }
     const QString page = folder + QStringLiteral("viewer01.htm");
-    EXPECT_TRUE(host.report.endsWith(QStringLiteral("Operation stopped.\r\nViewer file: ") + page + QStringLiteral("\r\n")))
+    EXPECT_TRUE(host.report.endsWith(
+        QStringLiteral("Operation stopped.\r\nViewer file: ") + page + QStringLiteral("\r\n")))
         << host.report.toStdString();
     QFile html(page);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
