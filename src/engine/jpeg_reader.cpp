@@ -44,6 +44,7 @@ constexpr uint64_t kLibjpegSlack = 32u << 20;
 JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   if (!jpegCreateDecompress(&d_, &errors_)) fail();
   state_.created = true;
+  state_.blockArrays.install(reinterpret_cast<j_common_ptr>(&d_));
   installJpegScanLimit(&d_, &state_.scanLimit, kMaxJpegScans);
   file.seek(0);
   if (!jpegReadHeader(&d_, &errors_, &state_.source, file.stream())) fail();

@@ -6,6 +6,7 @@
 
 #include "image_info.h"
 #include "input_file.h"
+#include "jpeg_block_arrays.h"
 #include "jpeg_glue.h"
 #include "memory_budget.h"
 
@@ -38,6 +39,7 @@ class JpegDecoder {
     JpegErrorManager errors;
     JpegScanLimit scanLimit;
     JpegFileSource source;
+    JpegBlockArrays blockArrays;
     bool created = false;
     ~State() {
       if (created) jpeg_destroy_decompress(&d);

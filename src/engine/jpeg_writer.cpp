@@ -34,6 +34,7 @@ void JpegEncoder::setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input) 
   const bool gray = input == JCS_GRAYSCALE;
   if (!jpegCreateCompress(&c_, &errors_)) fail();
   created_ = true;
+  blockArrays_.install(reinterpret_cast<j_common_ptr>(&c_));
   c_.image_width = image.width;
   c_.image_height = image.height;
   c_.input_components = gray ? 1 : 3;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image_info.h"
+#include "jpeg_block_arrays.h"
 #include "jpeg_glue.h"
 #include "memory_budget.h"
 
@@ -42,6 +43,7 @@ class JpegEncoder {
   int quality_;
   MemoryBudget& budget_;
   MemoryHold coefficientHold_;
+  JpegBlockArrays blockArrays_;  // declared first: used until c_ is destroyed
   jpeg_compress_struct c_;
   JpegErrorManager errors_;
   bool created_ = false;

@@ -10,7 +10,7 @@ namespace pixmorph {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kSmallestMapped = 2 * kHugePage;
+constexpr size_t kSmallestMapped = kHugePage / 2;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
-// Tens of megabytes used once (an image's inflated rows), taken straight from the
-// kernel and asked for in huge pages: faulting in thousands of 4 KiB pages costs
-// more than the work done in them. Small buffers come from malloc, since a huge
-// page is cleared whole however little of it is used.
+// Megabytes used once (an image's inflated rows, libjpeg's coefficient arrays), taken
+// straight from the kernel and asked for in huge pages: faulting in thousands of 4 KiB
+// pages costs more than the work done in them. Buffers under 1 MiB come from malloc,
+// since a huge page is cleared whole however little of it is used.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,8 @@ class LargeBuffer {
 
   uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
+  // True where the buffer came straight from the kernel, whose pages start out zero.
+  bool startsZeroed() const { return mapped_ != 0; }
 
  private:
   void release();
