@@ -69,6 +69,7 @@ void JpegEncoder::setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input) 
 
 void JpegEncoder::start(const ImageInfo& image, bool rawData) {
   if (!jpegStartCompress(&c_, &errors_, rawData)) fail();
+  huffmanTally_.install(&c_);
   if (!image.exif.empty()) {
     std::vector<uint8_t> app1 = exifWithUprightOrientation(image.exif);
     if (app1.size() + 6 <= 65533) {

@@ -6,6 +6,7 @@
 
 #include "image_info.h"
 #include "jpeg_block_arrays.h"
+#include "jpeg_huffman_tally.h"
 #include "jpeg_glue.h"
 #include "memory_budget.h"
 
@@ -43,7 +44,9 @@ class JpegEncoder {
   int quality_;
   MemoryBudget& budget_;
   MemoryHold coefficientHold_;
-  JpegBlockArrays blockArrays_;  // declared first: used until c_ is destroyed
+  // Declared before c_: libjpeg uses them until c_ is destroyed.
+  JpegBlockArrays blockArrays_;
+  JpegHuffmanTally huffmanTally_;
   jpeg_compress_struct c_;
   JpegErrorManager errors_;
   bool created_ = false;
