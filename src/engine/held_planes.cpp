@@ -112,7 +112,7 @@ HeldPlanes::HeldPlanes(JpegDecoder& decoder, const YccShape& shape, MemoryHold h
   std::array<std::vector<JSAMPROW>, 3> rows;
   for (int c = 0; c < 3; ++c) {
     const size_t height = shape.passRows[c] * passes_;
-    planes_[c].resize(shape.columns[c] * height);
+    planes_[c] = LargeBuffer(shape.columns[c] * height);  // every row is decoded into
     rows[c].resize(height);
     for (size_t y = 0; y < height; ++y) rows[c][y] = planes_[c].data() + y * shape.columns[c];
   }

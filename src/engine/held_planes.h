@@ -9,6 +9,7 @@
 
 #include "jpeg_reader.h"
 #include "jpeg_recompress.h"
+#include "large_buffer.h"
 #include "memory_budget.h"
 #include "row_source.h"
 
@@ -41,7 +42,7 @@ class HeldPlanes {
   YccShape shape_;
   size_t passes_ = 0;
   MemoryHold hold_;
-  std::array<std::vector<uint8_t>, 3> planes_;
+  std::array<LargeBuffer, 3> planes_;
 };
 
 // Rows of the held planes as RGB (or BGR), described by `info` (the decoder's, whose
