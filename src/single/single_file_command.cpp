@@ -145,7 +145,10 @@ void SingleFileCommand::convertOutputs(
         ImageFormat format;
         std::atomic<bool> converted {false};
     };
-    // Enough in hand that no worker waits for this thread; one at a time without others.
+    // Enough being encoded that no worker waits for this thread; one at a time without
+    // other workers. Outputs already encoded and waiting for an earlier one to be
+    // finished do not count: a slow output at the front (a JPG at 90, whose chroma is
+    // whole) must not leave the other workers idle.
     const size_t window = jobs_ == 1 ? 1 : static_cast<size_t>(jobs_) * 2;
     std::deque<std::unique_ptr<InHand>> inHand;
     QSet<QByteArray> pathsInHand; // output paths of the outputs in hand being converted
@@ -193,6 +196,11 @@ void SingleFileCommand::convertOutputs(
             h->converted.store(true, std::memory_order_release);
         });
     };
+    const auto encoding = [&] {
+        return static_cast<size_t>(std::count_if(inHand.begin(), inHand.end(), [](const auto& hand) {
+            return hand->job.needsConversion && !hand->converted.load(std::memory_order_acquire);
+        }));
+    };
     // Finishes the first output in hand once it is converted; false while it is not yet.
     const auto finishFront = [&] {
         InHand& front = *inHand.front();
@@ -219,7 +227,8 @@ void SingleFileCommand::convertOutputs(
     };
 
     for (;;) {
-        while (handOut && next < plan.size() && inHand.size() < window && mayGoAhead(plan[next])) {
+        while (handOut && next < plan.size() && (jobs_ == 1 ? inHand.size() : encoding()) < window
+            && mayGoAhead(plan[next])) {
             const PlannedOutput& output = plan[next++];
             settings.outputFormat = output.format;
             if (output.format == ImageFormat::Jpg)

@@ -422,6 +422,21 @@ TEST_F(SingleFileCommandTest, OutputsOfASweepAreEncodedAtOnce)
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
 }
 
+TEST_F(SingleFileCommandTest, ASlowOutputAtTheFrontDoesNotHoldBackTheOthers)
+{
+    // The other worker encodes every later output while the first is still being encoded.
+    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
+    HoldUntil probe(
+        QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q10.jpg"), HoldUntil::Match::OutputPath);
+    run.setEngineCallObserver(&probe);
+    command.setJobs(2);
+
+    EXPECT_TRUE(command.convert(input, jpgRange(90, 10, -10)).allDone());
+
+    EXPECT_TRUE(probe.awaitedBeganWhileHeld);
+    EXPECT_EQ(host.report.count(QStringLiteral("converted to")), 9);
+}
+
 TEST_F(SingleFileCommandTest, FailedReadIsReportedOncePerOutputAsBefore)
 {
     const QString input = copyIn(kTruncatedJpg, QStringLiteral("photo.jpg"));
