@@ -17,7 +17,7 @@ namespace {
 // The held pixels, read again from the top for each output.
 class HeldPixelsSource final : public RowSource {
  public:
-  HeldPixelsSource(const ImageInfo& info, const std::vector<uint8_t>& pixels)
+  HeldPixelsSource(const ImageInfo& info, const LargeBuffer& pixels)
       : info_(info), pixels_(pixels) {}
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
@@ -30,7 +30,7 @@ class HeldPixelsSource final : public RowSource {
 
  private:
   const ImageInfo& info_;
-  const std::vector<uint8_t>& pixels_;
+  const LargeBuffer& pixels_;
   uint32_t nextRow_ = 0;
 };
 
@@ -44,7 +44,7 @@ DecodedImage::DecodedImage(std::string inputPath)
   } catch (...) {
     failure_ = std::current_exception();
     planes_.reset();
-    pixels_.clear();
+    pixels_ = LargeBuffer();
     pixelsHold_.reset();
   }
 }
@@ -87,7 +87,7 @@ void DecodedImage::decode() {
   const uint64_t bytes = uint64_t{info_.rowBytes()} * info_.height;
   if (!holdWhole(bytes)) return;
   pixelsHold_ = MemoryHold::adopt(budget_, bytes);
-  pixels_.resize(info_.rowBytes() * info_.height);
+  pixels_ = LargeBuffer(info_.rowBytes() * info_.height);  // every row is read into
   source->readRows(pixels_.data(), info_.rowBytes(), info_.height);
 }
 

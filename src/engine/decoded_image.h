@@ -11,6 +11,7 @@
 #include "atomic_output.h"
 #include "held_planes.h"
 #include "image_info.h"
+#include "large_buffer.h"
 #include "memory_budget.h"
 
 namespace pixmorph {
@@ -45,7 +46,7 @@ class DecodedImage {
   bool convertEach_ = false;        // not held: every encode converts the file itself
   ImageInfo info_;
   std::unique_ptr<HeldPlanes> planes_;
-  std::vector<uint8_t> pixels_;  // upright, rows packed, in info_.layout
+  LargeBuffer pixels_;  // upright, rows packed, in info_.layout
   MemoryHold pixelsHold_;
 };
 

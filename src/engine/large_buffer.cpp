@@ -14,10 +14,10 @@ constexpr size_t kSmallestMapped = kHugePage / 2;
 
 }  // namespace
 
-LargeBuffer::LargeBuffer(size_t bytes) {
+LargeBuffer::LargeBuffer(size_t bytes, Fill fill) {
   if (bytes == 0) return;
   if (bytes < kSmallestMapped) {
-    data_ = static_cast<uint8_t*>(std::malloc(bytes));
+    data_ = static_cast<uint8_t*>(fill == Fill::Zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!data_) throw std::bad_alloc();
     size_ = bytes;
     return;

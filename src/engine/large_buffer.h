@@ -11,8 +11,9 @@ namespace pixmorph {
 
 class LargeBuffer {
  public:
+  enum class Fill { Uninitialised, Zero };
   LargeBuffer() = default;
-  explicit LargeBuffer(size_t bytes);  // throws std::bad_alloc; contents uninitialised
+  explicit LargeBuffer(size_t bytes, Fill fill = Fill::Uninitialised);  // throws std::bad_alloc
   ~LargeBuffer();
   LargeBuffer(LargeBuffer&& other) noexcept;
   LargeBuffer& operator=(LargeBuffer&& other) noexcept;
@@ -21,6 +22,10 @@ class LargeBuffer {
 
   uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
+  // Forgets the bytes past `bytes` (kept mapped until the buffer goes).
+  void shrink(size_t bytes) {
+    if (bytes < size_) size_ = bytes;
+  }
   // True where the buffer came straight from the kernel, whose pages start out zero.
   bool startsZeroed() const { return mapped_ != 0; }
 

@@ -21,7 +21,7 @@ class UprightSource final : public RowSource {
     // into a buffer of our own and then let go, with what its decoder held.
     if (!source->releaseWholeImage(pixels_, hold_)) {
       hold_ = MemoryHold(budget, uint64_t{info_.rowBytes()} * info_.height);
-      pixels_.resize(info_.rowBytes() * info_.height);
+      pixels_ = LargeBuffer(info_.rowBytes() * info_.height);  // every row is read into
       source->readRows(pixels_.data(), info_.rowBytes(), info_.height);
     }
     source.reset();
@@ -50,7 +50,7 @@ class UprightSource final : public RowSource {
           default: break;
         }
         std::memcpy(out + size_t{x} * pixelBytes_,
-                    &pixels_[sy * rowBytes + size_t{sx} * pixelBytes_], pixelBytes_);
+                    pixels_.data() + sy * rowBytes + size_t{sx} * pixelBytes_, pixelBytes_);
       }
     }
   }
@@ -61,7 +61,7 @@ class UprightSource final : public RowSource {
   uint32_t sourceWidth_ = 0, sourceHeight_ = 0;
   unsigned pixelBytes_ = 1;
   MemoryHold hold_;
-  std::vector<uint8_t> pixels_;
+  LargeBuffer pixels_;
   uint32_t nextRow_ = 0;
 };
 

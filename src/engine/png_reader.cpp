@@ -43,7 +43,7 @@ class PngSource final : public RowSource {
   PngSource(InputFile& file, MemoryBudget& budget);
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
-  bool releaseWholeImage(std::vector<uint8_t>& pixels, MemoryHold& hold) override;
+  bool releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) override;
 
  private:
   void decodeInterlaced(MemoryBudget& budget);
@@ -61,7 +61,7 @@ class PngSource final : public RowSource {
   size_t rawRowBytes_ = 0;
   std::vector<uint8_t> raw_;  // one row as stored
   MemoryHold wholeHold_;
-  std::vector<uint8_t> whole_;  // an interlaced image, decoded and widened
+  LargeBuffer whole_;  // an interlaced image, decoded and widened
   uint32_t nextRow_ = 0;
   bool finished_ = false;
   bool wholeInflated_ = false;
@@ -166,7 +166,8 @@ void PngSource::decodeInterlaced(MemoryBudget& budget) {
   const size_t rowBytes = info_.rowBytes();
   const uint64_t bytes = uint64_t{std::max(rowBytes, rawRowBytes_)} * info_.height;
   wholeHold_ = MemoryHold(budget, bytes);
-  whole_.resize(bytes);
+  // Zero: libspng may merge a pass's samples into the bytes of earlier ones.
+  whole_ = LargeBuffer(bytes, LargeBuffer::Fill::Zero);
   for (;;) {
     spng_row_info row{};
     int r = spng_get_row_info(ctx_, &row);
@@ -181,7 +182,7 @@ void PngSource::decodeInterlaced(MemoryBudget& budget) {
     std::memcpy(raw_.data(), whole_.data() + size_t{y} * rawRowBytes_, rawRowBytes_);
     widenRow(raw_.data(), whole_.data() + size_t{y} * rowBytes);
   }
-  whole_.resize(rowBytes * info_.height);
+  whole_.shrink(rowBytes * info_.height);
 }
 
 // Reads what follows the image data, so a damaged checksum or a missing end is noticed.
@@ -190,7 +191,7 @@ void PngSource::readTrailingChunks() {
   if (int r = spng_decode_chunks(ctx_); r != 0 && r != SPNG_EOI) failPng(r);
 }
 
-bool PngSource::releaseWholeImage(std::vector<uint8_t>& pixels, MemoryHold& hold) {
+bool PngSource::releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) {
   if (ihdr_.interlace_method == 0 || nextRow_ != 0) return false;
   pixels = std::move(whole_);
   hold = std::move(wholeHold_);

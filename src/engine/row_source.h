@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_info.h"
+#include "large_buffer.h"
 #include "memory_budget.h"
 
 namespace pixmorph {
@@ -21,9 +22,7 @@ class RowSource {
   // A source that holds its whole decoded image in info().layout, rows packed, may
   // hand it over with its count in the budget instead of being read (so that a
   // stage needing the whole image does not hold it twice). Returns false otherwise.
-  virtual bool releaseWholeImage(std::vector<uint8_t>& /*pixels*/, MemoryHold& /*hold*/) {
-    return false;
-  }
+  virtual bool releaseWholeImage(LargeBuffer& /*pixels*/, MemoryHold& /*hold*/) { return false; }
 };
 
 }  // namespace pixmorph

@@ -47,6 +47,7 @@ const std::vector<HostileCase>& hostile_cases()
         {"progressive_cmyk_16384_orientation_6", "Image too large", 1},
         // The entropy-coded data ends before the last row: refused, not filled with grey.
         {"sequential_16384_empty_scan", "File is truncated", 1},
+        {"sequential_16384_empty_scan_orientation_6", "File is truncated", 1},
         {"sequential_cut_with_end_marker", "File is truncated", 1},
         {"sequential_complete", "No Error", 0},
         {"progressive_150_scans", "Too many scans in JPG file (more than 100)", 1},

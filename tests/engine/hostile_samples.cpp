@@ -143,9 +143,9 @@ Bytes sequential_grey(size_t keep)
     return out;
 }
 
-Bytes empty_sequential_huge()
+Bytes empty_sequential_huge(int orientation)
 {
-    const JpegShape s {16384, 16384, 1, false, 0};
+    const JpegShape s {16384, 16384, 1, false, orientation};
     Bytes out = jpeg_head(s);
     scan_header(out, s);
     end_of_image(out);
@@ -231,7 +231,11 @@ const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
             }},
         {"sequential_16384_empty_scan",
             [] {
-                return Sample {"", ".jpg", empty_sequential_huge()};
+                return Sample {"", ".jpg", empty_sequential_huge(0)};
+            }},
+        {"sequential_16384_empty_scan_orientation_6",
+            [] {
+                return Sample {"", ".jpg", empty_sequential_huge(6)};
             }},
         {"sequential_cut_with_end_marker",
             [] {

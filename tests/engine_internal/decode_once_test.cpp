@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "decoded_image.h"
+#include "hostile_samples.h"
 #include "memory_budget.h"
 #include "pixmorph.h"
 #include "pixmorph_internal.h"
@@ -197,6 +199,36 @@ TEST_F(DecodeOnce, FailedReadingIsReportedByEveryOutputAsAlone)
         EXPECT_EQ(encode(decoded.handle, dir / "swept" / "out.gif", 80),
             convertAlone(kData / input, dir / "alone" / "out.gif", 80))
             << input;
+    }
+}
+
+// Pages this thread has touched for the first time so far.
+long touchedPages()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A 140-byte JPEG that declares 16384 x 16384 and ends before its first row: the
+// whole image's buffer is taken, but only what is decoded into may be touched.
+TEST_F(DecodeOnce, AFileEndingBeforeItsFirstRowTouchesLittleMemory)
+{
+    constexpr long kFewPages = 16384; // 64 MiB in 4 KiB pages; the image is 256 MiB
+    for (const std::string name : {"sequential_16384_empty_scan", "sequential_16384_empty_scan_orientation_6"}) {
+        const hostile_samples::Sample sample = hostile_samples::sample(name);
+        const fs::path input = dir / (name + sample.extension);
+        std::ofstream(input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(sample.bytes.data()), std::streamsize(sample.bytes.size()));
+
+        long before = touchedPages();
+        const Decoded decoded(input);
+        EXPECT_EQ(decoded.decoding, (Outcome {"File is truncated", 1})) << name;
+        EXPECT_LT(touchedPages() - before, kFewPages) << name << ", decoded once";
+
+        before = touchedPages();
+        EXPECT_EQ(convertAlone(input, dir / "alone" / "out.bmp", 80), (Outcome {"File is truncated", 1})) << name;
+        EXPECT_LT(touchedPages() - before, kFewPages) << name << ", converted alone";
     }
 }
 
