@@ -31,15 +31,21 @@ DecodedInput::DecodedInput(
 
 DecodedInput::~DecodedInput() = default;
 
-void DecodedInput::decode()
+void DecodedInput::open()
 {
     if (observer_)
         observer_->decodeStarting(QString::fromUtf8(inputPath_));
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
-    decoded_.reset(pixmorph_internal_decode(inputPath_.constData(), buffer.data(), &side));
-    decodedWithoutError_.store(
-        decoded_ && OutcomeOfEngine(QString::fromUtf8(buffer.data()), side).succeeded(),
+    decoded_.reset(pixmorph_internal_open(inputPath_.constData(), buffer.data(), &side));
+}
+
+void DecodedInput::finishDecoding()
+{
+    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
+    std::int32_t side = 0;
+    const std::int32_t written = pixmorph_internal_finish_decoding(decoded_.get(), buffer.data(), &side);
+    decodedWithoutError_.store(OutcomeOfEngine(MessageText(buffer, written), side).succeeded(),
         std::memory_order_release);
     if (decodingEnded_)
         decodingEnded_();
@@ -47,10 +53,17 @@ void DecodedInput::decode()
 
 ConversionOutcome DecodedInput::convert(const QByteArray& outputPath, int quality, ReplaceRule rule)
 {
-    std::call_once(decodeOnce_, [this] { decode(); });
+    std::call_once(openOnce_, [this] { open(); });
     // Without a handle (no memory even for that) the file is converted on its own.
-    if (!decoded_)
+    if (!decoded_) {
+        if (!decodingClaimed_.exchange(true) && decodingEnded_)
+            decodingEnded_();
         return ConvertGraphicsFile(inputPath_, outputPath, quality, rule, observer_);
+    }
+    // The first output decodes the image before encoding itself; the others meanwhile
+    // encode what is decoded.
+    if (!decodingClaimed_.exchange(true))
+        finishDecoding();
 
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;

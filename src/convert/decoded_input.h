@@ -26,14 +26,16 @@ public:
     DecodedInput& operator=(const DecodedInput&) = delete;
 
     // Writes `outputPath` from the input. The first call decodes the input; calls on
-    // other threads meanwhile wait for it. Thread-safe.
+    // other threads meanwhile wait for it to be opened, then encode each part of the
+    // image as it is decoded. Thread-safe.
     ConversionOutcome convert(const QByteArray& outputPath, int quality, ReplaceRule rule);
 
     // The decoding has ended and read the input: no output can fail on reading any more.
     bool decodedWithoutError() const { return decodedWithoutError_.load(std::memory_order_acquire); }
 
 private:
-    void decode();
+    void open();
+    void finishDecoding();
 
     struct Release {
         void operator()(pixmorph_decoded* decoded) const;
@@ -42,7 +44,8 @@ private:
     QByteArray inputPath_;
     EngineCallObserver* observer_;
     std::function<void()> decodingEnded_;
-    std::once_flag decodeOnce_;
+    std::once_flag openOnce_;
+    std::atomic<bool> decodingClaimed_ {false};
     std::unique_ptr<pixmorph_decoded, Release> decoded_;
     std::atomic<bool> decodedWithoutError_ {false};
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert.h"
+#include "input_file.h"
 #include "error.h"
 #include "jpeg_reader.h"
 #include "jpeg_recompress.h"
@@ -36,16 +37,31 @@ class HeldPixelsSource final : public RowSource {
 
 }  // namespace
 
+// What decoding the planes needs after the header: the file, libjpeg's decoder,
+// and the rows a conversion counts while a decoder works.
+struct DecodedImage::PendingDecode {
+  PendingDecode(MemoryBudget& budget, const std::string& inputPath)
+      : rowsInFlight(budget, kRowsInFlightBytes), file(inputPath) {}
+  MemoryHold rowsInFlight;
+  InputFile file;
+  std::unique_ptr<JpegDecoder> decoder;
+};
+
 DecodedImage::DecodedImage(std::string inputPath)
     : inputPath_(std::move(inputPath)),
       budget_(kMaxHeldBytes, processMemoryPool(), MemoryBudget::Kind::Standing) {
   try {
-    decode();
+    open();
   } catch (...) {
     failure_ = std::current_exception();
+    pending_.reset();
     planes_.reset();
     pixels_ = LargeBuffer();
     pixelsHold_.reset();
+  }
+  if (!pending_) {  // nothing left to decode
+    decodingClaimed_ = true;
+    decodingEnded_ = true;
   }
 }
 
@@ -60,15 +76,14 @@ bool DecodedImage::holdWhole(uint64_t bytes) {
   return false;
 }
 
-void DecodedImage::decode() {
-  // The rows a conversion counts first, while the decoders work.
-  MemoryHold rowsInFlight(budget_, kRowsInFlightBytes);
-  InputFile file(inputPath_);
-  const Format input = inputFormat(file, inputPath_);
+void DecodedImage::open() {
+  auto pending = std::make_unique<PendingDecode>(budget_, inputPath_);
+  const Format input = inputFormat(pending->file, inputPath_);
   // Everything up to a decoder's start fails before a conversion creates its output;
   // reading the pixels fails after it.
   if (input == Format::Jpeg) {
-    JpegDecoder decoder(file, budget_);
+    pending->decoder = std::make_unique<JpegDecoder>(pending->file, budget_);
+    JpegDecoder& decoder = *pending->decoder;
     const YccShape shape = YccShape::of(decoder.cinfo());
     if (decoder.info().orientation == 1 && shape.sampling != ChromaSampling::Other) {
       decoder.startRaw();
@@ -76,11 +91,14 @@ void DecodedImage::decode() {
       const uint64_t bytes = HeldPlanes::bytesFor(shape, decoder.cinfo());
       if (!holdWhole(bytes)) return;
       info_ = decoder.info();
-      planes_ = std::make_unique<HeldPlanes>(decoder, shape, MemoryHold::adopt(budget_, bytes));
+      planes_ =
+          std::make_unique<HeldPlanes>(decoder.cinfo(), shape, MemoryHold::adopt(budget_, bytes));
+      pending_ = std::move(pending);
       return;
     }
+    pending->decoder.reset();
   }
-  std::unique_ptr<RowSource> source = openSource(file, input, Format::Png, budget_);
+  std::unique_ptr<RowSource> source = openSource(pending->file, input, Format::Png, budget_);
   failedAfterOutput_ = true;
   info_ = source->info();
   if (source->releaseWholeImage(pixels_, pixelsHold_)) return;
@@ -91,6 +109,58 @@ void DecodedImage::decode() {
   source->readRows(pixels_.data(), info_.rowBytes(), info_.height);
 }
 
+void DecodedImage::finishDecoding() const {
+  if (!decodingClaimed_.exchange(true)) {
+    decodePlanes();
+    return;
+  }
+  std::unique_lock lock(progressMutex_);
+  progressed_.wait(lock, [&] { return decodingEnded_; });
+}
+
+void DecodedImage::decodePlanes() const {
+  std::exception_ptr failure;
+  try {
+    for (size_t pass = 0; pass < planes_->passes(); ++pass) {
+      planes_->decodePass(*pending_->decoder, pass);
+      {
+        const std::lock_guard lock(progressMutex_);
+        passesDecoded_ = pass + 1;
+      }
+      progressed_.notify_all();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The planes stay, failed or not: encodes may still be reading the rows they have.
+  pending_.reset();
+  {
+    const std::lock_guard lock(progressMutex_);
+    failure_ = failure;
+    decodingEnded_ = true;
+  }
+  progressed_.notify_all();
+}
+
+void DecodedImage::awaitPasses(size_t passes) const {
+  std::unique_lock lock(progressMutex_);
+  progressed_.wait(lock, [&] { return passesDecoded_ >= passes || decodingEnded_; });
+  if (passesDecoded_ >= passes) return;
+  if (failure_) std::rethrow_exception(failure_);
+  failRead(messages::kTruncated);  // ended short without a failure: never expected
+}
+
+void DecodedImage::awaitRows(uint32_t endRow) const {
+  // One pass more than the rows: widening chroma reads the row below.
+  const size_t passRows = planes_->shape().passRows[0];
+  awaitPasses(std::min(planes_->passes(), (endRow + passRows - 1) / passRows + 1));
+}
+
+std::exception_ptr DecodedImage::failure() const {
+  const std::lock_guard lock(progressMutex_);
+  return failure_;
+}
+
 void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
                           Placement placement) const {
   const Format output = outputFormatOf(outputPath);
@@ -99,10 +169,13 @@ void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
     convertFile(inputPath_, outputPath, jpgQuality, placement);
     return;
   }
-  if (failure_) {
+  if (const std::exception_ptr failed = failure()) {
     if (failedAfterOutput_) AtomicOutput out(outputPath, placement);  // its failure comes first
-    std::rethrow_exception(failure_);
+    std::rethrow_exception(failed);
   }
+  // The first to need the rows decodes them; encodes on other threads meanwhile take
+  // each pass as it is decoded.
+  if (!decodingClaimed_.exchange(true)) decodePlanes();
 
   MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
   MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
@@ -111,10 +184,14 @@ void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
     if (output == Format::Jpeg && planesServe(planes_->shape().sampling, jpgQuality)) {
       size_t pass = 0;
       encodeFromPlanes(planes_->shape(), info_, jpgQuality, outputPath, placement, budget,
-                       [&](JSAMPIMAGE planes) { planes_->copyPass(pass++, planes); });
+                       [&](JSAMPIMAGE planes) {
+                         awaitPasses(pass + 1);
+                         planes_->copyPass(pass++, planes);
+                       });
       return;
     }
-    source = makeHeldPlanesSource(*planes_, info_, output == Format::Bmp);
+    source = makeHeldPlanesSource(*planes_, info_, output == Format::Bmp,
+                                  [this](uint32_t endRow) { awaitRows(endRow); });
   } else {
     source = std::make_unique<HeldPixelsSource>(info_, pixels_);
   }

@@ -80,13 +80,15 @@ void widenRowBothWays(const uint8_t* nearer, const uint8_t* further, size_t samp
 
 class HeldPlanesSource final : public RowSource {
  public:
-  HeldPlanesSource(const HeldPlanes& planes, ImageInfo info, bool bgr)
-      : planes_(planes), info_(std::move(info)), bgr_(bgr) {
+  HeldPlanesSource(const HeldPlanes& planes, ImageInfo info, bool bgr,
+                   std::function<void(uint32_t)> awaitRows)
+      : planes_(planes), info_(std::move(info)), bgr_(bgr), awaitRows_(std::move(awaitRows)) {
     info_.layout = bgr ? PixelLayout::Bgr8 : PixelLayout::Rgb8;
   }
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
     count = std::min(count, info_.height - nextRow_);
+    awaitRows_(nextRow_ + count);
     planes_.colourRows(nextRow_, count, dst, stride, bgr_);
     nextRow_ += count;
   }
@@ -95,6 +97,7 @@ class HeldPlanesSource final : public RowSource {
   const HeldPlanes& planes_;
   ImageInfo info_;
   bool bgr_;
+  std::function<void(uint32_t)> awaitRows_;
   uint32_t nextRow_ = 0;
 };
 
@@ -107,22 +110,22 @@ uint64_t HeldPlanes::bytesFor(const YccShape& shape, const jpeg_decompress_struc
   return bytes;
 }
 
-HeldPlanes::HeldPlanes(JpegDecoder& decoder, const YccShape& shape, MemoryHold hold)
-    : shape_(shape), passes_(decoder.cinfo().total_iMCU_rows), hold_(std::move(hold)) {
-  std::array<std::vector<JSAMPROW>, 3> rows;
+HeldPlanes::HeldPlanes(const jpeg_decompress_struct& decoder, const YccShape& shape,
+                       MemoryHold hold)
+    : shape_(shape), passes_(decoder.total_iMCU_rows), hold_(std::move(hold)) {
+  for (int c = 0; c < 3; ++c)  // every row is decoded into before it is read
+    planes_[c] = LargeBuffer(shape.columns[c] * shape.passRows[c] * passes_);
+}
+
+void HeldPlanes::decodePass(JpegDecoder& decoder, size_t pass) {
+  std::array<std::array<JSAMPROW, 2 * DCTSIZE>, 3> rows;  // rows of one pass, at most 16
+  JSAMPARRAY planes[3];
   for (int c = 0; c < 3; ++c) {
-    const size_t height = shape.passRows[c] * passes_;
-    planes_[c] = LargeBuffer(shape.columns[c] * height);  // every row is decoded into
-    rows[c].resize(height);
-    for (size_t y = 0; y < height; ++y) rows[c][y] = planes_[c].data() + y * shape.columns[c];
+    for (size_t r = 0; r < shape_.passRows[c]; ++r)
+      rows[c][r] = planes_[c].data() + (pass * shape_.passRows[c] + r) * shape_.columns[c];
+    planes[c] = rows[c].data();
   }
-  const auto passRows = static_cast<JDIMENSION>(shape.passRows[0]);
-  for (size_t pass = 0; pass < passes_; ++pass) {
-    JSAMPARRAY planes[3] = {rows[0].data() + pass * shape.passRows[0],
-                            rows[1].data() + pass * shape.passRows[1],
-                            rows[2].data() + pass * shape.passRows[2]};
-    decoder.readRaw(planes, passRows);
-  }
+  decoder.readRaw(planes, static_cast<JDIMENSION>(shape_.passRows[0]));
 }
 
 void HeldPlanes::copyPass(size_t pass, JSAMPIMAGE planes) const {
@@ -177,9 +180,9 @@ void HeldPlanes::colourRows(uint32_t firstRow, uint32_t count, uint8_t* dst, siz
   }
 }
 
-std::unique_ptr<RowSource> makeHeldPlanesSource(const HeldPlanes& planes, ImageInfo info,
-                                                bool bgr) {
-  return std::make_unique<HeldPlanesSource>(planes, std::move(info), bgr);
+std::unique_ptr<RowSource> makeHeldPlanesSource(const HeldPlanes& planes, ImageInfo info, bool bgr,
+                                                std::function<void(uint32_t endRow)> awaitRows) {
+  return std::make_unique<HeldPlanesSource>(planes, std::move(info), bgr, std::move(awaitRows));
 }
 
 }  // namespace pixmorph

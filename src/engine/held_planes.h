@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,15 +20,17 @@ class HeldPlanes {
  public:
   // Bytes the planes of an image of `shape` take.
   static uint64_t bytesFor(const YccShape& shape, const jpeg_decompress_struct& d);
-  // Reads every iMCU row of `decoder` (started raw; `shape` from it); `hold` counts
-  // bytesFor() bytes.
-  HeldPlanes(JpegDecoder& decoder, const YccShape& shape, MemoryHold hold);
+  // Room for every iMCU row of `decoder` (started raw; `shape` from it), decoded
+  // afterwards pass by pass with decodePass(); `hold` counts bytesFor() bytes.
+  HeldPlanes(const jpeg_decompress_struct& decoder, const YccShape& shape, MemoryHold hold);
   HeldPlanes(const HeldPlanes&) = delete;
   HeldPlanes& operator=(const HeldPlanes&) = delete;
 
   const YccShape& shape() const { return shape_; }
   // How many iMCU rows the planes hold.
   size_t passes() const { return passes_; }
+  // Decodes the next iMCU row, `pass`, of `decoder`.
+  void decodePass(JpegDecoder& decoder, size_t pass);
   // Copies iMCU row `pass` into `planes`, as ReadPlanes fills them.
   void copyPass(size_t pass, JSAMPIMAGE planes) const;
   // `count` rows from `firstRow` in RGB (BGR with `bgr`), sample for sample what
@@ -46,7 +49,9 @@ class HeldPlanes {
 };
 
 // Rows of the held planes as RGB (or BGR), described by `info` (the decoder's, whose
-// layout it sets to Rgb8 or Bgr8). The planes must outlive the source.
-std::unique_ptr<RowSource> makeHeldPlanesSource(const HeldPlanes& planes, ImageInfo info, bool bgr);
+// layout it sets to Rgb8 or Bgr8). The planes must outlive the source. Before reading
+// rows up to `endRow` (exclusive) the source calls awaitRows(endRow).
+std::unique_ptr<RowSource> makeHeldPlanesSource(const HeldPlanes& planes, ImageInfo info, bool bgr,
+                                                std::function<void(uint32_t endRow)> awaitRows);
 
 }  // namespace pixmorph

@@ -14,18 +14,45 @@ struct pixmorph_decoded {
   pixmorph::DecodedImage image;
 };
 
-extern "C" pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
-                                                      int32_t* error_side) {
+namespace {
+
+pixmorph_decoded* openInput(const char* input_path, bool decodeAll, char* message,
+                            int32_t* error_side) {
   using namespace pixmorph;
   pixmorph_decoded* decoded = nullptr;
   runGuarded(message, error_side, [&] {
     auto made = std::make_unique<pixmorph_decoded>(input_path);
     if (!made->inputGiven) failRead("No input file given");
+    if (decodeAll) made->image.finishDecoding();
     const std::exception_ptr failure = made->image.failure();
     decoded = made.release();  // owned by the caller until pixmorph_internal_release
     if (failure) std::rethrow_exception(failure);
   });
   return decoded;
+}
+
+}  // namespace
+
+extern "C" pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
+                                                      int32_t* error_side) {
+  return openInput(input_path, true, message, error_side);
+}
+
+extern "C" pixmorph_decoded* pixmorph_internal_open(const char* input_path, char* message,
+                                                    int32_t* error_side) {
+  return openInput(input_path, false, message, error_side);
+}
+
+extern "C" int32_t pixmorph_internal_finish_decoding(const pixmorph_decoded* decoded, char* message,
+                                                     int32_t* error_side) {
+  using namespace pixmorph;
+  if (!decoded || !decoded->inputGiven)
+    return reportFailure(message, error_side, 1, "No input file given");
+  return runGuarded(message, error_side, [&] {
+    decoded->image.finishDecoding();
+    if (const std::exception_ptr failure = decoded->image.failure())
+      std::rethrow_exception(failure);
+  });
 }
 
 extern "C" int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,

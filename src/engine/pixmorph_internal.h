@@ -26,6 +26,18 @@ typedef struct pixmorph_decoded pixmorph_decoded;
 PIXMORPH_API pixmorph_decoded* pixmorph_internal_decode(const char* input_path, char* message,
                                                         int32_t* error_side);
 
+/* As pixmorph_internal_decode, but a JPEG held as its planes is only opened: its rows
+ * are decoded by pixmorph_internal_finish_decoding, or by the first encode if that
+ * comes first, while encodes on other threads use each row as soon as it is decoded.
+ * message and error_side tell how the reading went so far. */
+PIXMORPH_API pixmorph_decoded* pixmorph_internal_open(const char* input_path, char* message,
+                                                      int32_t* error_side);
+
+/* Decodes what is left of an opened input on the calling thread (or waits while another
+ * thread does) and tells how the whole decoding went, as pixmorph_internal_decode. */
+PIXMORPH_API int32_t pixmorph_internal_finish_decoding(const pixmorph_decoded* decoded,
+                                                       char* message, int32_t* error_side);
+
 /* Writes output_path from the decoded input, as convert_graphics_file_2 with the same
  * arguments would. Safe to call on several threads at once for one handle. */
 PIXMORPH_API int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,

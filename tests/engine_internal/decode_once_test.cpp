@@ -57,12 +57,24 @@ std::string contents(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Decoded whole first, or only opened, its rows then decoded while outputs are encoded.
+enum class Decoding { First, BesideEncodes };
+
 struct Decoded {
-    explicit Decoded(const fs::path& input)
+    explicit Decoded(const fs::path& input, Decoding when = Decoding::First)
     {
         char text[PIXMORPH_MESSAGE_CAPACITY] = {};
-        handle = pixmorph_internal_decode(input.c_str(), text, &decoding.side);
+        handle = when == Decoding::First ? pixmorph_internal_decode(input.c_str(), text, &decoding.side)
+                                         : pixmorph_internal_open(input.c_str(), text, &decoding.side);
         decoding.message = text;
+    }
+    Outcome finish() const
+    {
+        Outcome outcome;
+        char text[PIXMORPH_MESSAGE_CAPACITY] = {};
+        pixmorph_internal_finish_decoding(handle, text, &outcome.side);
+        outcome.message = text;
+        return outcome;
     }
     ~Decoded() { pixmorph_internal_release(handle); }
     Decoded(const Decoded&) = delete;
@@ -83,7 +95,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Every output of `input` both ways, the encodes of the sweep on two threads.
-    void expectSameAsAlone(const fs::path& input)
+    void expectSameAsAlone(const fs::path& input, Decoding when = Decoding::First)
     {
         struct Output {
             std::string name;
@@ -97,20 +109,30 @@ protected:
         for (const Output& o : outputs)
             alone.push_back(convertAlone(input, dir / "alone" / o.name, o.quality));
 
-        const Decoded decoded(input);
+        const Decoded decoded(input, when);
         ASSERT_NE(decoded.handle, nullptr);
         // The decoding reports what every output reports on reading, or no error.
         const Outcome& reading = alone.front();
         const Outcome expected = reading.side == 1 ? reading : Outcome {"No Error", 0};
-        EXPECT_EQ(decoded.decoding, expected) << input;
+        if (when == Decoding::First) {
+            EXPECT_EQ(decoded.decoding, expected) << input;
+        }
         std::vector<Outcome> swept(outputs.size());
         auto encodeEvery = [&](size_t first) {
             for (size_t i = first; i < outputs.size(); i += 2)
                 swept[i] = encode(decoded.handle, dir / "swept" / outputs[i].name, outputs[i].quality);
         };
         std::thread other(encodeEvery, 1);
+        std::thread decoder;
+        Outcome finished;
+        if (when == Decoding::BesideEncodes)
+            decoder = std::thread([&] { finished = decoded.finish(); });
         encodeEvery(0);
         other.join();
+        if (decoder.joinable()) {
+            decoder.join();
+            EXPECT_EQ(finished, expected) << input << ", decoded beside the encodes";
+        }
 
         for (size_t i = 0; i < outputs.size(); ++i) {
             const std::string& name = outputs[i].name;
@@ -159,8 +181,10 @@ TEST_F(DecodeOnce, EveryOutputMatchesItsOwnConversion)
         "gif/giflib/treescap-interlaced.gif",
         "gif/giflib/porsche.gif",
     };
-    for (const std::string& input : inputs)
+    for (const std::string& input : inputs) {
         expectSameAsAlone(kData / input);
+        expectSameAsAlone(kData / input, Decoding::BesideEncodes);
+    }
 }
 
 TEST_F(DecodeOnce, BmpInputsMatchTheirOwnConversions)
@@ -190,6 +214,7 @@ TEST_F(DecodeOnce, FailedReadingIsReportedByEveryOutputAsAlone)
     };
     for (const std::string& input : inputs) {
         expectSameAsAlone(kData / input);
+        expectSameAsAlone(kData / input, Decoding::BesideEncodes);
         // A folder stands where the output goes: the write fails first where a
         // conversion creates its output before reading the pixels.
         const Decoded decoded(kData / input);
@@ -200,6 +225,60 @@ TEST_F(DecodeOnce, FailedReadingIsReportedByEveryOutputAsAlone)
             convertAlone(kData / input, dir / "alone" / "out.gif", 80))
             << input;
     }
+}
+
+// A photo-sized BMP of noise (so that its JPG takes a while to decode), written as
+// 24-bit bottom-up rows.
+void writeNoiseBmp(const fs::path& path, uint32_t width, uint32_t height)
+{
+    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    std::vector<uint8_t> file(54 + size_t { rowBytes } * height);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 24;
+    uint32_t state = 12345;
+    for (size_t i = 54; i < file.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        file[i] = uint8_t(((i / 3) % 256 + (state >> 28)) & 0xff);
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// Encodes started while another thread is still decoding wait for each row they need.
+TEST_F(DecodeOnce, OutputsEncodedWhileTheInputIsDecodedMatchTheirOwnConversions)
+{
+    writeNoiseBmp(dir / "noise.bmp", 1600, 1200);
+    const fs::path input = dir / "photo.jpg";
+    ASSERT_EQ(convertAlone(dir / "noise.bmp", input, 85).message, "No Error");
+    const std::vector<std::pair<std::string, int>> outputs = {{"q80.jpg", 80}, {"out.bmp", 80}, {"q95.jpg", 95}};
+    for (const auto& [name, quality] : outputs)
+        ASSERT_EQ(convertAlone(input, dir / "alone" / name, quality).message, "No Error");
+
+    const pixmorph::DecodedImage image(input.string());
+    std::thread decoder([&] { image.finishDecoding(); });
+    while (!image.decodingClaimed())
+        std::this_thread::yield();
+    std::vector<std::thread> encoders;
+    for (const auto& [name, quality] : outputs)
+        encoders.emplace_back([&image, path = (dir / "swept" / name).string(), quality = quality] {
+            image.encode(path, quality, pixmorph::Placement::Replace);
+        });
+    for (std::thread& encoder : encoders)
+        encoder.join();
+    decoder.join();
+    EXPECT_EQ(image.failure(), nullptr);
+    for (const auto& [name, quality] : outputs)
+        EXPECT_TRUE(contents(dir / "swept" / name) == contents(dir / "alone" / name)) << name << " differs";
 }
 
 // Pages this thread has touched for the first time so far.
