@@ -8,7 +8,7 @@
 // leaves no temporary file behind), and nothing more is shown or launched.
 
 #include "app/event_loop_waiter.h"
-#include "batch/conversion_pool.h"
+#include "convert/conversion_pool.h"
 #include "convert/run_host.h"
 #include "support/launcher.h"
 #include "support/prompts.h"

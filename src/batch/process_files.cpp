@@ -1,6 +1,6 @@
 #include "batch/process_files.h"
 
-#include "batch/conversion_pool.h"
+#include "convert/conversion_pool.h"
 #include "batch/folder_listing.h"
 #include "batch/walk_texts.h"
 #include "convert/conversion_run.h"

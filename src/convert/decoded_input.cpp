@@ -45,8 +45,8 @@ void DecodedInput::finishDecoding()
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
     const std::int32_t written = pixmorph_internal_finish_decoding(decoded_.get(), buffer.data(), &side);
-    decodedWithoutError_.store(OutcomeOfEngine(MessageText(buffer, written), side).succeeded(),
-        std::memory_order_release);
+    decodedWithoutError_.store(
+        OutcomeOfEngine(MessageText(buffer, written), side).succeeded(), std::memory_order_release);
     if (decodingEnded_)
         decodingEnded_();
 }

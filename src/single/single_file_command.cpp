@@ -1,6 +1,6 @@
 #include "single/single_file_command.h"
 
-#include "batch/conversion_pool.h"
+#include "convert/conversion_pool.h"
 #include "convert/conversion_run.h"
 #include "convert/decoded_input.h"
 #include "convert/run_host.h"

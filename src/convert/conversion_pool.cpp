@@ -1,4 +1,4 @@
-#include "batch/conversion_pool.h"
+#include "convert/conversion_pool.h"
 
 #include <algorithm>
 
