@@ -1,6 +1,8 @@
 // GIF decoder over giflib: the first frame as it appears on the logical screen.
-// The screen around the frame is transparent, as browsers show it. Rows stream
-// unless the frame is interlaced, in which case the frame is decoded whole.
+// The screen around the frame is transparent, as browsers show it. A frame that fills
+// the screen is decoded whole by our own LZW decoder where its stream is clean (three
+// times giflib's speed); an interlaced one is decoded whole by giflib; otherwise rows
+// stream through giflib.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 
 #include "checked.h"
 #include "error.h"
+#include "gif_lzw.h"
+#include "large_buffer.h"
 #include "messages.h"
 #include "readers.h"
 
@@ -43,6 +47,7 @@ class GifSource final : public RowSource {
 
  private:
   void readFrameLine(uint8_t* line);
+  bool decodeWholeFrame(InputFile& file, MemoryBudget& budget);
 
   struct GifCloser {
     void operator()(GifFileType* gif) const {
@@ -59,10 +64,10 @@ class GifSource final : public RowSource {
   uint32_t visibleWidth_ = 0, visibleHeight_ = 0;
   uint8_t background_ = 0;  // palette index shown where the frame does not reach
   bool coversScreen_ = false;
-  bool rgba_ = false;  // the palette is full and has no transparent entry to spare
-  bool interlaced_ = false;
+  bool rgba_ = false;        // the palette is full and has no transparent entry to spare
+  bool wholeFrame_ = false;  // frame_ holds the frame
   MemoryHold frameHold_;
-  std::vector<uint8_t> frame_;  // the visible part of an interlaced frame
+  LargeBuffer frame_;  // the visible part of the frame, decoded whole
   std::vector<uint8_t> line_;
   uint32_t framePaletteSize_ = 0;
   uint32_t nextRow_ = 0;
@@ -142,21 +147,55 @@ GifSource::GifSource(InputFile& file, MemoryBudget& budget) {
   }
   info_.layout = rgba_ ? PixelLayout::Rgba8 : PixelLayout::Palette8;
   line_.resize(frameWidth_);
-  if (desc.Interlace) {
+  const bool frameIsScreen =
+      coversScreen_ && frameWidth_ == visibleWidth_ && frameHeight_ == visibleHeight_;
+  if (!desc.Interlace && frameIsScreen && decodeWholeFrame(file, budget)) {
+    wholeFrame_ = true;
+  } else if (desc.Interlace) {
     // Only the part of the frame on the screen is kept.
     const size_t frameBytes = std::max<size_t>(size_t{visibleWidth_} * visibleHeight_, 1);
     frameHold_ = MemoryHold(budget, frameBytes);
-    frame_.resize(frameBytes);
+    frame_ = LargeBuffer(frameBytes);  // every visible row is read into
     static constexpr uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
       for (uint32_t y = kStart[pass]; y < frameHeight_; y += kStep[pass]) {
         readFrameLine(line_.data());
         if (y < visibleHeight_)
-          std::memcpy(&frame_[size_t{y} * visibleWidth_], line_.data(), visibleWidth_);
+          std::memcpy(frame_.data() + size_t{y} * visibleWidth_, line_.data(), visibleWidth_);
       }
     }
-    interlaced_ = true;
+    wholeFrame_ = true;
   }
+}
+
+// giflib has read the frame's LZW code size, the byte before the image data. The frame
+// is decoded here when its stream is clean; otherwise the file is put back where giflib
+// left it, and giflib decodes the frame (and reports what is wrong with it).
+bool GifSource::decodeWholeFrame(InputFile& file, MemoryBudget& budget) {
+  const uint64_t dataStart = file.tell();
+  const uint64_t frameBytes = uint64_t{frameWidth_} * frameHeight_;
+  const uint64_t dataBytes = file.size() > dataStart ? file.size() - dataStart : 0;
+  try {
+    if (dataStart == 0 || !budget.tryTake(frameBytes + dataBytes)) return false;
+  } catch (const ConvertError&) {  // the pool can never give it: stream the rows instead
+    return false;
+  }
+  MemoryHold frameHold = MemoryHold::adopt(budget, frameBytes);
+  const MemoryHold dataHold = MemoryHold::adopt(budget, dataBytes);
+  file.seek(dataStart - 1);
+  uint8_t codeSize = 0;
+  LargeBuffer frame(frameBytes);
+  if (file.readSome(&codeSize, 1) != 1 ||
+      !decodeGifFrame(file, codeSize, {frame.data(), frame.size()})) {
+    file.seek(dataStart);
+    return false;
+  }
+  if (framePaletteSize_ < 256)
+    for (size_t i = 0; i < frame.size(); ++i)
+      if (frame.data()[i] >= framePaletteSize_) frame.data()[i] = 0;
+  frame_ = std::move(frame);
+  frameHold_ = std::move(frameHold);
+  return true;
 }
 
 void GifSource::readFrameLine(uint8_t* line) {
@@ -173,8 +212,8 @@ void GifSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
     const uint8_t* frameLine = nullptr;
     if (nextRow_ >= top_ && nextRow_ - top_ < visibleHeight_) {
       uint32_t fy = nextRow_ - top_;
-      if (interlaced_) {
-        frameLine = &frame_[size_t{fy} * visibleWidth_];
+      if (wholeFrame_) {
+        frameLine = frame_.data() + size_t{fy} * visibleWidth_;
       } else {
         while (nextFrameRow_ <= fy) {
           readFrameLine(line_.data());
