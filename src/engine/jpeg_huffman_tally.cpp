@@ -3,6 +3,7 @@
 #include <jpegint.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -76,7 +77,12 @@ void JpegHuffmanTally::install(j_compress_ptr cinfo) {
   libjpegs_ = cinfo->entropy;
   entropy_ = Entropy{&JpegHuffmanTally::unused, &JpegHuffmanTally::countMcu,
                      &JpegHuffmanTally::finishCounting, this};
+  // It stands where libjpeg expects its own encoder's methods, in their order.
   static_assert(std::is_standard_layout_v<Entropy>);
+  static_assert(offsetof(Entropy, startPass) == offsetof(jpeg_entropy_encoder, start_pass) &&
+                offsetof(Entropy, encodeMcu) == offsetof(jpeg_entropy_encoder, encode_mcu) &&
+                offsetof(Entropy, finishPass) == offsetof(jpeg_entropy_encoder, finish_pass) &&
+                offsetof(Entropy, self) >= sizeof(jpeg_entropy_encoder));
   cinfo->entropy = reinterpret_cast<jpeg_entropy_encoder*>(&entropy_);
 }
 
