@@ -36,13 +36,17 @@ fi
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
-# run QUALITY -> "wall_seconds cpu_seconds" of one command on a fresh copy
+# run QUALITY -> "wall_seconds cpu_seconds" of one command on a fresh copy. The wall time
+# is read to the microsecond (time's own is to the hundredth, coarse beside 0.05 s).
 run() {
   rm -rf "$scratch"; mkdir -p "$scratch"
   cp "$photo" "$scratch/photo.jpg"
-  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" \
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%U %S" -o "$work/time.txt" \
     "$cli" single "$scratch/photo.jpg" --to JPG --quality "$1" --overwrite yes >/dev/null
-  awk '{print $1, $2 + $3}' "$work/time.txt"
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) '{print ns / 1e9, $1 + $2}' "$work/time.txt"
 }
 
 printf '%-16s %10s %10s %8s %10s %10s %8s\n' photo "one wall" "sweep wall" ratio "one cpu" "sweep cpu" ratio
