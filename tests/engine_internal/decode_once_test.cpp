@@ -232,7 +232,7 @@ TEST_F(DecodeOnce, FailedReadingIsReportedByEveryOutputAsAlone)
 void writeNoiseBmp(const fs::path& path, uint32_t width, uint32_t height)
 {
     const uint32_t rowBytes = (width * 3 + 3) & ~3u;
-    std::vector<uint8_t> file(54 + size_t { rowBytes } * height);
+    std::vector<uint8_t> file(54 + size_t {rowBytes} * height);
     auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             file[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -251,7 +251,8 @@ void writeNoiseBmp(const fs::path& path, uint32_t width, uint32_t height)
         state = state * 1664525u + 1013904223u;
         file[i] = uint8_t(((i / 3) % 256 + (state >> 28)) & 0xff);
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 // Encodes started while another thread is still decoding wait for each row they need.
@@ -260,7 +261,8 @@ TEST_F(DecodeOnce, OutputsEncodedWhileTheInputIsDecodedMatchTheirOwnConversions)
     writeNoiseBmp(dir / "noise.bmp", 1600, 1200);
     const fs::path input = dir / "photo.jpg";
     ASSERT_EQ(convertAlone(dir / "noise.bmp", input, 85).message, "No Error");
-    const std::vector<std::pair<std::string, int>> outputs = {{"q80.jpg", 80}, {"out.bmp", 80}, {"q95.jpg", 95}};
+    const std::vector<std::pair<std::string, int>> outputs = {
+        {"q80.jpg", 80}, {"out.bmp", 80}, {"q95.jpg", 95}};
     for (const auto& [name, quality] : outputs)
         ASSERT_EQ(convertAlone(input, dir / "alone" / name, quality).message, "No Error");
 
@@ -294,7 +296,8 @@ long touchedPages()
 TEST_F(DecodeOnce, AFileEndingBeforeItsFirstRowTouchesLittleMemory)
 {
     constexpr long kFewPages = 16384; // 64 MiB in 4 KiB pages; the image is 256 MiB
-    for (const std::string name : {"sequential_16384_empty_scan", "sequential_16384_empty_scan_orientation_6"}) {
+    for (const std::string name :
+        {"sequential_16384_empty_scan", "sequential_16384_empty_scan_orientation_6"}) {
         const hostile_samples::Sample sample = hostile_samples::sample(name);
         const fs::path input = dir / (name + sample.extension);
         std::ofstream(input, std::ios::binary)
@@ -306,7 +309,8 @@ TEST_F(DecodeOnce, AFileEndingBeforeItsFirstRowTouchesLittleMemory)
         EXPECT_LT(touchedPages() - before, kFewPages) << name << ", decoded once";
 
         before = touchedPages();
-        EXPECT_EQ(convertAlone(input, dir / "alone" / "out.bmp", 80), (Outcome {"File is truncated", 1})) << name;
+        EXPECT_EQ(convertAlone(input, dir / "alone" / "out.bmp", 80), (Outcome {"File is truncated", 1}))
+            << name;
         EXPECT_LT(touchedPages() - before, kFewPages) << name << ", converted alone";
     }
 }

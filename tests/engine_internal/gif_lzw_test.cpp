@@ -26,12 +26,13 @@ const fs::path kData = PTGX_TESTDATA_DIR;
 Bytes readBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void writeBytes(const fs::path& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct FirstFrame {
@@ -58,7 +59,7 @@ FirstFrame firstFrame(const Bytes& gif)
     at += 10;
     if (flags & 0x80)
         at += 3u * (2u << (flags & 7));
-    return { at, width * height };
+    return {at, width * height};
 }
 
 // The first frame's palette indices as giflib reads them, or nothing when it fails.
@@ -140,9 +141,10 @@ TEST_F(GifLzw, TakesOnlyWhatGiflibDecodesAlikeWithoutComplaint)
     for (const std::string& sample : samples) {
         const Bytes original = readBytes(kData / sample);
         const auto [dataStart, pixels] = firstFrame(original);
-        std::vector<Bytes> variants { original };
-        for (const double part : { 0.1, 0.5, 0.9 })
-            variants.emplace_back(original.begin(), original.begin() + long(dataStart + size_t(double(original.size() - dataStart) * part)));
+        std::vector<Bytes> variants {original};
+        for (const double part : {0.1, 0.5, 0.9})
+            variants.emplace_back(original.begin(),
+                original.begin() + long(dataStart + size_t(double(original.size() - dataStart) * part)));
         variants.emplace_back(original.begin(), original.end() - 2); // no block terminator or trailer
         for (int i = 0; i < 60; ++i) {
             Bytes changed = original;
