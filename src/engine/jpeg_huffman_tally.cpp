@@ -75,7 +75,7 @@ void JpegHuffmanTally::install(j_compress_ptr cinfo) {
     return;
   (void)zigzagTable();  // built before the first block, not in the middle of the pass
   libjpegs_ = cinfo->entropy;
-  entropy_ = Entropy{&JpegHuffmanTally::unused, &JpegHuffmanTally::countMcu,
+  entropy_ = Entropy{&JpegHuffmanTally::startPass, &JpegHuffmanTally::countMcu,
                      &JpegHuffmanTally::finishCounting, this};
   // It stands where libjpeg expects its own encoder's methods, in their order.
   static_assert(std::is_standard_layout_v<Entropy>);
@@ -127,6 +127,14 @@ boolean JpegHuffmanTally::countMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
     if (last < DCTSIZE2 - 1) ++ac[0];
   }
   return TRUE;
+}
+
+// libjpeg starts its writing pass after our counting pass has put its encoder back;
+// should it start a pass while ours stands, its own encoder takes over from there.
+void JpegHuffmanTally::startPass(j_compress_ptr cinfo, boolean gatherStatistics) {
+  JpegHuffmanTally& self = of(cinfo);
+  cinfo->entropy = self.libjpegs_;
+  self.libjpegs_->start_pass(cinfo, gatherStatistics);
 }
 
 // As libjpeg ends its counting pass: one table per table number the scan uses.

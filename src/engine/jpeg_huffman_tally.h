@@ -33,7 +33,7 @@ class JpegHuffmanTally {
 
   static boolean countMcu(j_compress_ptr cinfo, JBLOCKROW* mcu);
   static void finishCounting(j_compress_ptr cinfo);
-  static void unused(j_compress_ptr, boolean) {}
+  static void startPass(j_compress_ptr cinfo, boolean gatherStatistics);
   static JpegHuffmanTally& of(j_compress_ptr cinfo);
 
   Entropy entropy_{};
