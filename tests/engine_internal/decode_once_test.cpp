@@ -10,9 +10,9 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "decoded_image.h"
+#include "engine_call.h"
 #include "hostile_samples.h"
 #include "memory_budget.h"
 #include "pixmorph.h"
@@ -87,12 +87,9 @@ class DecodeOnce : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("pixmorph-decode-once-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "alone");
         fs::create_directories(dir / "swept");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Every output of `input` both ways, the encodes of the sweep on two threads.
     void expectSameAsAlone(const fs::path& input, Decoding when = Decoding::First)
@@ -144,7 +141,8 @@ protected:
         }
     }
 
-    fs::path dir;
+    const ScratchFolder scratch;
+    const fs::path dir = scratch.path();
 };
 
 const fs::path kData = PTGX_TESTDATA_DIR;
@@ -251,8 +249,7 @@ void writeNoiseBmp(const fs::path& path, uint32_t width, uint32_t height)
         state = state * 1664525u + 1013904223u;
         file[i] = uint8_t(((i / 3) % 256 + (state >> 28)) & 0xff);
     }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    write_bytes(path, file);
 }
 
 // Encodes started while another thread is still decoding wait for each row they need.
@@ -300,8 +297,7 @@ TEST_F(DecodeOnce, AFileEndingBeforeItsFirstRowTouchesLittleMemory)
         {"sequential_16384_empty_scan", "sequential_16384_empty_scan_orientation_6"}) {
         const hostile_samples::Sample sample = hostile_samples::sample(name);
         const fs::path input = dir / (name + sample.extension);
-        std::ofstream(input, std::ios::binary)
-            .write(reinterpret_cast<const char*>(sample.bytes.data()), std::streamsize(sample.bytes.size()));
+        write_bytes(input, sample.bytes);
 
         long before = touchedPages();
         const Decoded decoded(input);

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine_call.h"
 #include "gif_lzw.h"
 #include "input_file.h"
 
@@ -20,20 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-const fs::path kData = PTGX_TESTDATA_DIR;
-
-Bytes readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 struct FirstFrame {
     size_t dataStart; // where its LZW code size stands
@@ -102,7 +87,7 @@ std::optional<Bytes> giflibFrame(const fs::path& path)
 // The first frame as our decoder reads it, or nothing when it leaves the stream alone.
 std::optional<Bytes> ourFrame(const fs::path& path, size_t dataStart, size_t pixelCount)
 {
-    const Bytes bytes = readBytes(path);
+    const Bytes bytes = read_bytes(path);
     if (dataStart >= bytes.size())
         return std::nullopt;
     pixmorph::InputFile file(path.string());
@@ -113,20 +98,9 @@ std::optional<Bytes> ourFrame(const fs::path& path, size_t dataStart, size_t pix
     return pixels;
 }
 
-class GifLzw : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("pixmorph-gif-lzw-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
-
-TEST_F(GifLzw, TakesOnlyWhatGiflibDecodesAlikeWithoutComplaint)
+TEST(GifLzw, TakesOnlyWhatGiflibDecodesAlikeWithoutComplaint)
 {
+    const ScratchFolder dir;
     const std::vector<std::string> samples = {
         "gif/giflib/porsche.gif",
         "gif/giflib/welcome2.gif",
@@ -139,7 +113,7 @@ TEST_F(GifLzw, TakesOnlyWhatGiflibDecodesAlikeWithoutComplaint)
     };
     std::mt19937 random(5);
     for (const std::string& sample : samples) {
-        const Bytes original = readBytes(kData / sample);
+        const Bytes original = read_bytes(testdata_path(sample));
         const auto [dataStart, pixels] = firstFrame(original);
         std::vector<Bytes> variants {original};
         for (const double part : {0.1, 0.5, 0.9})
@@ -156,7 +130,7 @@ TEST_F(GifLzw, TakesOnlyWhatGiflibDecodesAlikeWithoutComplaint)
         int taken = 0;
         for (size_t v = 0; v < variants.size(); ++v) {
             const fs::path path = dir / "variant.gif";
-            writeBytes(path, variants[v]);
+            write_bytes(path, variants[v]);
             const std::optional<Bytes> theirs = giflibFrame(path);
             const std::optional<Bytes> ours = ourFrame(path, dataStart, pixels);
             if (!ours)

@@ -411,30 +411,33 @@ TEST_F(SingleFileCommandTest, SweepDecodesOnceAndWritesWhatEachConversionWritesA
 
 TEST_F(SingleFileCommandTest, OutputsOfASweepAreEncodedAtOnce)
 {
-    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
-    HoldUntil probe(
-        QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q70.jpg"), HoldUntil::Match::OutputPath);
-    run.setEngineCallObserver(&probe);
+    // The first output is held until another begins: the next one (two outputs encode at
+    // once), or the last one (a slow first output does not hold back the other worker).
+    struct Case {
+        QString stem;
+        int to, step;
+        QString awaited;
+        int outputs;
+    };
+    const Case cases[] = {
+        {QStringLiteral("photo"), 50, -20, QStringLiteral("_q70.jpg"), 3},
+        {QStringLiteral("slow"), 10, -10, QStringLiteral("_q10.jpg"), 9},
+    };
     command.setJobs(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem.toStdString());
+        const QString input = copyIn(kPhotoJpg, c.stem + QStringLiteral(".jpg"));
+        HoldUntil probe(
+            c.stem + QStringLiteral("_q90.jpg"), c.stem + c.awaited, HoldUntil::Match::OutputPath);
+        run.setEngineCallObserver(&probe);
+        host.report.clear();
 
-    EXPECT_TRUE(command.convert(input, jpgRange(90, 50, -20)).allDone());
+        EXPECT_TRUE(command.convert(input, jpgRange(90, c.to, c.step)).allDone());
 
-    EXPECT_TRUE(probe.awaitedBeganWhileHeld);
-}
-
-TEST_F(SingleFileCommandTest, ASlowOutputAtTheFrontDoesNotHoldBackTheOthers)
-{
-    // The other worker encodes every later output while the first is still being encoded.
-    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
-    HoldUntil probe(
-        QStringLiteral("photo_q90.jpg"), QStringLiteral("photo_q10.jpg"), HoldUntil::Match::OutputPath);
-    run.setEngineCallObserver(&probe);
-    command.setJobs(2);
-
-    EXPECT_TRUE(command.convert(input, jpgRange(90, 10, -10)).allDone());
-
-    EXPECT_TRUE(probe.awaitedBeganWhileHeld);
-    EXPECT_EQ(host.report.count(QStringLiteral("converted to")), 9);
+        EXPECT_TRUE(probe.awaitedBeganWhileHeld);
+        EXPECT_EQ(host.report.count(QStringLiteral("converted to")), c.outputs);
+        run.setEngineCallObserver(nullptr);
+    }
 }
 
 TEST_F(SingleFileCommandTest, FailedReadIsReportedOncePerOutputAsBefore)
