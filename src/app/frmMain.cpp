@@ -6,7 +6,7 @@
 #include "convert/conversion_run.h"
 #include "help/frmHelp.h"
 #include "support/enter_presses_button.h"
-#include "support/file_formats.h"
+#include "support/image_format.h"
 #include "support/launcher.h"
 #include "support/normal_fonts.h"
 #include "support/paths.h"
@@ -282,14 +282,11 @@ void frmMain::startUp()
 void frmMain::SetInitialState()
 {
     clearReport();
-    const QStringList& names = ptgx::FormatNames();
-    const std::array<int, 2> counts {ptgx::kInputFormatCount, ptgx::kOutputFormatCount};
-    for (int i = 0; i < 2; ++i) {
+    const std::array<ptgx::FormatList, 2> lists {ptgx::FormatList::Input, ptgx::FormatList::Output};
+    for (size_t i = 0; i < lists.size(); ++i) {
         const QSignalBlocker block(cboFileFormat[i]);
         cboFileFormat[i]->clear();
-        cboFileFormat[i]->addItem(ptgx::kSelectEntry);
-        for (int k = 0; k < counts[i]; ++k)
-            cboFileFormat[i]->addItem(names[k]);
+        cboFileFormat[i]->addItems(ptgx::FormatListEntries(lists[i]));
     }
     cmdStop->hide();
     lblConvertingFile->hide();
@@ -326,8 +323,8 @@ void frmMain::showRunSettings(const ptgx::RunSettings& settings)
 {
     txbFolderForImages[0]->setText(settings.inputFolder);
     txbFolderForImages[1]->setText(settings.outputFolder);
-    selectFormatPosition(0, ptgx::PositionOfFormat(settings.inputFormat));
-    selectFormatPosition(1, ptgx::PositionOfFormat(settings.outputFormat));
+    selectFormatPosition(0, ptgx::PositionOfFormat(ptgx::FormatList::Input, settings.inputFormat));
+    selectFormatPosition(1, ptgx::PositionOfFormat(ptgx::FormatList::Output, settings.outputFormat));
 }
 
 ptgx::RunSettings frmMain::settingsFromControls() const
@@ -335,9 +332,9 @@ ptgx::RunSettings frmMain::settingsFromControls() const
     ptgx::RunSettings settings;
     settings.inputFolder = txbFolderForImages[0]->text();
     settings.outputFolder = txbFolderForImages[1]->text();
-    settings.inputFormat = ptgx::FormatAtPosition(cboFileFormat[0]->currentIndex(), ptgx::kInputFormatCount);
+    settings.inputFormat = ptgx::FormatAtPosition(ptgx::FormatList::Input, cboFileFormat[0]->currentIndex());
     settings.outputFormat =
-        ptgx::FormatAtPosition(cboFileFormat[1]->currentIndex(), ptgx::kOutputFormatCount);
+        ptgx::FormatAtPosition(ptgx::FormatList::Output, cboFileFormat[1]->currentIndex());
     settings.warnOnOverwrite = chkWarnOnOverwrite->isChecked();
     settings.viewInBrowser = chkViewMultipleInBrowser->isChecked();
     return settings;
@@ -569,11 +566,12 @@ void frmMain::setProgress(int value, int maximum)
 void frmMain::cboFileFormat_Click(int index)
 {
     if (index == 1) {
-        const int jpgPosition =
-            ptgx::FindInList(ptgx::FormatNames(), ptgx::kOutputFormatCount, QStringLiteral("JPG")) + 1;
-        const bool jpg = cboFileFormat[1]->currentIndex() == jpgPosition;
-        lblQuality->setVisible(jpg);
-        txbQuality->setVisible(jpg);
+        // The quality box serves every format that takes a quality.
+        const auto format =
+            ptgx::FormatAtPosition(ptgx::FormatList::Output, cboFileFormat[1]->currentIndex());
+        const bool takesQuality = format && ptgx::TraitsOf(*format).takesQuality;
+        lblQuality->setVisible(takesQuality);
+        txbQuality->setVisible(takesQuality);
     }
     if (isVisible() && cmdConvertFiles->isEnabled())
         cmdConvertFiles->setFocus(Qt::OtherFocusReason);

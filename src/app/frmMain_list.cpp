@@ -31,5 +31,6 @@ void frmMain::cmdList_Click(int index)
         }
     }
     ptgx::WindowRun run(*this, settings);
-    ptgx::ProcessFiles(run.run(), index);
+    ptgx::ProcessFiles(
+        run.run(), index == 0 ? ptgx::Operation::ListInputFolder : ptgx::Operation::ListOutputFolder);
 }

@@ -1,7 +1,7 @@
 #include "batch/batch_input.h"
 
 #include "convert/run_settings.h"
-#include "support/file_formats.h"
+#include "support/image_format.h"
 #include "support/paths.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "batch/folder_summary.h"
 
 #include "batch/folder_listing.h"
-#include "support/file_formats.h"
+#include "support/image_format.h"
 #include "support/file_name.h"
 #include "support/paths.h"
 #include "support/prompts.h"
@@ -36,12 +36,9 @@ QString NumberOfFilesText(std::int64_t count, const QString& formatName)
 GraphicsFileCounts CountGraphicsFiles(const QList<QByteArray>& names)
 {
     GraphicsFileCounts counts {};
-    std::array<QByteArray, kInputFormatCount> masks;
-    for (int f = 0; f < kInputFormatCount; ++f)
-        masks[static_cast<size_t>(f)] = "*." + FormatNames()[f].toLower().toLatin1();
     for (const QByteArray& name : names)
-        for (size_t f = 0; f < masks.size(); ++f)
-            if (MatchesNameMask(name, masks[f]))
+        for (size_t f = 0; f < counts.size(); ++f)
+            if (HasExtensionOf(name, AllFormats()[f].format))
                 ++counts[f];
     return counts;
 }
@@ -69,9 +66,9 @@ FolderSummary MakeFolderSummary(int index, const GraphicsFileCounts& counts)
         if (index == 0)
             text += QStringLiteral("\nPlease check that you selected the intended folder.");
     } else if (total == 1) {
-        for (int f = 0; f < kInputFormatCount; ++f)
-            if (counts[static_cast<size_t>(f)] == 1) {
-                text += QStringLiteral("one %1 file.").arg(FormatNames()[f]);
+        for (size_t f = 0; f < counts.size(); ++f)
+            if (counts[f] == 1) {
+                text += QStringLiteral("one %1 file.").arg(FormatName(AllFormats()[f].format));
                 break;
             }
     } else {

@@ -2,22 +2,22 @@
 // The folder walk behind a batch run and the two listings (ProcessFiles), and the batch
 // run as "Convert files" starts it once the input has passed its checks.
 
+#include "convert/conversion_run.h"
+
 #include <QString>
 
 #include <cstdint>
 
 namespace ptgx {
 
-class ConversionRun;
-
 struct WalkOptions {
     // Ask "Clear report window first?" when the report holds text (the window does; the
     // command line, whose report is its standard output, does not).
     bool askClearReport = true;
     // Files converted at the same time. 1 is the sequential run: one file after the other,
-    // the engine call through RunHost::runConversion. With more, files are prepared and
-    // finished in listing order on the calling thread and converted on worker threads;
-    // the report text is the same.
+    // the engine call through RunHost::runConversion. With more, the ordered scheduler
+    // (convert/ordered_conversions.h) converts them on worker threads; the report, the
+    // files, the page and the summary are the same, Stop included.
     int jobs = 1;
 };
 
@@ -32,11 +32,11 @@ struct WalkResult {
 };
 
 // Walks the input folder (operations 0 and 2) or the output folder (operation 1) over one
-// sorted listing, calling ProcessFile for every file that matches the format's mask.
+// sorted listing, calling ProcessFile for every file of the format.
 // Shows "No files", asks about clearing the report, reports each file, Stop, the summary
-// line and, for a batch run, the closing message. The run's stopRequested is cleared at the
+// line and, for a batch run, the closing message. The run's stop token is cleared at the
 // start and tested after every file; the host's yield() is where Stop can be pressed.
-WalkResult ProcessFiles(ConversionRun& run, int operation, const WalkOptions& options = {});
+WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptions& options = {});
 
 struct BatchOutcome {
     WalkResult walk;

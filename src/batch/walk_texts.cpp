@@ -13,9 +13,9 @@ QString Num(std::int64_t n)
 
 } // namespace
 
-QString NoFilesText(int operation, const QString& inputFormat, const QString& outputFormat)
+QString NoFilesText(Operation operation, const QString& inputFormat, const QString& outputFormat)
 {
-    const bool output = operation == kListOutputFolder;
+    const bool output = operation == Operation::ListOutputFolder;
     const QString& format = output ? outputFormat : inputFormat;
     const QString where = output ? QStringLiteral("output") : QStringLiteral("input");
     if (format == QLatin1String("*"))
@@ -23,13 +23,13 @@ QString NoFilesText(int operation, const QString& inputFormat, const QString& ou
     return QStringLiteral("There are no %1 files in the %2 folder.").arg(format, where);
 }
 
-QString WalkSummaryLine(int operation, const QString& inputFormat, const QString& outputFormat,
+QString WalkSummaryLine(Operation operation, const QString& inputFormat, const QString& outputFormat,
     std::int64_t done, std::int64_t found)
 {
-    if (operation == kBatchConversion)
+    if (operation == Operation::BatchConversion)
         return QStringLiteral("Number of %1 files converted:").arg(inputFormat) + Num(done)
             + QStringLiteral(" (of") + Num(found) + QStringLiteral(" input)");
-    const bool output = operation == kListOutputFolder;
+    const bool output = operation == Operation::ListOutputFolder;
     const QString& format = output ? outputFormat : inputFormat;
     const QString where = output ? QStringLiteral("output") : QStringLiteral("input");
     QString line = format == QLatin1String("*")
@@ -39,12 +39,12 @@ QString WalkSummaryLine(int operation, const QString& inputFormat, const QString
 }
 
 ClosingMessage MakeClosingMessage(
-    std::int64_t done, std::int64_t found, bool stopRequested, const QString& summaryLine)
+    std::int64_t done, std::int64_t found, bool stopped, const QString& summaryLine)
 {
     if (done == found)
         return {QStringLiteral("All files converted."), summaryLine};
     const QString title = QStringLiteral("Not all files converted.");
-    return {title, stopRequested ? title + QStringLiteral("  Operation stopped.") : summaryLine};
+    return {title, stopped ? title + QStringLiteral("  Operation stopped.") : summaryLine};
 }
 
 } // namespace ptgx

@@ -3,16 +3,18 @@
 
 #include <QString>
 
+#include "convert/conversion_run.h"
+
 #include <cstdint>
 
 namespace ptgx {
 
 // "There are no BMP files in the input folder." (format "*" gives "no files").
-QString NoFilesText(int operation, const QString& inputFormat, const QString& outputFormat);
+QString NoFilesText(Operation operation, const QString& inputFormat, const QString& outputFormat);
 
 // The summary line without its line ends, for example
 // "Number of BMP files converted: 5 (of 7 input)" or "Number of files in the input folder: 3".
-QString WalkSummaryLine(int operation, const QString& inputFormat, const QString& outputFormat,
+QString WalkSummaryLine(Operation operation, const QString& inputFormat, const QString& outputFormat,
     std::int64_t done, std::int64_t found);
 
 // The closing message box of a batch run.
@@ -21,6 +23,6 @@ struct ClosingMessage {
     QString text;
 };
 ClosingMessage MakeClosingMessage(
-    std::int64_t done, std::int64_t found, bool stopRequested, const QString& summaryLine);
+    std::int64_t done, std::int64_t found, bool stopped, const QString& summaryLine);
 
 } // namespace ptgx

@@ -8,7 +8,7 @@
 #include "cli/state_option.h"
 #include "convert/conversion_run.h"
 #include "convert/run_settings.h"
-#include "support/file_formats.h"
+#include "support/image_format.h"
 
 #include <thread>
 
@@ -50,12 +50,12 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
                 io, QStringLiteral("cannot open the state file %1: %2").arg(*stateFile, fromState.openError));
     }
     // A missing option is a control left empty: the input checks report it.
-    int inputPosition = PositionOfFormat(settings.inputFormat);
-    int outputPosition = PositionOfFormat(settings.outputFormat);
+    int inputPosition = PositionOfFormat(FormatList::Input, settings.inputFormat);
+    int outputPosition = PositionOfFormat(FormatList::Output, settings.outputFormat);
     if (const QString why = TakeFormatOptions(parsed, inputPosition, outputPosition); !why.isEmpty())
         return UsageError(io, why);
-    settings.inputFormat = FormatAtPosition(inputPosition, kInputFormatCount);
-    settings.outputFormat = FormatAtPosition(outputPosition, kOutputFormatCount);
+    settings.inputFormat = FormatAtPosition(FormatList::Input, inputPosition);
+    settings.outputFormat = FormatAtPosition(FormatList::Output, outputPosition);
     OverwritePolicy policy =
         PolicyFromState(fromState, io.interactive ? OverwritePolicy::Ask : OverwritePolicy::Skip);
     if (const auto overwrite = parsed.value("overwrite")) {

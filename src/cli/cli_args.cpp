@@ -1,6 +1,6 @@
 #include "cli/cli_args.h"
 
-#include "support/file_formats.h"
+#include "support/image_format.h"
 
 namespace ptgx::cli {
 
@@ -56,23 +56,21 @@ ParsedArgs ParseArgs(
     return parsed;
 }
 
-namespace {
-int PositionIn(const QString& name, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (FormatNames()[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i + 1;
-    return 0;
-}
-} // namespace
-
 int InputFormatPosition(const QString& name)
 {
-    return PositionIn(name, kInputFormatCount);
+    return PositionOfFormat(FormatList::Input, FormatOfName(name));
 }
 int OutputFormatPosition(const QString& name)
 {
-    return PositionIn(name, kOutputFormatCount);
+    return PositionOfFormat(FormatList::Output, FormatOfName(name));
+}
+
+QString FormatChoicesText(FormatList list)
+{
+    QStringList names = FormatListEntries(list);
+    names.removeFirst(); // "Select"
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 QString TakeFormatOptions(const ParsedArgs& parsed, int& inputFormatPosition, int& outputFormatPosition)
@@ -80,12 +78,12 @@ QString TakeFormatOptions(const ParsedArgs& parsed, int& inputFormatPosition, in
     if (const auto from = parsed.value("from")) {
         inputFormatPosition = InputFormatPosition(*from);
         if (inputFormatPosition == 0)
-            return QStringLiteral("--from must be BMP, PNG, JPG or GIF");
+            return QStringLiteral("--from must be ") + FormatChoicesText(FormatList::Input);
     }
     if (const auto to = parsed.value("to")) {
         outputFormatPosition = OutputFormatPosition(*to);
         if (outputFormatPosition == 0)
-            return QStringLiteral("--to must be BMP, PNG or JPG");
+            return QStringLiteral("--to must be ") + FormatChoicesText(FormatList::Output);
     }
     return {};
 }

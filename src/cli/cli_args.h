@@ -2,6 +2,8 @@
 // A small parser for "--name value", "--name=value" and "--flag" options and positional
 // arguments, shared by the subcommands.
 
+#include "support/image_format.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,8 @@ ParsedArgs ParseArgs(
 // or the output list (BMP, PNG, JPG: 1..3); 0 when it is not in the list.
 int InputFormatPosition(const QString& name);
 int OutputFormatPosition(const QString& name);
+// "BMP, PNG, JPG or GIF": the formats a list offers, for messages.
+QString FormatChoicesText(FormatList list);
 
 // Takes --from and --to, when given, into the two list positions; a given name outside its
 // list is refused with the reason (""; the positions of options not given stay as they are).

@@ -105,7 +105,7 @@ void CliHost::appendReport(const QString& text)
     }
 }
 
-bool CliHost::stopRequested()
+bool CliHost::stopRequested() const
 {
     return InterruptRequested() || reportFailed_;
 }

@@ -14,6 +14,7 @@
 #include "convert/run_host.h"
 #include "support/launcher.h"
 
+#include <atomic>
 #include <memory>
 
 namespace ptgx::cli {
@@ -34,7 +35,7 @@ public:
     // engine call counts one.
     void showProgressLine(int conversions = 0);
     // The report could not be written whole.
-    bool reportFailed() const { return reportFailed_; }
+    bool reportFailed() const { return reportFailed_.load(); }
 
     void appendReport(const QString& text) override;
     void clearReport() override { }
@@ -43,7 +44,7 @@ public:
     void hideConvertingFile() override;
     void yield() override { }
     // Ctrl-C, or a report that could not be written.
-    bool stopRequested() override;
+    bool stopRequested() const override;
     void progress(int done, int total) override;
     Prompts& prompts() override { return prompts_; }
     Launcher& launcher() override { return launcher_; }
@@ -56,7 +57,7 @@ private:
     NoLauncher launcher_;
     bool wroteReport_ = false;
     bool pendingCr_ = false; // a CR ended the last append; its LF may start the next
-    bool reportFailed_ = false;
+    std::atomic<bool> reportFailed_ {false}; // read by the run's workers too
     std::unique_ptr<ProgressLine> progress_;
     bool countsConversions_ = false;
     int conversionsDone_ = 0;

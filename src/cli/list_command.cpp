@@ -20,7 +20,7 @@ int RunListCommand(const QStringList& args, const CliIo& io)
 
     RunSettings settings;
     if (const auto format = parsed.value("format")) {
-        settings.inputFormat = FormatAtPosition(InputFormatPosition(*format));
+        settings.inputFormat = FormatAtPosition(FormatList::Input, InputFormatPosition(*format));
         if (!settings.inputFormat)
             return UsageError(io, QStringLiteral("--format must be BMP, PNG, JPG or GIF"));
     }
@@ -39,7 +39,7 @@ int RunListCommand(const QStringList& args, const CliIo& io)
     ConversionRun run(settings, host);
     WalkOptions options;
     options.askClearReport = false;
-    const WalkResult result = ProcessFiles(run, kListInputFolder, options);
+    const WalkResult result = ProcessFiles(run, Operation::ListInputFolder, options);
     return result.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 

@@ -2,7 +2,7 @@
 
 #include "state/state_file.h"
 #include "convert/run_settings.h"
-#include "support/file_formats.h"
+#include "support/image_format.h"
 
 namespace ptgx::cli {
 namespace {
@@ -14,11 +14,11 @@ public:
     void applyOutputFolder(const QString& text) override { run_.outputFolder = text; }
     void applyInputFormatPosition(int position) override
     {
-        run_.inputFormat = FormatAtPosition(position, kInputFormatCount);
+        run_.inputFormat = FormatAtPosition(FormatList::Input, position);
     }
     void applyOutputFormatPosition(int position) override
     {
-        run_.outputFormat = FormatAtPosition(position, kOutputFormatCount);
+        run_.outputFormat = FormatAtPosition(FormatList::Output, position);
     }
     void applyWarnOnOverwrite(bool checked) override { settings_.warnOnOverwrite = checked; }
     void applyViewMultipleInBrowser(bool checked) override { settings_.view = checked; }

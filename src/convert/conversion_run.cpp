@@ -23,7 +23,7 @@ constexpr std::uint32_t kDialogBackColor = 0xFFFFC0;
 
 QString FileNotFound(const QByteArray& path)
 {
-    return QStringLiteral("File not found: ") + DisplayText(path);
+    return QStringLiteral("File not found: ") + ShownText(path);
 }
 
 QString SideWord(FailedSide side)
@@ -39,19 +39,24 @@ QString SideWord(FailedSide side)
 bool StopsTheRun(const FileJob& job)
 {
     const EngineMessage kind = job.outcome.kind;
-    return (job.singleFileOperation && job.outcome.side == FailedSide::Read)
+    return (job.singleFileOperation() && job.outcome.side == FailedSide::Read)
         || kind == EngineMessage::InputFormatNotSupported || kind == EngineMessage::OutputFormatNotSupported;
 }
 
 } // namespace
 
-QByteArray OutputNameFor(const QByteArray& fileName, const QString& outputFormat, const QString& suffix)
+QByteArray OutputNameFor(const QByteArray& fileName, ImageFormat outputFormat, const QString& suffix)
 {
     const qsizetype point = fileName.lastIndexOf('.');
     QByteArray stem = point < 0 ? fileName : fileName.left(point);
     if (!suffix.isEmpty())
         stem += "_q" + suffix.toUtf8();
-    return LowerFileName(stem + '.' + outputFormat.toUtf8());
+    return LowerFileName(stem + '.' + OutputExtension(outputFormat));
+}
+
+QString FileJob::convertingCaption() const
+{
+    return QStringLiteral("Converting ") + displayName + QStringLiteral(" (") + inputSizeText + u')';
 }
 
 QString SizeText(qint64 size)
@@ -78,34 +83,34 @@ void DescribeOutcome(FileJob& job)
     text.clear();
     if (job.outcome.succeeded()) {
         job.outputSizeText = SizeText(*outputSize);
-        if (job.operation == kSingleFileConversion) {
+        if (job.singleFileOperation()) {
             text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
                 + job.outputSizeText + u')';
             const qsizetype point = job.outputPath.lastIndexOf('.');
             const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
-            job.setsQuality = extension.toUpper() == "JPG";
+            job.setsQuality = FormatOfName(QString::fromLatin1(extension)) == ImageFormat::Jpg;
             if (job.setsQuality)
                 text += QStringLiteral(" with quality ") + QString::number(job.quality);
             text += u'.' + kLineEnd + kLineEnd;
         } else {
             text += QStringLiteral(" -> ") + job.outputName + QStringLiteral(" [OK]") + kLineEnd;
         }
-        job.result = kFileDone;
+        job.result = FileResult::Done;
     } else {
         const EngineMessage kind = job.outcome.kind;
         text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side) + QStringLiteral(" error: ")
             + job.outcome.message + kLineEnd;
-        if (job.inputFormat == QLatin1String("BMP") && kind == EngineMessage::UnsupportedOption)
+        if (job.inputFormat == ImageFormat::Bmp && kind == EngineMessage::UnsupportedOption)
             text += QStringLiteral("      BMP file may be compressed.") + kLineEnd;
-        if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == QLatin1String("JPG"))
+        if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == ImageFormat::Jpg)
             text += QStringLiteral("      Bits per pixel in input image may be too small "
                                    "for saving as JPG file.")
                 + kLineEnd;
         text += kLineEnd;
-        job.result = kFileNotDone;
+        job.result = FileResult::NotDone;
     }
     if (StopsTheRun(job))
-        job.result = kStopRun;
+        job.result = FileResult::StopRun;
     job.described = true;
 }
 
@@ -113,126 +118,157 @@ void DescribeOutcome(FileJob& job)
 
 ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
     : settings_(settings), host_(host), page_(std::move(pageOpener))
-{ }
+{
+    progress_.stop.setSource([&host] { return host.stopRequested(); });
+}
 
 void ConversionRun::yield()
 {
     host_.yield();
-    if (host_.stopRequested())
-        progress_.stopRequested = true;
 }
 
 void ConversionRun::append(FileJob& job, const QString& text)
 {
-    if (job.timing == ReportTiming::Deferred)
+    if (job.reportHeld)
         job.pendingReport += text;
     else
         host_.appendReport(text);
 }
 
-int ConversionRun::ProcessFile(
-    int operation, const QString& fileName, bool singleFileOperation, const QString& qualitySuffix)
+void ConversionRun::releaseReport(FileJob& job)
 {
-    return ProcessFile(operation, FileName(PathBytes(fileName)), singleFileOperation, qualitySuffix);
+    job.reportHeld = false;
+    if (!job.pendingReport.isEmpty()) {
+        host_.appendReport(job.pendingReport);
+        job.pendingReport.clear();
+    }
 }
 
-int ConversionRun::ProcessFile(
-    int operation, const FileName& fileName, bool singleFileOperation, const QString& qualitySuffix)
+FileResult ConversionRun::ProcessFile(
+    Operation operation, const QString& fileName, const QString& qualitySuffix)
+{
+    return ProcessFile(operation, FileName(PathBytes(fileName)), qualitySuffix);
+}
+
+FileResult ConversionRun::ProcessFile(
+    Operation operation, const FileName& fileName, const QString& qualitySuffix)
 {
     lastError_.clear();
-    FileJob job = prepareFile(operation, fileName, singleFileOperation, qualitySuffix);
+    FileJob job = prepareFile(requestFor(operation, fileName, qualitySuffix));
     if (job.needsConversion) {
         job.outcome = host_.runConversion([&job, observer = observer_] {
             return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer);
         });
         job.hasOutcome = true;
     }
-    const int result = finishFile(job);
-    if (result == kFileError)
+    const FileResult result = finishFile(job);
+    if (result == FileResult::Error)
         lastError_ = job.errorDescription;
     return result;
 }
 
-FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool singleFileOperation,
-    const QString& qualitySuffix, ReportTiming timing)
+FileRequest ConversionRun::requestFor(
+    Operation operation, const FileName& fileName, const QString& qualitySuffix) const
 {
-    const QByteArray& fileName = name.bytes;
+    FileRequest request;
+    request.operation = operation;
+    request.fileName = fileName.bytes;
+    request.outputFormat = settings_.outputFormat;
+    request.quality = settings_.quality;
+    request.qualitySuffix = qualitySuffix;
+    return request;
+}
+
+bool ConversionRun::refuseTarget(FileJob& job, const QString& why)
+{
+    append(job,
+        QStringLiteral(" -- Not converted: the output would replace ") + why + QStringLiteral(" (")
+            + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
+    job.result = FileResult::NotDone;
+    return true;
+}
+
+FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timing, bool reportHeld)
+{
+    const QByteArray& fileName = request.fileName;
+    const Operation operation = request.operation;
+    const bool singleFileOperation = operation == Operation::SingleFileConversion;
     FileJob job;
     job.operation = operation;
     job.fileName = fileName;
-    job.displayName = DisplayText(fileName);
-    job.singleFileOperation = singleFileOperation;
-    job.qualitySuffix = qualitySuffix;
+    job.displayName = ShownText(fileName);
+    job.qualitySuffix = request.qualitySuffix;
     job.timing = timing;
-    job.inputFormat = FormatNameOrAll(settings_.inputFormat);
-    job.outputFormat = FormatNameOrAll(settings_.outputFormat);
-    job.quality = settings_.quality;
+    job.reportHeld = reportHeld;
+    job.inputFormat = settings_.inputFormat;
+    job.outputFormat = request.outputFormat;
+    job.quality = request.quality;
 
-    append(job, job.displayName.toLower());
+    append(job, ShownText(DisplayText(fileName).toLower()));
     const QByteArray inputFolder = PathBytes(settings_.inputFolder);
     const QByteArray outputFolder = PathBytes(settings_.outputFolder);
     job.inputPath = inputFolder + fileName;
     job.outputPath = outputFolder + fileName;
 
-    if (operation == kListInputFolder || operation == kListOutputFolder) {
-        const QByteArray& listed = operation == kListInputFolder ? job.inputPath : job.outputPath;
+    if (operation == Operation::ListInputFolder || operation == Operation::ListOutputFolder) {
+        const QByteArray& listed = operation == Operation::ListInputFolder ? job.inputPath : job.outputPath;
         if (const auto size = FileSizeAt(listed)) {
             append(job, QStringLiteral("  ") + SizeText(*size) + kLineEnd);
-            job.result = kFileDone;
+            job.result = FileResult::Done;
         } else {
-            job.result = kFileError;
+            // The walk ends here with a message; the report's line is ended first.
+            append(job, kLineEnd);
+            job.result = FileResult::Error;
             job.errorDescription = FileNotFound(listed);
         }
         return job;
     }
 
-    const QByteArray outputName = OutputNameFor(
-        fileName, job.outputFormat, operation == kSingleFileConversion ? qualitySuffix : QString());
-    job.outputName = DisplayText(outputName);
+    const QByteArray outputName = OutputNameFor(fileName, request.outputFormat.value_or(ImageFormat::Bmp),
+        singleFileOperation ? request.qualitySuffix : QString());
+    job.outputName = ShownText(outputName);
     job.outputPath = outputFolder + outputName;
 
-    // The main window's warning box is read now, for this file; a single-file run also
-    // needs its dialog's box. The input file itself is never re-encoded in place without
-    // a question while the single-file dialog's box is ticked, whatever the main box says.
-    bool warn = host_.warnOnOverwrite(settings_.warnOnOverwrite);
-    if (singleFileOperation)
-        warn = (warn || SameFileAt(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
+    const bool warn = warnsBeforeReplacing(operation, job.inputPath, job.outputPath);
     const bool targetExists = FileExistsAt(job.outputPath);
-    if (targetExists && targetIsAnotherInput(job)) {
-        // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
-        // Fig.JPG's picture before it is read, whatever the overwrite setting.
-        append(job,
-            QStringLiteral(" -- Not converted: the output would replace another input file (")
-                + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
-        job.result = kFileNotDone;
+    // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
+    // Fig.JPG's picture before it is read, whatever the overwrite setting.
+    if (targetExists && targetIsAnotherInput(job) && refuseTarget(job, QStringLiteral("another input file")))
         return job;
-    }
+    // A.BMP and a.bmp both give a.png: the second never replaces the first one's output.
+    if (targetExists && isOutputOfThisRun(job.outputPath)
+        && refuseTarget(job, QStringLiteral("an output of this run")))
+        return job;
     // Nothing stood at the target when it was checked: whatever appears there meanwhile
     // (another run into the same folder) is kept, and this conversion fails instead.
     job.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
     if (warn && targetExists) {
-        TargetExistsRequest request;
-        request.backColor = kDialogBackColor;
-        request.entryFilepath = DisplayText(job.outputPath);
-        request.singleFileOperation = singleFileOperation;
-        request.sameFileExtensionMandatory = true;
-        const TargetExistsResult answer = host_.prompts().askTargetFileExists(request);
+        TargetExistsRequest question;
+        question.backColor = kDialogBackColor;
+        question.entryFilepath = DisplayText(job.outputPath);
+        question.singleFileOperation = singleFileOperation;
+        question.sameFileExtensionMandatory = true;
+        const TargetExistsResult answer = host_.prompts().askTargetFileExists(question);
         if (answer.cancelOperationThisFile) {
             append(job,
-                QStringLiteral(" -- Existing ") + job.outputFormat + QStringLiteral(" file not overwritten.")
-                    + kLineEnd);
-            job.result = kFileNotDone;
+                QStringLiteral(" -- Existing ") + FormatNameOrAll(job.outputFormat)
+                    + QStringLiteral(" file not overwritten.") + kLineEnd);
+            job.result = FileResult::NotDone;
             if (answer.cancelOperationAllFiles) {
                 append(job, kLineEnd + QStringLiteral("Operation cancelled.") + kLineEnd);
-                job.result = kStopRun;
+                job.result = FileResult::StopRun;
             }
             append(job, kLineEnd);
             return job;
         }
-        if (answer.exitFilepath != request.entryFilepath) {
+        if (answer.exitFilepath != question.entryFilepath) {
             job.outputPath = PathBytes(answer.exitFilepath);
-            job.outputName = GetFileName(answer.exitFilepath).toLower();
-            job.replaceRule = FileExistsAt(job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+            job.outputName = ShownText(GetFileName(answer.exitFilepath).toLower());
+            const bool chosenExists = FileExistsAt(job.outputPath);
+            if (chosenExists && isOutputOfThisRun(job.outputPath)
+                && refuseTarget(job, QStringLiteral("an output of this run")))
+                return job;
+            job.replaceRule = chosenExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
         }
     }
 
@@ -243,7 +279,8 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
             job.outcome = ConversionOutcome::failure(FailedSide::Read, QStringLiteral("File not found."));
             job.hasOutcome = true;
         } else {
-            job.result = kFileError;
+            append(job, kLineEnd);
+            job.result = FileResult::Error;
             job.errorDescription = FileNotFound(job.inputPath);
         }
         return job;
@@ -251,12 +288,12 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
     job.inputSize = *inputSize;
     job.inputSizeText = SizeText(*inputSize);
 
-    host_.showConvertingFile(
-        QStringLiteral("Converting ") + job.displayName + QStringLiteral(" (") + job.inputSizeText + u')');
-    if (operation == kSingleFileConversion)
+    if (singleFileOperation)
         append(job, QStringLiteral(" (") + job.inputSizeText + u')');
-    if (timing == ReportTiming::Immediate)
+    if (timing == ReportTiming::Immediate) {
+        host_.showConvertingFile(job.convertingCaption());
         yield();
+    }
 
     if (progress_.viewInBrowser && !progress_.viewerStarted) {
         if (OpenViewerPage(job.inputPath))
@@ -283,7 +320,7 @@ void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
     DescribeOutcome(job);
 }
 
-int ConversionRun::finishFile(FileJob& job)
+FileResult ConversionRun::finishFile(FileJob& job)
 {
     if (job.needsConversion && job.timing == ReportTiming::Immediate) {
         host_.hideConvertingFile();
@@ -296,15 +333,35 @@ int ConversionRun::finishFile(FileJob& job)
         append(job, job.resultText);
         if (job.setsQuality)
             host_.jpgQualityShown(job.quality);
-        if (job.outcome.succeeded() && progress_.viewInBrowser)
-            writeViewerBlocks(job, job.outputSizeText);
+        if (job.outcome.succeeded()) {
+            if (const auto written = FileIdentityAt(job.outputPath))
+                outputsWritten_.insert(*written);
+            if (progress_.viewInBrowser)
+                writeViewerBlocks(job, job.outputSizeText);
+        }
     }
-
-    if (!job.pendingReport.isEmpty()) {
-        host_.appendReport(job.pendingReport);
-        job.pendingReport.clear();
-    }
+    releaseReport(job);
     return job.result;
+}
+
+bool ConversionRun::warnsBeforeReplacing(
+    Operation operation, const QByteArray& inputPath, const QByteArray& outputPath)
+{
+    // The main window's warning box is read now, for this file; a single-file run also
+    // needs its dialog's box. The input file itself is never re-encoded in place without
+    // a question while the single-file dialog's box is ticked, whatever the main box says.
+    bool warn = host_.warnOnOverwrite(settings_.warnOnOverwrite);
+    if (operation == Operation::SingleFileConversion)
+        warn = (warn || SameFileAt(outputPath, inputPath)) && progress_.singleFileWarnOnOverwrite;
+    return warn;
+}
+
+bool ConversionRun::isOutputOfThisRun(const QByteArray& path) const
+{
+    if (outputsWritten_.isEmpty())
+        return false;
+    const auto identity = FileIdentityAt(path);
+    return identity && outputsWritten_.contains(*identity);
 }
 
 bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
@@ -320,14 +377,14 @@ bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
 
 bool ConversionRun::writeViewerBlocks(FileJob& job, const QString& outputSizeText)
 {
-    const bool writeInput = job.operation == kBatchConversion
-        || (job.operation == kSingleFileConversion && !progress_.inputImageShown);
+    const bool writeInput = job.operation == Operation::BatchConversion
+        || (job.singleFileOperation() && !progress_.inputImageShown);
     if (writeInput) {
         if (!page_.writeInputBlock(job.inputPath, job.inputSizeText, job.fileName)) {
             dropViewerPage(page_.errorString());
             return false;
         }
-        if (job.operation == kSingleFileConversion)
+        if (job.singleFileOperation())
             progress_.inputImageShown = true;
     }
     if (!page_.writeOutputBlock(job.outputPath, outputSizeText, job.fileName)) {
@@ -354,7 +411,8 @@ bool ConversionRun::OpenViewerPage(const QByteArray& inputPath)
     const ViewerPage::OpenResult opened = page_.open(DisplayText(inputPath));
     progress_.viewerFilepath = page_.filePath();
     progress_.viewerFileOpen = opened == ViewerPage::OpenResult::Opened;
-    if (opened == ViewerPage::OpenResult::Failed)
+    // No free name is said too: a run asked for a page must not end as if it had one.
+    if (opened != ViewerPage::OpenResult::Opened)
         host_.prompts().message(kViewerErrorTitle, page_.errorString(), MessageIcon::Exclamation);
     return progress_.viewerFileOpen;
 }

@@ -57,9 +57,10 @@ public:
     // answers with its warning box as it stands now.
     virtual bool warnOnOverwrite(bool setting) { return setting; }
 
-    // Polled after every yield(): true when the user asked to stop (the command line's
-    // Ctrl-C). The window stops a run through ConversionRun::requestStop instead.
-    virtual bool stopRequested() { return false; }
+    // True when the user asked to stop through the front end's own flag (the command
+    // line's Ctrl-C); polled from any thread, the run's workers included. The window stops
+    // a run through ConversionRun::requestStop instead.
+    virtual bool stopRequested() const { return false; }
 
     // A walk started or ended (Idle).
     virtual void runActivityChanged(RunActivity /*activity*/) { }

@@ -111,15 +111,15 @@ QString ViewerPage::headText(const QString& pagePath)
 QString ViewerPage::inputBlockOfBytes(
     const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName)
 {
-    return HtmlText(DisplayText(inputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
-        + QStringLiteral("<BR>") + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
+    return HtmlText(ShownText(inputPath)) + QStringLiteral(", ") + HtmlText(sizeText) + QStringLiteral("<BR>")
+        + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
 }
 
 QString ViewerPage::outputBlockOfBytes(
     const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName)
 {
-    return HtmlText(DisplayText(outputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
-        + QStringLiteral(" (from ") + HtmlText(DisplayText(fileName)) + QStringLiteral(")<BR>") + kLineEnd
+    return HtmlText(ShownText(outputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
+        + QStringLiteral(" (from ") + HtmlText(ShownText(fileName)) + QStringLiteral(")<BR>") + kLineEnd
         + ImageLine(FileUrlOfPath(outputPath));
 }
 
@@ -133,8 +133,12 @@ ViewerPage::OpenResult ViewerPage::open(const QString& inputPath)
     device_.reset();
     error_.clear();
     path_ = MakeNumberedFileName(GetFolder(inputPath), QStringLiteral("viewer"), QStringLiteral("htm"));
-    if (path_.isEmpty())
+    if (path_.isEmpty()) {
+        error_ = QStringLiteral("No viewer page can be created in %1: viewer01.htm to viewer99.htm are all "
+                                "taken, or the folder takes no new file.")
+                     .arg(ShownText(GetFolder(inputPath)));
         return OpenResult::NoFreeName;
+    }
 
     device_ = opener_(path_.left(LastSeparator(path_) + 1));
     if (!device_ || !device_->isOpen()) {

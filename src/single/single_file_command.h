@@ -8,11 +8,13 @@
 #include "support/prompts.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace ptgx {
 
 class ConversionRun;
+class PlannedOutputs;
 
 inline const QString kSingleFileDialogTitle = QStringLiteral("Specify file to be converted");
 inline const QString kSingleFileDialogFilter =
@@ -24,6 +26,9 @@ struct SingleFileOutcome {
     int planned = 0; // conversions the choice asked for
     int done = 0; // of those, converted (ProcessFile gave 1)
     bool stopped = false; // Stop ended the run before its end
+    // A sweep of JPG qualities not stopped: one step beyond its last quality, the quality
+    // the window keeps for the next conversion.
+    std::optional<int> qualityAfter;
 
     bool allDone() const { return ran && done == planned; }
 };
@@ -57,8 +62,8 @@ public:
     };
 
 private:
-    void convertOutputs(
-        const QString& fileName, const std::vector<PlannedOutput>& plan, SingleFileOutcome& outcome);
+    // True when Stop ended the run.
+    bool convertOutputs(PlannedOutputs& outputs, size_t count, const QByteArray& inputPath);
 
     ConversionRun& run_;
     bool opensViewerPage_ = true;

@@ -11,7 +11,7 @@
 //
 // QtCore only, so that the window and the command line share one reader and one writer.
 
-#include "support/file_formats.h"
+#include "support/image_format.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +30,8 @@ struct SavedState {
 };
 
 // Highest list positions a state file may name.
-inline constexpr int kLastInputFormatPosition = kInputFormatCount;
-inline constexpr int kLastOutputFormatPosition = kOutputFormatCount;
+inline const int kLastInputFormatPosition = FormatCount(FormatList::Input);
+inline const int kLastOutputFormatPosition = FormatCount(FormatList::Output);
 
 // A field longer than this (in bytes) ends the restore: no folder text is that long, and
 // a damaged file must not make us read or hold megabytes.

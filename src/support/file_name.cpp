@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,8 @@ std::filesystem::path FsPath(const QByteArray& bytes)
     return std::filesystem::path(bytes.toStdString());
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -26,6 +29,36 @@ char LowerAscii(char c)
 QString DisplayText(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes);
+}
+
+QString ShownText(const QByteArray& bytes)
+{
+    return ShownText(DisplayText(bytes));
+}
+
+QString ShownText(const QString& text)
+{
+    const auto needsEscape = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!needsEscape(u))
+            shown += c;
+        else if (u < 0x80)
+            shown += QLatin1String("\\x") + QLatin1Char(kHexDigits[u >> 4]) + QLatin1Char(kHexDigits[u & 15]);
+        else {
+            shown += QLatin1String("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                shown += QLatin1Char(kHexDigits[(u >> shift) & 15]);
+        }
+    }
+    return shown;
 }
 
 bool IsValidUtf8(const QByteArray& bytes)
@@ -87,9 +120,21 @@ bool SameFileAt(const QByteArray& a, const QByteArray& b)
     return std::filesystem::equivalent(FsPath(a), FsPath(b), error) && !error;
 }
 
+size_t qHash(const FileIdentity& identity, size_t seed) noexcept
+{
+    return qHashMulti(seed, identity.device, identity.inode);
+}
+
+std::optional<FileIdentity> FileIdentityAt(const QByteArray& path)
+{
+    struct stat status { };
+    if (::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+}
+
 QByteArray PercentEncodedBytes(const QByteArray& bytes, QByteArrayView keep)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray encoded;
     encoded.reserve(bytes.size() * 3);
     for (const char c : bytes) {
@@ -100,8 +145,8 @@ QByteArray PercentEncodedBytes(const QByteArray& bytes, QByteArrayView keep)
             encoded += c;
         } else {
             encoded += '%';
-            encoded += kHex[u >> 4];
-            encoded += kHex[u & 15];
+            encoded += kHexDigits[u >> 4];
+            encoded += kHexDigits[u & 15];
         }
     }
     return encoded;

@@ -14,6 +14,11 @@ namespace ptgx {
 
 // The name or path as text for the user; undecodable bytes become U+FFFD.
 QString DisplayText(const QByteArray& bytes);
+// The same, safe to show in a line of text: control characters and the bidirectional
+// embeddings, overrides and isolates are written as escapes (a line feed as \x0A, U+202E
+// as \u202E), so a name can neither start a line of its own nor reorder what follows.
+QString ShownText(const QByteArray& bytes);
+QString ShownText(const QString& text);
 // True when the bytes are valid UTF-8 (then DisplayText loses nothing).
 bool IsValidUtf8(const QByteArray& bytes);
 // The bytes of a path typed or chosen as text.
@@ -33,6 +38,16 @@ bool FileExistsAt(const QByteArray& path);
 std::optional<qint64> FileSizeAt(const QByteArray& path);
 // Both paths name one existing file (also through links or another spelling).
 bool SameFileAt(const QByteArray& a, const QByteArray& b);
+
+// Which file stands at a path, whatever the spelling of the path.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+size_t qHash(const FileIdentity& identity, size_t seed = 0) noexcept;
+// The file at the path, links followed; none when nothing stands there.
+std::optional<FileIdentity> FileIdentityAt(const QByteArray& path);
 
 // %XX for every byte except ASCII letters, digits, "-._~" and the bytes in `keep`.
 QByteArray PercentEncodedBytes(const QByteArray& bytes, QByteArrayView keep = {});

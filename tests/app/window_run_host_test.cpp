@@ -102,7 +102,7 @@ TEST_F(WindowRunHostTest, TheWindowHandlesEventsWhileTheEngineWorks)
     HeldEngineCall held([&] { labelShownDuringCall = ui.lblConvertingFile->isVisible(); });
     window.setEngineCallObserver(&held);
     WindowRun run(window, settings);
-    EXPECT_EQ(run.run().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    EXPECT_EQ(run.run().ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::Done);
     EXPECT_TRUE(held.sawUiStep);
     EXPECT_TRUE(labelShownDuringCall);
     // Hidden at the next repaint.
@@ -141,12 +141,12 @@ TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaun
     HeldEngineCall held([&] { window.close(); });
     window.setEngineCallObserver(&held);
     WindowRun run(window, settings);
-    EXPECT_EQ(run.run().ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    EXPECT_EQ(run.run().ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::Done);
     window.setEngineCallObserver(nullptr);
 
     EXPECT_TRUE(held.sawUiStep);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(run.run().progress().stopRequested);
+    EXPECT_TRUE(run.run().stopRequested());
     EXPECT_TRUE(host.quitRequested());
     // The call in hand was finished: the output is whole.
     EXPECT_FALSE(QImage(folder + "photo.png").isNull());

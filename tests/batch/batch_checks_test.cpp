@@ -65,8 +65,8 @@ TEST(BatchInputChecks, TableOfChecksInTheirOrder)
         RunSettings settings;
         settings.inputFolder = c.inputFolder;
         settings.outputFolder = c.outputFolder;
-        settings.inputFormat = FormatAtPosition(c.inputPosition);
-        settings.outputFormat = FormatAtPosition(c.outputPosition, 3);
+        settings.inputFormat = FormatAtPosition(FormatList::Input, c.inputPosition);
+        settings.outputFormat = FormatAtPosition(FormatList::Output, c.outputPosition);
         QString qualityText = c.qualityText;
         const std::optional<InputProblem> problem = CheckBatchInput(settings, qualityText);
         EXPECT_EQ(qualityText, c.qualityAfter);
@@ -97,17 +97,26 @@ TEST(BatchInputChecks, SuccessSetsTheQuality)
 TEST(RunSettingsFormats, ListPositionsNamesAndFormatsMatch)
 {
     EXPECT_EQ(RunSettings {}.quality, kDefaultQuality);
-    EXPECT_FALSE(FormatAtPosition(0).has_value());
-    EXPECT_FALSE(FormatAtPosition(4, 3).has_value()); // GIF is not an output format
-    EXPECT_FALSE(FormatAtPosition(5).has_value());
-    for (int position = 1; position <= 4; ++position) {
-        const auto format = FormatAtPosition(position);
-        ASSERT_TRUE(format.has_value());
-        EXPECT_EQ(PositionOfFormat(format), position);
-        EXPECT_EQ(FormatOfName(FormatName(*format).toLower()), format);
+    // Stored state files keep list positions: these must never move.
+    EXPECT_EQ(FormatListEntries(FormatList::Input), (QStringList {"Select", "BMP", "PNG", "JPG", "GIF"}));
+    EXPECT_EQ(FormatListEntries(FormatList::Output), (QStringList {"Select", "BMP", "PNG", "JPG"}));
+    for (const FormatList list : {FormatList::Input, FormatList::Output}) {
+        EXPECT_FALSE(FormatAtPosition(list, 0).has_value());
+        EXPECT_FALSE(FormatAtPosition(list, FormatCount(list) + 1).has_value());
+        for (int position = 1; position <= FormatCount(list); ++position) {
+            const auto format = FormatAtPosition(list, position);
+            ASSERT_TRUE(format.has_value());
+            EXPECT_EQ(PositionOfFormat(list, format), position);
+            EXPECT_EQ(FormatOfName(FormatName(*format).toLower()), format);
+        }
     }
+    EXPECT_EQ(PositionOfFormat(FormatList::Output, ImageFormat::Gif), 0); // read, never written
     EXPECT_EQ(FormatNameOrAll(std::nullopt), QStringLiteral("*"));
     EXPECT_FALSE(FormatOfName(QStringLiteral("JPEG")).has_value());
+    EXPECT_TRUE(HasExtensionOf("Photo.JPG", ImageFormat::Jpg));
+    EXPECT_TRUE(HasExtensionOf(".bmp", ImageFormat::Bmp));
+    EXPECT_FALSE(HasExtensionOf("photo.jpeg", ImageFormat::Jpg));
+    EXPECT_FALSE(HasExtensionOf("photojpg", ImageFormat::Jpg));
 }
 
 TEST(ListChecks, EmptyFolderQuestionAndFormats)

@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 // What the batch tests share: a RunHost that records what a front end would show, small
 // real image files, and a scratch folder.
 
 #include "file_helpers.h"
+#include "convert/convert_graphics_file.h"
 #include "convert/run_host.h"
 #include "recording_launcher.h"
 #include "scripted_prompts.h"
@@ -38,7 +40,7 @@ public:
     }
     void hideConvertingFile() override { }
     void yield() override { ++yields; }
-    bool stopRequested() override { return stopPressed; }
+    bool stopRequested() const override { return stopPressed; }
     Prompts& prompts() override { return scripted; }
     Launcher& launcher() override { return launcherRecord; }
     void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
@@ -47,12 +49,23 @@ public:
     QString report;
     QStringList captions;
     int yields = 0;
-    bool stopPressed = false; // Stop as a front end reports it after a yield
+    std::atomic<bool> stopPressed {false}; // Stop as a front end reports it
     std::vector<RunActivity> activities;
     std::vector<std::pair<int, int>> progressSteps;
     std::function<void(const QString& caption)> onConverting; // e.g. press Stop here
     ScriptedPrompts scripted;
     RecordingLauncher launcherRecord;
+};
+
+// Calls onStart as each engine call begins, on the thread that makes it.
+class StartObserver : public EngineCallObserver {
+public:
+    void engineCallStarting(const EngineCall& call) override
+    {
+        if (onStart)
+            onStart(call);
+    }
+    std::function<void(const EngineCall&)> onStart;
 };
 
 // A real 24-bit BMP of w x h pixels whose colours depend on seed.

@@ -113,22 +113,27 @@ TEST(FolderSummary, CountsBeyondSixteenBits)
         QStringLiteral("The input images folder presently contains 70000 graphics files "
                        "(BMP, PNG, JPG, GIF):\n30000 BMP files, no PNG files, 40000 JPG "
                        "files and no GIF files."));
-    EXPECT_EQ(WalkSummaryLine(2, "JPG", "PNG", 39999, 40000),
+    EXPECT_EQ(WalkSummaryLine(Operation::BatchConversion, "JPG", "PNG", 39999, 40000),
         QStringLiteral("Number of JPG files converted: 39999 (of 40000 input)"));
 }
 
 TEST(WalkTexts, NoFilesAndSummaryLines)
 {
-    EXPECT_EQ(NoFilesText(0, "*", "BMP"), QStringLiteral("There are no files in the input folder."));
-    EXPECT_EQ(NoFilesText(2, "BMP", "PNG"), QStringLiteral("There are no BMP files in the input folder."));
-    EXPECT_EQ(NoFilesText(1, "BMP", "*"), QStringLiteral("There are no files in the output folder."));
-    EXPECT_EQ(NoFilesText(1, "*", "JPG"), QStringLiteral("There are no JPG files in the output folder."));
-    EXPECT_EQ(WalkSummaryLine(0, "*", "*", 7, 7), QStringLiteral("Number of files in the input folder: 7"));
-    EXPECT_EQ(
-        WalkSummaryLine(1, "*", "BMP", 3, 3), QStringLiteral("Number of BMP files in the output folder: 3"));
-    EXPECT_EQ(WalkSummaryLine(2, "BMP", "PNG", 5, 7),
+    EXPECT_EQ(NoFilesText(Operation::ListInputFolder, "*", "BMP"),
+        QStringLiteral("There are no files in the input folder."));
+    EXPECT_EQ(NoFilesText(Operation::BatchConversion, "BMP", "PNG"),
+        QStringLiteral("There are no BMP files in the input folder."));
+    EXPECT_EQ(NoFilesText(Operation::ListOutputFolder, "BMP", "*"),
+        QStringLiteral("There are no files in the output folder."));
+    EXPECT_EQ(NoFilesText(Operation::ListOutputFolder, "*", "JPG"),
+        QStringLiteral("There are no JPG files in the output folder."));
+    EXPECT_EQ(WalkSummaryLine(Operation::ListInputFolder, "*", "*", 7, 7),
+        QStringLiteral("Number of files in the input folder: 7"));
+    EXPECT_EQ(WalkSummaryLine(Operation::ListOutputFolder, "*", "BMP", 3, 3),
+        QStringLiteral("Number of BMP files in the output folder: 3"));
+    EXPECT_EQ(WalkSummaryLine(Operation::BatchConversion, "BMP", "PNG", 5, 7),
         QStringLiteral("Number of BMP files converted: 5 (of 7 input)"));
-    EXPECT_EQ(WalkSummaryLine(2, "BMP", "PNG", 0, 1),
+    EXPECT_EQ(WalkSummaryLine(Operation::BatchConversion, "BMP", "PNG", 0, 1),
         QStringLiteral("Number of BMP files converted: 0 (of 1 input)"));
 }
 

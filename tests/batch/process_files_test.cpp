@@ -27,6 +27,7 @@ namespace {
 using ptgx::testing::HoldUntil;
 using testing::ReadBytes;
 using testing::RecordingHost;
+using testing::StartObserver;
 using testing::WriteBytes;
 using testing::WriteTinyBmp;
 
@@ -57,70 +58,90 @@ protected:
     RecordingHost host;
 };
 
-struct EndingCase {
-    const char* name;
-    int stopAt; // press Stop while this file (1-based) converts; 0 never
-    int cancelAllAt; // "Cancel the operation on all files" at this file; 0 never
-    QString report;
-    QString title;
-    QString text;
-};
-
-TEST_F(WalkTest, StopAndCancelEndTheRunAfterTheFileInHand)
+// Stop pressed as a file's conversion begins ends the run after the files being converted:
+// with one worker after that file, with more after at most one file per worker. Whatever
+// the number of workers, the report, the files, the summary and the closing message are
+// those of a sequential run stopped after the last file converted.
+TEST_F(WalkTest, StopEndsTheRunAfterTheFilesBeingConvertedAsASequentialRunWould)
 {
-    const QString summary3 = QStringLiteral("Number of BMP files converted: 3 (of 5 input)");
-    const QString summary5 = QStringLiteral("Number of BMP files converted: 5 (of 5 input)");
-    const QString summary1 = QStringLiteral("Number of BMP files converted: 1 (of 5 input)");
-    const std::vector<EndingCase> cases = {
-        {"Stop during the third of five", 3, 0,
-            Ok("p1") + Ok("p2") + Ok("p3") + "Operation stopped.\r\n\r\n" + summary3 + kCrLf,
-            "Not all files converted.", "Not all files converted.  Operation stopped."},
-        {"Stop during the last of five", 5, 0,
-            Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5") + "Operation stopped.\r\n\r\n" + summary5
-                + kCrLf,
-            "All files converted.", summary5},
-        {"cancel all files at the second", 0, 2,
-            Ok("p1")
-                + "p2.bmp -- Existing PNG file not overwritten.\r\n\r\nOperation cancelled.\r\n"
-                  "\r\n\r\n"
-                + summary1 + kCrLf,
-            "Not all files converted.", summary1},
+    const auto summary = [](int done) {
+        return QStringLiteral("Number of BMP files converted: %1 (of 5 input)").arg(done);
     };
-    for (const int jobs : {1, 2}) {
-        for (const EndingCase& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
-            QDir(in).removeRecursively();
+    for (const int jobs : {1, 2, 4}) {
+        for (const int stopAt : {1, 3, 5}) {
+            SCOPED_TRACE("Stop as p" + std::to_string(stopAt) + " begins, jobs " + std::to_string(jobs));
             QDir(out).removeRecursively();
-            QDir().mkpath(in);
             QDir().mkpath(out);
             writeFiveBmps();
             RecordingHost h;
-            if (c.cancelAllAt) {
-                WriteBytes(out + QStringLiteral("p%1.png").arg(c.cancelAllAt), "old");
-                h.scripted.targetExistsAnswers.push_back({true, true, QString()});
-            }
-            h.onConverting = [&, stopAt = c.stopAt](const QString& caption) {
-                if (stopAt && caption.startsWith(QStringLiteral("Converting p%1.bmp").arg(stopAt)))
+            // The last file whose engine call had begun when Stop was pressed; a worker
+            // may have taken one more file each without having reached its engine call.
+            std::mutex mutex;
+            int lastBegun = 0;
+            int lastBegunAtStop = 0;
+            StartObserver engine;
+            engine.onStart = [&](const EngineCall& call) {
+                const std::lock_guard lock(mutex);
+                const int index = call.inputPath.at(call.inputPath.size() - 5).digitValue();
+                lastBegun = std::max(lastBegun, index);
+                if (index == stopAt) {
                     h.stopPressed = true;
+                    lastBegunAtStop = lastBegun;
+                }
             };
             ConversionRun run(state, h);
+            run.setEngineCallObserver(&engine);
             const WalkResult result =
-                ProcessFiles(run, kBatchConversion, {.askClearReport = true, .jobs = jobs});
-            EXPECT_EQ(h.report, c.report);
+                ProcessFiles(run, Operation::BatchConversion, {.askClearReport = true, .jobs = jobs});
+
+            int converted = 0;
+            while (converted < 5 && QFile::exists(out + QStringLiteral("p%1.png").arg(converted + 1)))
+                ++converted;
+            for (int i = converted + 1; i <= 5; ++i)
+                EXPECT_FALSE(QFile::exists(out + QStringLiteral("p%1.png").arg(i))) << i;
+            EXPECT_GE(converted, stopAt);
+            EXPECT_LE(converted, std::min(5, lastBegunAtStop + jobs - 1));
+            QString report;
+            for (int i = 1; i <= converted; ++i)
+                report += Ok(QStringLiteral("p%1").arg(i));
+            EXPECT_EQ(h.report.toStdString(),
+                (report + "Operation stopped.\r\n\r\n" + summary(converted) + kCrLf).toStdString());
             ASSERT_EQ(h.scripted.messages.size(), 1u);
-            EXPECT_EQ(h.scripted.messages[0].title, c.title);
-            EXPECT_EQ(h.scripted.messages[0].text, c.text);
-            EXPECT_EQ(h.scripted.messages[0].icon, MessageIcon::None);
+            const bool all = converted == 5;
+            EXPECT_EQ(
+                h.scripted.messages[0].title, all ? "All files converted." : "Not all files converted.");
+            EXPECT_EQ(h.scripted.messages[0].text,
+                all ? summary(5) : QStringLiteral("Not all files converted.  Operation stopped."));
+            EXPECT_EQ(result.allDone(), all);
             EXPECT_EQ(h.activities, (std::vector<RunActivity> {RunActivity::Batch, RunActivity::Idle}));
-            EXPECT_EQ(result.allDone(), c.title == QLatin1String("All files converted."));
-            // Nothing after the end was converted.
-            for (int i = 1; i <= 5; ++i) {
-                const bool converted = c.stopAt ? i <= c.stopAt : i < c.cancelAllAt;
-                EXPECT_EQ(
-                    QFile::exists(out + QStringLiteral("p%1.png").arg(i)), converted || i == c.cancelAllAt)
-                    << i;
-            }
         }
+    }
+}
+
+TEST_F(WalkTest, CancelOnAllFilesEndsTheRunAtItsFile)
+{
+    const QString summary1 = QStringLiteral("Number of BMP files converted: 1 (of 5 input)");
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        writeFiveBmps();
+        RecordingHost h;
+        WriteBytes(out + QStringLiteral("p2.png"), "old");
+        h.scripted.targetExistsAnswers.push_back({true, true, QString()});
+        ConversionRun run(state, h);
+        const WalkResult result =
+            ProcessFiles(run, Operation::BatchConversion, {.askClearReport = true, .jobs = jobs});
+        EXPECT_EQ(h.report,
+            Ok("p1") + "p2.bmp -- Existing PNG file not overwritten.\r\n\r\nOperation cancelled.\r\n\r\n\r\n"
+                + summary1 + kCrLf);
+        ASSERT_EQ(h.scripted.messages.size(), 1u);
+        EXPECT_EQ(h.scripted.messages[0].title, QStringLiteral("Not all files converted."));
+        EXPECT_EQ(h.scripted.messages[0].text, summary1);
+        EXPECT_FALSE(result.allDone());
+        EXPECT_EQ(ReadBytes(out + "p2.png"), QByteArray("old"));
+        for (int i = 3; i <= 5; ++i)
+            EXPECT_FALSE(QFile::exists(out + QStringLiteral("p%1.png").arg(i))) << i;
     }
 }
 
@@ -129,7 +150,7 @@ TEST_F(WalkTest, UpperAndLowerCaseNamesConvertToLowerCaseOutputs)
     WriteTinyBmp(in + "A.BMP", 3, 2, 1);
     WriteTinyBmp(in + "b.bmp", 3, 2, 2);
     ConversionRun run(state, host);
-    const WalkResult result = ProcessFiles(run, kBatchConversion);
+    const WalkResult result = ProcessFiles(run, Operation::BatchConversion);
     EXPECT_TRUE(result.allDone());
     EXPECT_EQ(host.report, Ok("a") + Ok("b") + "\r\nNumber of BMP files converted: 2 (of 2 input)\r\n");
     EXPECT_TRUE(QFile::exists(out + "a.png"));
@@ -138,23 +159,33 @@ TEST_F(WalkTest, UpperAndLowerCaseNamesConvertToLowerCaseOutputs)
     EXPECT_EQ(host.captions.at(0), QStringLiteral("Converting A.BMP (78 bytes)"));
 }
 
-TEST_F(WalkTest, ASecondFileWantingTheSameOutputIsAskedAboutIt)
+// A.BMP and a.bmp both give a.png: the second never replaces the first one's output,
+// whatever the overwrite setting, and is counted as not converted.
+TEST_F(WalkTest, ASecondFileWantingTheSameOutputNeverReplacesTheFirst)
 {
     WriteTinyBmp(in + "A.BMP", 3, 2, 1);
     WriteTinyBmp(in + "a.bmp", 3, 2, 2);
     WriteTinyBmp(in + "reference.bmp", 3, 2, 1);
-    for (const int jobs : {1, 2}) {
-        SCOPED_TRACE(jobs);
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        RecordingHost h;
-        ConversionRun run(state, h);
-        ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
-        ASSERT_EQ(h.scripted.targetExistsRequests.size(), 1u);
-        EXPECT_EQ(h.scripted.targetExistsRequests[0].entryFilepath, out + "a.png");
-        EXPECT_TRUE(h.report.startsWith(Ok("a") + "a.bmp -- Existing PNG file not overwritten.\r\n\r\n"));
-        // The first file's output is the one kept.
-        EXPECT_EQ(ReadBytes(out + "a.png"), ReadBytes(out + "reference.png"));
+    for (const bool warn : {true, false}) {
+        for (const int jobs : {1, 4}) {
+            SCOPED_TRACE("warn " + std::to_string(warn) + ", jobs " + std::to_string(jobs));
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            RecordingHost h;
+            state.warnOnOverwrite = warn;
+            ConversionRun run(state, h);
+            const WalkResult result =
+                ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
+            EXPECT_TRUE(h.scripted.targetExistsRequests.empty());
+            EXPECT_EQ(h.report,
+                Ok("a")
+                    + "a.bmp -- Not converted: the output would replace an output of this run "
+                      "(a.png).\r\n\r\n"
+                    + Ok("reference") + "\r\nNumber of BMP files converted: 2 (of 3 input)\r\n");
+            EXPECT_EQ(result.done, 2);
+            // The first file's output is the one kept.
+            EXPECT_EQ(ReadBytes(out + "a.png"), ReadBytes(out + "reference.png"));
+        }
     }
 }
 
@@ -164,7 +195,7 @@ TEST_F(WalkTest, NoMatchingFileShowsNoFilesAndWritesNothing)
     host.report = QStringLiteral("earlier\r\n");
     state.viewInBrowser = true;
     ConversionRun run(state, host);
-    const WalkResult result = ProcessFiles(run, kBatchConversion);
+    const WalkResult result = ProcessFiles(run, Operation::BatchConversion);
     EXPECT_FALSE(result.walked);
     EXPECT_FALSE(result.allDone());
     ASSERT_EQ(host.scripted.messages.size(), 1u);
@@ -184,7 +215,7 @@ TEST_F(WalkTest, ClearReportQuestion)
         h.report = QStringLiteral("earlier\r\n");
         h.scripted.messageAnswers.push_back(answer);
         ConversionRun run(state, h);
-        ProcessFiles(run, kListInputFolder);
+        ProcessFiles(run, Operation::ListInputFolder);
         ASSERT_GE(h.scripted.messages.size(), 1u);
         EXPECT_EQ(h.scripted.messages[0].title, QString());
         EXPECT_EQ(h.scripted.messages[0].text, QStringLiteral("Clear report window first?"));
@@ -205,17 +236,17 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
     WriteBytes(out + "c.bmp", "abc");
 
     struct Case {
-        int operation;
+        Operation operation;
         QString inputFormat, outputFormat;
         QString report;
     };
     const std::vector<Case> cases = {
-        {kListInputFolder, "*", "*",
+        {Operation::ListInputFolder, "*", "*",
             "a.bmp  2 bytes\r\nb.png  1,234 bytes\r\nreadme  0 bytes\r\n\r\nNumber of files in the input "
             "folder: 3\r\n"},
-        {kListInputFolder, "PNG", "*",
+        {Operation::ListInputFolder, "PNG", "*",
             "b.png  1,234 bytes\r\n\r\nNumber of PNG files in the input folder: 1\r\n"},
-        {kListOutputFolder, "PNG", "BMP",
+        {Operation::ListOutputFolder, "PNG", "BMP",
             "c.bmp  3 bytes\r\n\r\nNumber of BMP files in the output folder: 1\r\n"},
     };
     for (const Case& c : cases) {
@@ -235,7 +266,7 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
     state.inputFolder = testing::FolderOf(empty);
     state.inputFormat = FormatOfName(QStringLiteral("*"));
     ConversionRun run(state, h);
-    ProcessFiles(run, kListInputFolder);
+    ProcessFiles(run, Operation::ListInputFolder);
     ASSERT_EQ(h.scripted.messages.size(), 1u);
     EXPECT_EQ(h.scripted.messages[0].text, QStringLiteral("There are no files in the input folder."));
     EXPECT_TRUE(h.report.isEmpty());
@@ -246,7 +277,7 @@ TEST_F(WalkTest, ProgressCountsFilesHandledOfFilesFound)
     writeFiveBmps();
     WriteBytes(in + "other.png", "x");
     ConversionRun run(state, host);
-    ProcessFiles(run, kBatchConversion);
+    ProcessFiles(run, Operation::BatchConversion);
     EXPECT_EQ(host.progressSteps,
         (std::vector<std::pair<int, int>> {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
 }
@@ -275,7 +306,7 @@ TEST_F(WalkTest, TheRunsCountsGrowAsFilesFinish)
         CountReadingHost h;
         ConversionRun run(state, h);
         h.run = &run;
-        ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
         EXPECT_EQ(h.counts,
             (std::vector<std::pair<std::int64_t, std::int64_t>> {
                 {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}}));
@@ -284,25 +315,31 @@ TEST_F(WalkTest, TheRunsCountsGrowAsFilesFinish)
 
 TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
 {
-    writeFiveBmps();
-    // The third file vanishes while the second converts.
-    host.onConverting = [&](const QString& caption) {
-        if (caption.startsWith("Converting p2.bmp"))
-            QFile::remove(in + "p3.bmp");
-    };
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
         QDir(out).removeRecursively();
         QDir().mkpath(out);
-        RecordingHost h;
-        h.onConverting = host.onConverting;
+        writeFiveBmps();
+        // The third file vanishes once the folder has been read.
+        class VanishingHost : public RecordingHost {
+        public:
+            void progress(int done, int total) override
+            {
+                RecordingHost::progress(done, total);
+                if (done == 0)
+                    QFile::remove(vanishing);
+            }
+            QString vanishing;
+        } h;
+        h.vanishing = in + "p3.bmp";
         ConversionRun run(state, h);
         const WalkResult result =
-            ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+            ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
         EXPECT_TRUE(result.endedByError);
         EXPECT_FALSE(result.allDone());
-        // The file's name stands in the report; no summary, no closing message.
-        EXPECT_EQ(h.report, Ok("p1") + Ok("p2") + "p3.bmp");
+        // The file's name stands in the report on a line of its own; no summary, no
+        // closing message.
+        EXPECT_EQ(h.report, Ok("p1") + Ok("p2") + "p3.bmp\r\n");
         ASSERT_EQ(h.scripted.messages.size(), 1u);
         EXPECT_EQ(h.scripted.messages[0].title, QStringLiteral("Error"));
         EXPECT_EQ(h.scripted.messages[0].icon, MessageIcon::Information);
@@ -314,7 +351,7 @@ TEST_F(WalkTest, AnErrorEndsTheWalkAndRestoresTheControls)
     RecordingHost h;
     state.inputFolder = in + "missing/";
     ConversionRun run(state, h);
-    EXPECT_TRUE(ProcessFiles(run, kBatchConversion).endedByError);
+    EXPECT_TRUE(ProcessFiles(run, Operation::BatchConversion).endedByError);
     ASSERT_EQ(h.scripted.messages.size(), 1u);
     EXPECT_EQ(h.scripted.messages[0].title, QStringLiteral("Error"));
     EXPECT_TRUE(h.report.isEmpty());
@@ -354,7 +391,7 @@ TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
         QDir().mkpath(out);
         RecordingHost h;
         ConversionRun run(state, h);
-        ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+        ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
         const int k = jobs == 1 ? 0 : 1;
         reports[k] = h.report;
         for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
@@ -372,7 +409,7 @@ TEST_F(WalkTest, AFreedThreadTakesTheNextFileWhileAnEarlierOneStillConverts)
     HoldUntil probe(QStringLiteral("/p1.bmp"), QStringLiteral("/p3.bmp"));
     ConversionRun run(state, host);
     run.setEngineCallObserver(&probe);
-    ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = 2});
+    ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = 2});
     EXPECT_TRUE(probe.awaitedBeganWhileHeld);
     EXPECT_EQ(host.report,
         Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5")
@@ -418,7 +455,7 @@ TEST_F(WalkTest, EveryNameIsCountedListedAndConvertedByteForByte)
         RunSettings listing = state;
         listing.inputFormat = std::nullopt;
         ConversionRun run(listing, h);
-        const WalkResult result = ProcessFiles(run, kListInputFolder);
+        const WalkResult result = ProcessFiles(run, Operation::ListInputFolder);
         EXPECT_TRUE(result.allDone());
         EXPECT_EQ(result.found, 7);
         EXPECT_TRUE(h.report.contains(QStringLiteral("b\uFFFDt\uFFFD.bmp  ")));
@@ -434,13 +471,13 @@ TEST_F(WalkTest, EveryNameIsCountedListedAndConvertedByteForByte)
         RecordingHost h;
         ConversionRun run(state, h);
         const WalkResult result =
-            ProcessFiles(run, kBatchConversion, {.askClearReport = false, .jobs = jobs});
+            ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
         EXPECT_TRUE(result.allDone()) << h.report.toStdString();
         EXPECT_EQ(result.done, 7);
         EXPECT_TRUE(
             h.scripted.messages.size() == 1 && h.scripted.messages[0].title == "All files converted.");
         for (qsizetype i = 0; i < names.size(); ++i) {
-            const QByteArray output = outBytes + OutputNameFor(names[i], "PNG", QString());
+            const QByteArray output = outBytes + OutputNameFor(names[i], ImageFormat::Png, QString());
             EXPECT_EQ(PngWidthAt(output), 2 + int(i)) << names[i].toStdString();
         }
         // The report shows the undecodable bytes visibly.
@@ -510,7 +547,7 @@ TEST_F(WalkTest, AnOutputNeverReplacesAnotherInputOfTheRun)
         RecordingHost h;
         h.scripted.targetExistsAnswers.push_back({false, false, in + "fig.jpg"}); // fig.jpg over itself
         ConversionRun run(settings, h);
-        const WalkResult result = ProcessFiles(run, kBatchConversion, {.askClearReport = false});
+        const WalkResult result = ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false});
 
         EXPECT_TRUE(h.report.startsWith(
             "fig.jpg -- Not converted: the output would replace another input file (fig.jpg).\r\n\r\n"

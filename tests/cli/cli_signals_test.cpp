@@ -282,7 +282,9 @@ TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
         QStringList screen; // what stays on the terminal
     } cases[] = {
         {"batch", {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png"},
-            stem + ".bmp -> " + stem + ".png [OK]\n\nNumber of BMP files converted: 1 (of 1 input)\n",
+            // The name is shown with its control characters escaped, never obeyed.
+            "\\x1B]0;owned\\x07.bmp -> \\x1B]0;owned\\x07.png [OK]\n\nNumber of BMP files converted: 1 (of 1 "
+            "input)\n",
             {"All files converted.: Number of BMP files converted: 1 (of 1 input)"}},
         {"single", {"single", "in/" + hostile, "--to", "png"}, {}, {}},
     };

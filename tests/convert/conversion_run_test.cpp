@@ -81,8 +81,8 @@ TEST_F(ConversionRunTest, ListingReportsTheSizeOfTheInputOrOutputFile)
     WriteImage(folder + "Photo.BMP", 300, 200);
     WriteImage(output + "Other.PNG");
 
-    EXPECT_EQ(run.ProcessFile(kListInputFolder, "Photo.BMP", false, ""), kFileDone);
-    EXPECT_EQ(run.ProcessFile(kListOutputFolder, "Other.PNG", false, ""), kFileDone);
+    EXPECT_EQ(run.ProcessFile(Operation::ListInputFolder, "Photo.BMP", ""), FileResult::Done);
+    EXPECT_EQ(run.ProcessFile(Operation::ListOutputFolder, "Other.PNG", ""), FileResult::Done);
     EXPECT_EQ(host.report,
         "photo.bmp  " + size("Photo.BMP") + "\r\n" + "other.png  "
             + SizeText(FileSizeOf(output + "Other.PNG")) + "\r\n");
@@ -94,7 +94,7 @@ TEST_F(ConversionRunTest, ListingReportsTheSizeOfTheInputOrOutputFile)
 TEST_F(ConversionRunTest, BatchSuccessIsOneLineWithLowerCasedNames)
 {
     WriteImage(folder + "Photo.BMP");
-    EXPECT_EQ(run.ProcessFile(kBatchConversion, "Photo.BMP", false, ""), kFileDone);
+    EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "Photo.BMP", ""), FileResult::Done);
     EXPECT_EQ(host.report, "photo.bmp -> photo.jpg [OK]\r\n");
     EXPECT_TRUE(QFile::exists(folder + "photo.jpg"));
     // The label keeps the name as it stands.
@@ -125,7 +125,7 @@ TEST_F(ConversionRunTest, SingleFileSuccessReportsSizesAndQuality)
         host.report.clear();
         host.shownQuality = 80;
         state.outputFormat = FormatOfName(c.outputFormat);
-        EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "Photo.PNG", true, c.suffix), kFileDone);
+        EXPECT_EQ(run.ProcessFile(Operation::SingleFileConversion, "Photo.PNG", c.suffix), FileResult::Done);
         QString expected = "photo.png (" + size("Photo.PNG") + ") converted to\r\n" + c.outputName + " ("
             + size(c.outputName) + ")";
         if (c.withQuality)
@@ -148,7 +148,7 @@ TEST_F(ConversionRunTest, OutputNamesTakeTheFormatAfterTheLastPoint)
     for (const Case& c : cases) {
         WriteImage(folder + c.input);
         host.report.clear();
-        EXPECT_EQ(run.ProcessFile(kBatchConversion, c.input, false, ""), kFileDone);
+        EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, c.input, ""), FileResult::Done);
         EXPECT_EQ(host.report, c.input.toLower() + " -> " + c.output + " [OK]\r\n");
         EXPECT_TRUE(QFile::exists(folder + c.output));
     }
@@ -163,37 +163,41 @@ TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
     };
     struct Case {
         const char* label;
-        int operation;
+        Operation operation;
         QString inputFormat;
         QString outputFormat;
         EngineReply planned;
         QString failureLines;
-        int result;
+        FileResult result;
     };
     const QString bmpHint = "      BMP file may be compressed.\r\n";
     const QString bitsHint =
         "      Bits per pixel in input image may be too small for saving as JPG file.\r\n";
     const Case cases[] = {
-        {"bmp hint", kBatchConversion, "BMP", "PNG", {"Unsupported file format option.", 1},
-            "*** Read error: Unsupported file format option.\r\n" + bmpHint, kFileNotDone},
-        {"no bmp hint for png", kBatchConversion, "PNG", "JPG", {"Unsupported file format option.", 1},
-            "*** Read error: Unsupported file format option.\r\n", kFileNotDone},
-        {"bits hint", kBatchConversion, "BMP", "JPG", {"Invalid bits per pixel for this file format.", -1},
-            "*** Write error: Invalid bits per pixel for this file format.\r\n" + bitsHint, kFileNotDone},
-        {"no bits hint for png", kBatchConversion, "BMP", "PNG",
+        {"bmp hint", Operation::BatchConversion, "BMP", "PNG", {"Unsupported file format option.", 1},
+            "*** Read error: Unsupported file format option.\r\n" + bmpHint, FileResult::NotDone},
+        {"no bmp hint for png", Operation::BatchConversion, "PNG", "JPG",
+            {"Unsupported file format option.", 1}, "*** Read error: Unsupported file format option.\r\n",
+            FileResult::NotDone},
+        {"bits hint", Operation::BatchConversion, "BMP", "JPG",
             {"Invalid bits per pixel for this file format.", -1},
-            "*** Write error: Invalid bits per pixel for this file format.\r\n", kFileNotDone},
-        {"no side", kBatchConversion, "BMP", "PNG", {"Something odd happened.", 0},
-            "***  error: Something odd happened.\r\n", kFileNotDone},
-        {"unsupported input stops", kBatchConversion, "BMP", "PNG", {"Input file format not supported.", 1},
-            "*** Read error: Input file format not supported.\r\n", kStopRun},
-        {"unsupported output stops", kBatchConversion, "BMP", "PNG",
+            "*** Write error: Invalid bits per pixel for this file format.\r\n" + bitsHint,
+            FileResult::NotDone},
+        {"no bits hint for png", Operation::BatchConversion, "BMP", "PNG",
+            {"Invalid bits per pixel for this file format.", -1},
+            "*** Write error: Invalid bits per pixel for this file format.\r\n", FileResult::NotDone},
+        {"no side", Operation::BatchConversion, "BMP", "PNG", {"Something odd happened.", 0},
+            "***  error: Something odd happened.\r\n", FileResult::NotDone},
+        {"unsupported input stops", Operation::BatchConversion, "BMP", "PNG",
+            {"Input file format not supported.", 1}, "*** Read error: Input file format not supported.\r\n",
+            FileResult::StopRun},
+        {"unsupported output stops", Operation::BatchConversion, "BMP", "PNG",
             {"Output file format not supported.", -1},
-            "*** Write error: Output file format not supported.\r\n", kStopRun},
-        {"single-file read failure stops", kSingleFileConversion, "BMP", "PNG", {"Bad header.", 1},
-            "*** Read error: Bad header.\r\n", kStopRun},
-        {"single-file write failure goes on", kSingleFileConversion, "BMP", "PNG", {"Disk full.", -1},
-            "*** Write error: Disk full.\r\n", kFileNotDone},
+            "*** Write error: Output file format not supported.\r\n", FileResult::StopRun},
+        {"single-file read failure stops", Operation::SingleFileConversion, "BMP", "PNG", {"Bad header.", 1},
+            "*** Read error: Bad header.\r\n", FileResult::StopRun},
+        {"single-file write failure goes on", Operation::SingleFileConversion, "BMP", "PNG",
+            {"Disk full.", -1}, "*** Write error: Disk full.\r\n", FileResult::NotDone},
     };
     WriteImage(folder + "photo.bmp");
     for (const Case& c : cases) {
@@ -202,8 +206,8 @@ TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
         state.outputFormat = FormatOfName(c.outputFormat);
         host.plannedOutcomes = {
             PlannedOutcome {OutcomeOfEngine(c.planned.message.chopped(1), c.planned.side)}};
-        const bool single = c.operation == kSingleFileConversion;
-        EXPECT_EQ(run.ProcessFile(c.operation, "photo.bmp", single, ""), c.result) << c.label;
+        const bool single = c.operation == Operation::SingleFileConversion;
+        EXPECT_EQ(run.ProcessFile(c.operation, "photo.bmp", ""), c.result) << c.label;
         const QString head = single ? "photo.bmp (" + size("photo.bmp") + ")" : "photo.bmp";
         EXPECT_EQ(host.report, head + "\r\n" + c.failureLines + "\r\n") << c.label;
     }
@@ -215,14 +219,14 @@ TEST_F(ConversionRunTest, ASingleFileSuccessWithTheReadSideSetStillStopsTheRun)
     state.outputFormat = FormatOfName("PNG");
     host.plannedOutcomes = {
         PlannedOutcome {{EngineMessage::NoError, FailedSide::Read, kNoErrorMessage}, true}};
-    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kStopRun);
+    EXPECT_EQ(run.ProcessFile(Operation::SingleFileConversion, "photo.bmp", ""), FileResult::StopRun);
     EXPECT_TRUE(host.report.endsWith("photo.png (" + size("photo.png") + ").\r\n\r\n"));
 }
 
 TEST_F(ConversionRunTest, RealEngineFailuresAreReportedWithTheirMessage)
 {
     WriteJunk(folder + "broken.bmp");
-    EXPECT_EQ(run.ProcessFile(kBatchConversion, "broken.bmp", false, ""), kFileNotDone);
+    EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "broken.bmp", ""), FileResult::NotDone);
     ASSERT_EQ(engine.calls, 1);
     const QString readMessage = engine.last.message;
     EXPECT_TRUE(readMessage.endsWith(u'.'));
@@ -231,7 +235,7 @@ TEST_F(ConversionRunTest, RealEngineFailuresAreReportedWithTheirMessage)
 
     // In a single-file run a read failure stops the run.
     host.report.clear();
-    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "broken.bmp", true, ""), kStopRun);
+    EXPECT_EQ(run.ProcessFile(Operation::SingleFileConversion, "broken.bmp", ""), FileResult::StopRun);
     EXPECT_EQ(host.report,
         "broken.bmp (" + size("broken.bmp") + ")\r\n*** Read error: " + engine.last.message + "\r\n\r\n");
 
@@ -239,7 +243,7 @@ TEST_F(ConversionRunTest, RealEngineFailuresAreReportedWithTheirMessage)
     host.report.clear();
     WriteImage(folder + "photo.bmp");
     state.outputFolder = folder + "photo.bmp/";
-    EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileNotDone);
+    EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::NotDone);
     EXPECT_EQ(engine.last.side, FailedSide::Write);
     EXPECT_EQ(host.report, "photo.bmp\r\n*** Write error: " + engine.last.message + "\r\n\r\n");
 }
@@ -252,10 +256,10 @@ TEST_F(ConversionRunTest, AnExistingOutputIsSkippedOrTheRunCancelledThroughTheDi
     host.scriptedPrompts.targetExistsAnswers = {
         TargetExistsResult {true, false, ""}, TargetExistsResult {true, true, ""}};
 
-    EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileNotDone);
+    EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::NotDone);
     EXPECT_EQ(host.report, "photo.bmp -- Existing JPG file not overwritten.\r\n\r\n");
     host.report.clear();
-    EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kStopRun);
+    EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::StopRun);
     EXPECT_EQ(
         host.report, "photo.bmp -- Existing JPG file not overwritten.\r\n\r\nOperation cancelled.\r\n\r\n");
 
@@ -274,7 +278,7 @@ TEST_F(ConversionRunTest, ANameChosenInTheDialogIsWrittenAndReported)
     WriteImage(folder + "photo.bmp");
     WriteImage(folder + "photo.jpg", 5, 5);
     host.scriptedPrompts.targetExistsAnswers = {TargetExistsResult {false, false, folder + "Renamed.jpg"}};
-    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true, ""), kFileDone);
+    EXPECT_EQ(run.ProcessFile(Operation::SingleFileConversion, "photo.bmp", ""), FileResult::Done);
     EXPECT_TRUE(QFile::exists(folder + "Renamed.jpg"));
     EXPECT_TRUE(host.report.contains("converted to\r\nrenamed.jpg ("));
     EXPECT_TRUE(host.scriptedPrompts.targetExistsRequests[0].singleFileOperation);
@@ -301,10 +305,13 @@ TEST_F(ConversionRunTest, WithAWarningOffAnExistingOutputIsReplaced)
         const qint64 before = FileSizeOf(folder + "photo.jpg");
         state.warnOnOverwrite = c.setting;
         host.warnBoxNow = c.boxNow;
-        run.progress().singleFileWarnOnOverwrite = c.dialogBox;
-        EXPECT_EQ(run.ProcessFile(
-                      c.singleFile ? kSingleFileConversion : kBatchConversion, "photo.bmp", c.singleFile, ""),
-            kFileDone)
+        // A run of its own: within one run an output is never replaced by another.
+        ConversionRun caseRun(state, host);
+        caseRun.progress().singleFileWarnOnOverwrite = c.dialogBox;
+        EXPECT_EQ(
+            caseRun.ProcessFile(
+                c.singleFile ? Operation::SingleFileConversion : Operation::BatchConversion, "photo.bmp", ""),
+            FileResult::Done)
             << c.label;
         EXPECT_NE(FileSizeOf(folder + "photo.jpg"), before) << c.label;
     }
@@ -313,14 +320,14 @@ TEST_F(ConversionRunTest, WithAWarningOffAnExistingOutputIsReplaced)
 
 TEST_F(ConversionRunTest, AFileThatVanishedEndsAWalkButFailsOnlyItsSingleFileConversion)
 {
-    EXPECT_EQ(run.ProcessFile(kListInputFolder, "gone.bmp", false, ""), kFileError);
+    EXPECT_EQ(run.ProcessFile(Operation::ListInputFolder, "gone.bmp", ""), FileResult::Error);
     EXPECT_TRUE(run.errorDescription().contains(folder + "gone.bmp"));
-    EXPECT_EQ(run.ProcessFile(kBatchConversion, "gone.bmp", false, ""), kFileError);
+    EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "gone.bmp", ""), FileResult::Error);
     EXPECT_TRUE(run.errorDescription().contains(folder + "gone.bmp"));
-    EXPECT_EQ(host.report, "gone.bmpgone.bmp");
+    EXPECT_EQ(host.report, "gone.bmp\r\ngone.bmp\r\n"); // the walk's message never ends an open line
 
     host.report.clear();
-    EXPECT_EQ(run.ProcessFile(kSingleFileConversion, "gone.bmp", true, ""), kStopRun);
+    EXPECT_EQ(run.ProcessFile(Operation::SingleFileConversion, "gone.bmp", ""), FileResult::StopRun);
     EXPECT_EQ(host.report, "gone.bmp\r\n*** Read error: File not found.\r\n\r\n");
     EXPECT_EQ(engine.calls, 0);
     EXPECT_FALSE(host.labelVisible);
@@ -337,7 +344,7 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
         TargetExistsResult {true, false, ""}, TargetExistsResult {true, false, ""}};
 
     for (const QString& name : names)
-        run.ProcessFile(kBatchConversion, name, false, "");
+        run.ProcessFile(Operation::BatchConversion, name, "");
     const QString sequential = host.report;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         QFile::remove(folder + QLatin1String(name));
@@ -346,7 +353,8 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     std::vector<FileJob> jobs;
     for (const QString& name : names)
         jobs.push_back(
-            run.prepareFile(kBatchConversion, FileName(name.toUtf8()), false, "", ReportTiming::Deferred));
+            run.prepareFile(run.requestFor(Operation::BatchConversion, FileName(name.toUtf8()), ""),
+                ReportTiming::Deferred, true));
     EXPECT_TRUE(host.report.isEmpty());
     std::vector<std::thread> workers;
     for (FileJob& job : jobs)
@@ -354,12 +362,14 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
             workers.emplace_back([&] { run.convertFile(job); });
     for (std::thread& worker : workers)
         worker.join();
-    std::vector<int> results;
+    std::vector<FileResult> results;
     for (FileJob& job : jobs)
         results.push_back(run.finishFile(job));
 
     EXPECT_EQ(host.report, sequential);
-    EXPECT_EQ(results, (std::vector<int> {kFileDone, kFileDone, kFileNotDone, kFileNotDone}));
+    EXPECT_EQ(results,
+        (std::vector<FileResult> {
+            FileResult::Done, FileResult::Done, FileResult::NotDone, FileResult::NotDone}));
     EXPECT_TRUE(sequential.contains("d.bmp -- Existing JPG file not overwritten."));
 }
 
@@ -400,7 +410,10 @@ TEST_F(ConversionRunTest, TheEngineIsToldNotToReplaceWhereNothingStoodAtTheCheck
         if (c.answer)
             host.scriptedPrompts.targetExistsAnswers = {*c.answer};
         engine.modes.clear();
-        EXPECT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone) << c.label;
+        ConversionRun caseRun(state, host); // within one run an output is never replaced by another
+        caseRun.setEngineCallObserver(&engine);
+        EXPECT_EQ(caseRun.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::Done)
+            << c.label;
         EXPECT_EQ(engine.modes, std::vector<int> {c.mode}) << c.label;
     }
 }

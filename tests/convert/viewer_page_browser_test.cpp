@@ -77,7 +77,7 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     run.progress().viewInBrowser = true;
     for (const char* format : {"PNG", "JPG"}) {
         run.settings().outputFormat = FormatOfName(format);
-        ASSERT_EQ(run.ProcessFile(kSingleFileConversion, name, true, ""), kFileDone)
+        ASSERT_EQ(run.ProcessFile(Operation::SingleFileConversion, name, ""), FileResult::Done)
             << host.report.toStdString();
     }
     run.CloseViewerPage();

@@ -41,7 +41,7 @@ protected:
         run.progress().viewerStarted = run.progress().viewerHasImages = run.progress().inputImageShown =
             false;
         for (const QString& name : names)
-            run.ProcessFile(kBatchConversion, name, false, "");
+            run.ProcessFile(Operation::BatchConversion, name, "");
         if (run.progress().viewInBrowser && run.progress().viewerFileOpen)
             run.CloseViewerPage();
     }
@@ -125,7 +125,7 @@ TEST_F(ViewerPageTest, AnUnfinishedPageGoesWithItsRun)
     {
         ConversionRun run(state, host);
         run.progress().viewInBrowser = true;
-        run.ProcessFile(kBatchConversion, "photo.bmp", false, "");
+        run.ProcessFile(Operation::BatchConversion, "photo.bmp", "");
         ASSERT_TRUE(run.progress().viewerFileOpen);
         EXPECT_FALSE(QFile::exists(folder + "viewer01.htm"));
     }
@@ -170,7 +170,7 @@ TEST_F(ViewerPageTest, ThePageIsNamedOnlyWhenCompleteAndNeverOverAFileThatAppear
         host.report.clear();
         ConversionRun run(state, host, PendingPages(c.kind));
         run.progress().viewInBrowser = true;
-        ASSERT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+        ASSERT_EQ(run.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::Done);
         ASSERT_TRUE(run.progress().viewerFileOpen);
         EXPECT_EQ(run.progress().viewerFilepath, folder + "viewer01.htm");
         QStringList during = EveryEntry(folder);
@@ -206,7 +206,7 @@ TEST_F(ViewerPageTest, APageThatFindsNoFreeNameAtTheEndIsDroppedWithAMessage)
     WriteImage(folder + "photo.bmp");
     ConversionRun run(state, host);
     run.progress().viewInBrowser = true;
-    ASSERT_EQ(run.ProcessFile(kBatchConversion, "photo.bmp", false, ""), kFileDone);
+    ASSERT_EQ(run.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::Done);
     for (int n = 1; n <= 99; ++n) {
         QFile taken(folder + QStringLiteral("viewer%1.htm").arg(n, 2, 10, QChar(u'0')));
         ASSERT_TRUE(taken.open(QIODevice::WriteOnly | QIODevice::NewOnly));
@@ -231,9 +231,9 @@ TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)
     run.progress().viewInBrowser = true;
     for (const char* format : {"BMP", "PNG", "JPG"}) {
         run.settings().outputFormat = FormatOfName(format);
-        ASSERT_EQ(run.ProcessFile(kSingleFileConversion, "photo.bmp", true,
+        ASSERT_EQ(run.ProcessFile(Operation::SingleFileConversion, "photo.bmp",
                       QLatin1String(format) == QLatin1String("BMP") ? "1" : ""),
-            kFileDone);
+            FileResult::Done);
     }
     run.CloseViewerPage();
     const QString page = ReadAll(folder + "viewer01.htm");

@@ -78,9 +78,11 @@ public:
     Launcher& launcher() override { return browser; }
     void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
     void jpgQualityShown(int quality) override { shownQuality = quality; }
+    void runSettingsChanged(const RunSettings& settings) override { shownSettings = settings; }
 
     QString report;
     int shownQuality = -1;
+    RunSettings shownSettings;
     int clears = 0;
     std::vector<RunActivity> activities;
     std::function<void()> onYield;
@@ -166,8 +168,10 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
     EXPECT_EQ(state.inputFolder, folder);
     EXPECT_EQ(state.outputFolder, folder);
     EXPECT_EQ(state.inputFormat, ImageFormat::Png);
-    EXPECT_EQ(PositionOfFormat(state.inputFormat), 2);
-    EXPECT_EQ(PositionOfFormat(state.outputFormat), 3);
+    EXPECT_EQ(PositionOfFormat(FormatList::Input, state.inputFormat), 2);
+    // The window is left showing the last output's format.
+    EXPECT_EQ(PositionOfFormat(FormatList::Input, host.shownSettings.inputFormat), 2);
+    EXPECT_EQ(PositionOfFormat(FormatList::Output, host.shownSettings.outputFormat), 3);
     EXPECT_EQ(host.shownQuality, 80);
     EXPECT_EQ(host.activities, (std::vector<RunActivity> {RunActivity::SingleFile, RunActivity::Idle}));
     EXPECT_TRUE(host.browser.opened.isEmpty());
@@ -206,7 +210,7 @@ TEST_F(SingleFileCommandTest, JpgSweepWritesOneFilePerQualityAndOnePage)
     EXPECT_EQ(text.count(QStringLiteral(" (from photo.jpg)<BR>")), 5);
     EXPECT_EQ(host.browser.opened, QStringList {page});
     EXPECT_EQ(host.shownQuality, 10);
-    EXPECT_EQ(state.quality, -10); // one step beyond the last quality, as the loop leaves it
+    EXPECT_EQ(outcome.qualityAfter, -10); // one step beyond the last quality, as the loop leaves it
 }
 
 TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)
