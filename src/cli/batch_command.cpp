@@ -1,4 +1,5 @@
 #include "batch/batch_input.h"
+#include "single/single_file_checks.h"
 #include "batch/box_message.h"
 #include "batch/folder_box.h"
 #include "batch/process_files.h"
@@ -72,7 +73,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
             return UsageError(io, QStringLiteral("--jobs must be a number from 1 to 256"));
     }
     QString qualityText = QString::number(settings.quality);
-    if (const auto quality = parsed.value("quality"))
+    const auto quality = parsed.value("quality");
+    if (quality)
         qualityText = *quality;
     settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
     settings.viewInBrowser =
@@ -90,6 +92,11 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
             Show(prompts, *box.message);
             return kExitUsage;
         }
+    }
+    // A quality is taken whole, for any output format: "8x0" is no 80.
+    if (quality && !PlainNumberIn(*quality, kMinQuality, kMaxQuality)) {
+        Show(prompts, {QStringLiteral("Input error"), QualityRangeMessage(kMinQuality, kMaxQuality)});
+        return kExitUsage;
     }
     if (const auto problem = CheckBatchInput(settings, qualityText)) {
         Show(prompts, problem->box);

@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include <algorithm>
+
 #include "support/image_format.h"
 
 namespace ptgx::cli {
@@ -54,6 +56,17 @@ ParsedArgs ParseArgs(
         }
     }
     return parsed;
+}
+
+std::optional<int> PlainNumberIn(const QString& text, int min, int max)
+{
+    if (text.isEmpty() || text.size() > 9
+        || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
 }
 
 int InputFormatPosition(const QString& name)

@@ -32,6 +32,11 @@ ParsedArgs ParseArgs(
 // or the output list (BMP, PNG, JPG: 1..3); 0 when it is not in the list.
 int InputFormatPosition(const QString& name);
 int OutputFormatPosition(const QString& name);
+// A value given as a plain decimal number (digits only, no sign, blank, exponent or other
+// character) from `min` to `max`; none otherwise. The window's quality box filters what
+// is typed; a command line takes a value whole or refuses it.
+std::optional<int> PlainNumberIn(const QString& text, int min, int max);
+
 // "BMP, PNG, JPG or GIF": the formats a list offers, for messages.
 QString FormatChoicesText(FormatList list);
 

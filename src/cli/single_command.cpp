@@ -1,6 +1,7 @@
 // pantoglyph-cli single: the single-file command without a window. The options take
 // the place of the convert-single-file dialog and go through the same checks.
 
+#include "batch/box_message.h"
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
@@ -41,10 +42,8 @@ QString ParseQuality(const QString& text, SingleFileEntries& entries)
     entries.qualityFromText = parts[0];
     entries.qualityToText = parts.size() > 1 ? parts[1] : QString();
     if (parts.size() > 2) {
-        // The direction gives the step its sign; a sign typed with it is ignored.
-        QString step = parts[2].trimmed();
-        if (step.startsWith(u'-') || step.startsWith(u'+'))
-            step.remove(0, 1);
+        // The direction gives the step its sign: none is typed with it.
+        const QString& step = parts[2];
         if (step != QLatin1String("5") && step != QLatin1String("10") && step != QLatin1String("20")
             && step != QLatin1String("30"))
             return QStringLiteral("the quality step must be 5, 10, 20 or 30");
@@ -121,6 +120,14 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
     CliHost host(io, policy);
 
+    // Each quality is taken whole: "1e2" is no 12, "8x0" no 80.
+    for (const QString* text : {&entries.qualityFromText, &entries.qualityToText}) {
+        if (!text->isEmpty() && !PlainNumberIn(*text, kMinQuality, kMaxQuality)) {
+            Show(host.prompts(),
+                {QStringLiteral("Input error"), QualityRangeMessage(kMinQuality, kMaxQuality)});
+            return kExitUsage;
+        }
+    }
     const SingleFileCheckResult checked = CheckSingleFileEntries(entries, kMinQuality, kMaxQuality);
     if (!checked.passed) {
         host.prompts().message(checked.title, checked.text, checked.icon, MessageButtons::Ok);

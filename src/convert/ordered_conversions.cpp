@@ -94,6 +94,7 @@ void OrderedConversions::handOut(bool& handingOut, bool& blocked)
             break;
         }
         const bool first = hand_.empty();
+        preparedAny_ = true;
         auto prepared = std::make_unique<Slot>();
         prepared->job = source_->prepare(!first);
         prepared->named = first;
@@ -243,7 +244,7 @@ OrderedEnding OrderedConversions::run(OrderedSource& source)
     for (;;) {
         // Stop is taken after a file, never before the first: a run asked to stop as it
         // starts still converts its first file, as a sequential run does.
-        if (!hand_.empty())
+        if (preparedAny_)
             noteStop(handingOut);
         handOut(handingOut, blocked);
         if (hand_.empty())

@@ -149,6 +149,7 @@ private:
     size_t batch_ = 1;
     QString caption_; // shown now; empty when hidden
     bool stopped_ = false;
+    bool preparedAny_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable queued_;

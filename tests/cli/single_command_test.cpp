@@ -132,6 +132,11 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
         {{png, "--to", "jpg", "--quality", "90:101"}, range},
         {{png, "--to", "jpg", "--quality", ":"}, "Input error: No qualitiy specified.\n"},
         {{png, "--to", "jpg", "--quality", "90:10:15"}, "pantoglyph-cli: the quality step must be"},
+        // Values are taken whole, never filtered as the window's box filters typing.
+        {{png, "--to", "jpg", "--quality", "1e2"}, range},
+        {{png, "--to", "jpg", "--quality", "90:1 0"}, range},
+        {{png, "--to", "jpg", "--quality", "+90"}, range},
+        {{png, "--to", "jpg", "--quality", "90:10:-10"}, "pantoglyph-cli: the quality step must be"},
         {{png, "--to", "png"}, "pantoglyph-cli: " + png + " is a PNG file already"},
         {{png, "--to", "gif"}, "pantoglyph-cli: --to takes BMP, PNG and JPG"},
         {{png}, "pantoglyph-cli: single needs --to"},

@@ -222,6 +222,41 @@ TEST_F(ViewerPageTest, APageThatFindsNoFreeNameAtTheEndIsDroppedWithAMessage)
     EXPECT_EQ(EveryEntry(folder).size(), 99 + 2);
 }
 
+// A run asked for a page that cannot have one says so, and converts all the same.
+TEST_F(ViewerPageTest, APageThatFindsNoFreeNameAtTheStartIsReported)
+{
+    for (int n = 1; n <= 99; ++n)
+        WriteJunk(folder + QStringLiteral("viewer%1.htm").arg(n, 2, 10, QLatin1Char('0')));
+    WriteImage(folder + "photo.bmp");
+    ConversionRun run(state, host);
+    batch(run, {"photo.bmp"});
+    ASSERT_EQ(host.scriptedPrompts.messages.size(), 1u);
+    EXPECT_EQ(host.scriptedPrompts.messages[0].title, QStringLiteral("Error creating HTML file"));
+    EXPECT_TRUE(host.scriptedPrompts.messages[0].text.contains("viewer99.htm"));
+    EXPECT_FALSE(run.progress().viewerHasImages);
+    EXPECT_TRUE(QFile::exists(output + "photo.png"));
+    EXPECT_FALSE(host.report.contains("Viewer file:"));
+}
+
+// A name's control characters and bidirectional overrides are shown escaped, never
+// obeyed: in the report, the caption and the page's text; the page links the real name.
+TEST_F(ViewerPageTest, NamesAreShownEscapedAndLinkedAsTheyAre)
+{
+    const QString name = QString::fromUtf8("new\nline\u202Efdp.bmp");
+    WriteImage(folder + name);
+    ConversionRun run(state, host);
+    batch(run, {name});
+    const QString shown = QStringLiteral("new\\x0Aline\\u202Efdp");
+    EXPECT_EQ(host.report.section("\r\n", 0, 0), shown + ".bmp -> " + shown + ".png [OK]");
+    EXPECT_TRUE(host.events.contains("show Converting " + shown + ".bmp (" + size(folder + name) + ")"))
+        << host.events.join(" | ").toStdString();
+    const QString page = ReadAll(run.progress().viewerFilepath);
+    EXPECT_FALSE(page.contains(u'\n' + QStringLiteral("line")));
+    EXPECT_TRUE(page.contains("(from " + shown + ".bmp)<BR>"));
+    EXPECT_TRUE(page.contains("new%0Aline%E2%80%AEfdp.bmp"));
+    EXPECT_TRUE(QFile::exists(output + QString::fromUtf8("new\nline\u202Efdp.png")));
+}
+
 TEST_F(ViewerPageTest, ASingleFileRunShowsTheInputOnceAndEveryOutput)
 {
     WriteImage(folder + "photo.bmp");
