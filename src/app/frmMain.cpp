@@ -279,6 +279,11 @@ void frmMain::startUp()
     ptgx::SetStartupCompleted(true);
 }
 
+ptgx::RunHost& frmMain::runFrontEnd()
+{
+    return *runHost_;
+}
+
 void frmMain::SetInitialState()
 {
     clearReport();

@@ -85,15 +85,16 @@ public:
 
     // The window as the front end of its runs.
     ptgx::WindowRunHost& runHost() { return *runHost_; }
+    ptgx::RunHost& runFrontEnd() override;
     // The run in hand, or nullptr between runs.
     ptgx::ConversionRun* runInHand() const { return runInHand_; }
     // Stop after the file in hand (Stop, closing the window).
     void stopRunInHand() override;
     // Sees every engine call of the runs this window starts (tests).
     void setEngineCallObserver(ptgx::EngineCallObserver* observer) { engineCallObserver_ = observer; }
-    ptgx::EngineCallObserver* engineCallObserver() const { return engineCallObserver_; }
+    ptgx::EngineCallObserver* engineCallObserver() const override { return engineCallObserver_; }
     // The run a WindowRun made, while it lives (nullptr after it).
-    void setRunInHand(ptgx::ConversionRun* run) { runInHand_ = run; }
+    void setRunInHand(ptgx::ConversionRun* run) override { runInHand_ = run; }
 
     ptgx::Prompts& prompts() override { return prompts_; }
     ptgx::Launcher& launcher() override { return launcher_; }

@@ -1,6 +1,6 @@
 #include "window_run_host.h"
 
-#include "frmMain.h"
+#include "window_view.h"
 
 #include "convert/conversion_run.h"
 
@@ -42,8 +42,8 @@ ConversionOutcome RunWhileHandlingEvents(
     return outcome;
 }
 
-WindowRun::WindowRun(frmMain& window, const RunSettings& settings)
-    : window_(window), run_(std::make_unique<ConversionRun>(settings, window.runHost()))
+WindowRun::WindowRun(WindowView& window, const RunSettings& settings)
+    : window_(window), run_(std::make_unique<ConversionRun>(settings, window.runFrontEnd()))
 {
     run_->setEngineCallObserver(window.engineCallObserver());
     window_.setRunInHand(run_.get());

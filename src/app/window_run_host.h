@@ -16,8 +16,6 @@
 #include <QElapsedTimer>
 #include <memory>
 
-class frmMain;
-
 namespace ptgx {
 
 class ConversionRun;
@@ -88,7 +86,7 @@ private:
 // closing the window reach it (frmMain::runInHand).
 class WindowRun {
 public:
-    WindowRun(frmMain& window, const RunSettings& settings);
+    WindowRun(WindowView& window, const RunSettings& settings);
     ~WindowRun();
     WindowRun(const WindowRun&) = delete;
     WindowRun& operator=(const WindowRun&) = delete;
@@ -96,7 +94,7 @@ public:
     ConversionRun& run() { return *run_; }
 
 private:
-    frmMain& window_;
+    WindowView& window_;
     std::unique_ptr<ConversionRun> run_;
 };
 

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace ptgx {
 
+class ConversionRun;
 class Launcher;
 class Prompts;
 
@@ -56,6 +57,12 @@ public:
     virtual Prompts& prompts() = 0;
     virtual Launcher& launcher() = 0;
     virtual DialogAnchor dialogAnchor() const = 0;
+
+    // The front end of the window's runs, what sees their engine calls (tests), and the
+    // run that Stop and closing the window reach (null: none).
+    virtual RunHost& runFrontEnd() = 0;
+    virtual EngineCallObserver* engineCallObserver() const = 0;
+    virtual void setRunInHand(ConversionRun* run) = 0;
 };
 
 } // namespace ptgx

@@ -15,11 +15,11 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
         EngineMessage kind;
     };
     static constexpr std::array<Known, 5> known {{
-        {"No Error", EngineMessage::NoError},
-        {"Unsupported file format option", EngineMessage::UnsupportedOption},
-        {"Input file format not supported", EngineMessage::InputFormatNotSupported},
-        {"Output file format not supported", EngineMessage::OutputFormatNotSupported},
-        {"Invalid bits per pixel for this file format", EngineMessage::InvalidBitsPerPixel},
+        {PIXMORPH_MESSAGE_NO_ERROR, EngineMessage::NoError},
+        {PIXMORPH_MESSAGE_UNSUPPORTED_OPTION, EngineMessage::UnsupportedOption},
+        {PIXMORPH_MESSAGE_INPUT_FORMAT_NOT_SUPPORTED, EngineMessage::InputFormatNotSupported},
+        {PIXMORPH_MESSAGE_OUTPUT_FORMAT_NOT_SUPPORTED, EngineMessage::OutputFormatNotSupported},
+        {PIXMORPH_MESSAGE_INVALID_BITS_PER_PIXEL, EngineMessage::InvalidBitsPerPixel},
     }};
     ConversionOutcome outcome;
     outcome.message = engineMessage + u'.';
@@ -30,22 +30,13 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
     return outcome;
 }
 
-ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule, EngineCallObserver* observer)
+ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observer, const EngineEntry& entry)
 {
-    const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
-    EngineCall call;
-    if (observer) {
-        call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode};
+    if (observer)
         observer->engineCallStarting(call);
-    }
-
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
-    const std::int32_t written =
-        convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
-            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0, mode, buffer.data(), &side);
-
+    const std::int32_t written = entry(buffer.data(), &side);
     // The engine promises a length within the buffer; never read past it or past
     // its terminating zero whatever it says.
     const auto limit = static_cast<std::int32_t>(buffer.size() - 1);
@@ -53,10 +44,22 @@ ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteAr
     const auto* end = std::find(buffer.data(), buffer.data() + length, '\0');
     const ConversionOutcome outcome =
         OutcomeOfEngine(QString::fromUtf8(buffer.data(), end - buffer.data()), side);
-
     if (observer)
         observer->afterEngineCall(call.inputPath, call.outputPath, outcome);
     return outcome;
+}
+
+ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
+    ReplaceRule rule, EngineCallObserver* observer)
+{
+    const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
+    EngineCall call;
+    if (observer)
+        call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode};
+    return CallEngine(call, observer, [&](char* message, std::int32_t* side) {
+        return convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
+            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0, mode, message, side);
+    });
 }
 
 ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 #include <cstdint>
 
 namespace ptgx {
@@ -76,6 +78,12 @@ enum class ReplaceRule {
     MayReplace, // the run decided to replace (or was told to)
     NoReplace, // nothing stood there at the check: never replace what appears meanwhile
 };
+
+// One engine entry, observed: `entry` fills the engine's message buffer and side and
+// returns the length it claims to have written. The one place that reads what the
+// engine hands back.
+using EngineEntry = std::function<std::int32_t(char* message, std::int32_t* side)>;
+ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observer, const EngineEntry& entry);
 
 // Paths go to the engine as the bytes the file system uses. Thread-safe: different
 // files may be converted at the same time.

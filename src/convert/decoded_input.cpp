@@ -8,17 +8,6 @@
 
 namespace ptgx {
 
-namespace {
-
-QString MessageText(const std::array<char, PIXMORPH_MESSAGE_CAPACITY>& buffer, std::int32_t written)
-{
-    const std::int32_t length = std::clamp(written, 0, static_cast<std::int32_t>(buffer.size() - 1));
-    const auto* end = std::find(buffer.data(), buffer.data() + length, '\0');
-    return QString::fromUtf8(buffer.data(), end - buffer.data());
-}
-
-} // namespace
-
 void DecodedInput::Release::operator()(pixmorph_decoded* decoded) const
 {
     pixmorph_internal_release(decoded);
@@ -42,11 +31,10 @@ void DecodedInput::open()
 
 void DecodedInput::finishDecoding()
 {
-    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
-    std::int32_t side = 0;
-    const std::int32_t written = pixmorph_internal_finish_decoding(decoded_.get(), buffer.data(), &side);
-    decodedWithoutError_.store(
-        OutcomeOfEngine(MessageText(buffer, written), side).succeeded(), std::memory_order_release);
+    const ConversionOutcome decoded = CallEngine({}, nullptr, [this](char* message, std::int32_t* side) {
+        return pixmorph_internal_finish_decoding(decoded_.get(), message, side);
+    });
+    decodedWithoutError_.store(decoded.succeeded(), std::memory_order_release);
     if (decodingEnded_)
         decodingEnded_();
 }
@@ -67,18 +55,12 @@ ConversionOutcome DecodedInput::convert(const QByteArray& outputPath, int qualit
 
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;
-    if (observer_) {
-        call = {QString::fromUtf8(inputPath_), QString::fromUtf8(outputPath), quality, mode, false};
-        observer_->engineCallStarting(call);
-    }
-    std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
-    std::int32_t side = 0;
-    const std::int32_t written = pixmorph_internal_encode(decoded_.get(), outputPath.constData(),
-        static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), mode, buffer.data(), &side);
-    const ConversionOutcome outcome = OutcomeOfEngine(MessageText(buffer, written), side);
     if (observer_)
-        observer_->afterEngineCall(call.inputPath, call.outputPath, outcome);
-    return outcome;
+        call = {QString::fromUtf8(inputPath_), QString::fromUtf8(outputPath), quality, mode, false};
+    return CallEngine(call, observer_, [&](char* message, std::int32_t* side) {
+        return pixmorph_internal_encode(decoded_.get(), outputPath.constData(),
+            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), mode, message, side);
+    });
 }
 
 } // namespace ptgx

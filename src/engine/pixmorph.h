@@ -39,6 +39,14 @@ extern "C" {
 
 enum { PIXMORPH_MESSAGE_CAPACITY = 255 };
 
+/* The messages callers may compare against; every other message says what went wrong
+ * in its own words. Written without the point a caller may add. */
+#define PIXMORPH_MESSAGE_NO_ERROR "No Error"
+#define PIXMORPH_MESSAGE_UNSUPPORTED_OPTION "Unsupported file format option"
+#define PIXMORPH_MESSAGE_INPUT_FORMAT_NOT_SUPPORTED "Input file format not supported"
+#define PIXMORPH_MESSAGE_OUTPUT_FORMAT_NOT_SUPPORTED "Output file format not supported"
+#define PIXMORPH_MESSAGE_INVALID_BITS_PER_PIXEL "Invalid bits per pixel for this file format"
+
 /* Bits of the mode argument. With PIXMORPH_MODE_NO_REPLACE the output is put in place
  * only if nothing stands at output_path when the conversion completes: a file that
  * appeared there meanwhile is kept, and the call fails on the write side. */

@@ -50,6 +50,8 @@ QString ScriptedPrompts::browseForFolder(const QString& prompt)
 TargetExistsResult ScriptedPrompts::askTargetFileExists(const TargetExistsRequest& request)
 {
     targetExistsRequests.push_back(request);
+    if (onTargetExists)
+        onTargetExists();
     return takeOr(targetExistsAnswers, TargetExistsResult {});
 }
 

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace ptgx::testing {
@@ -34,6 +35,7 @@ public:
     std::deque<QString> fileAnswers; // for openFile and saveFile
     std::deque<QString> folderAnswers;
     std::deque<TargetExistsResult> targetExistsAnswers;
+    std::function<void()> onTargetExists; // called as each "File exists" question comes
     std::deque<ConvertSingleFileChoice> singleFileAnswers;
 
     // Records.

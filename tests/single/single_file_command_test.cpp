@@ -2,6 +2,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/run_host.h"
+#include "file_helpers.h"
 #include "hold_until.h"
 #include "recording_launcher.h"
 #include "scripted_prompts.h"
@@ -26,6 +27,7 @@ namespace {
 using testing::HoldUntil;
 using testing::RecordingLauncher;
 
+using testing::ReadAll;
 using testing::ScriptedPrompts;
 
 const QString kTestData = QStringLiteral(PTGX_TESTDATA_DIR);
@@ -496,6 +498,47 @@ TEST_F(SingleFileCommandTest, StopDuringASweepEndsAfterTheOutputsInHand)
     QFile html(page);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(html.readAll()).count(QStringLiteral("<IMG SRC=")), outcome.done + 1);
+}
+
+// A sweep on several workers reads as one converting an output after the other: the
+// question about an existing output comes after the report of every output before it and
+// after its own name, and a name chosen there that is another output of this run is
+// refused rather than replaced.
+TEST_F(SingleFileCommandTest, ASweepsQuestionsAndChosenNamesReadAsOneOutputAfterTheOther)
+{
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + name);
+        const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
+        QFile old(folder + QStringLiteral("photo_q50.jpg"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        RecordingHost h;
+        // The report as it stood when the question came.
+        QString reportAtQuestion;
+        h.scripted.onTargetExists = [&] { reportAtQuestion = h.report; };
+        h.scripted.targetExistsAnswers.push_back({false, false, folder + QStringLiteral("photo_q90.jpg")});
+        ConversionRun sweepRun(RunSettings {}, h);
+        SingleFileCommand sweep(sweepRun);
+        sweep.setJobs(jobs);
+
+        const SingleFileOutcome outcome = sweep.convert(input, jpgRange(90, 10, -20));
+
+        ASSERT_EQ(h.scripted.targetExistsRequests.size(), 1u);
+        const QString head = QStringLiteral("photo.jpg (%1)").arg(Size(input));
+        EXPECT_TRUE(reportAtQuestion.endsWith("with quality 70.\r\n\r\nphoto.jpg"))
+            << reportAtQuestion.toStdString();
+        EXPECT_TRUE(h.report.contains("photo.jpg -- Not converted: the output would replace an output of "
+                                      "this run (photo_q90.jpg).\r\n\r\n"
+            + head))
+            << h.report.toStdString();
+        EXPECT_EQ(outcome.done, 4);
+        EXPECT_EQ(ReadAll(folder + "photo_q50.jpg"), QByteArray("old"));
+        EXPECT_GT(QFileInfo(folder + "photo_q90.jpg").size(), 3);
+        EXPECT_EQ(h.report.count("converted to"), 4);
+    }
 }
 
 } // namespace
