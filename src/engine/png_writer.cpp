@@ -71,7 +71,8 @@ class PngWriter final : public RowSink {
   bool adaptiveFilter_ = true;
   bool whole_ = true;
   MemoryBudget& budget_;
-  MemoryHold wholeHold_;     // the filtered rows and their compressed form
+  MemoryHold wholeHold_;  // the filtered rows and their compressed form
+  MemoryHold rowsHold_;
   LargeBuffer filtered_;     // whole mode: every filtered row
   size_t filteredUsed_ = 0;  // bytes of it written so far
   std::vector<uint8_t> previous_, current_, rowOut_;
@@ -195,6 +196,8 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
     zs_.next_out = zout_.data();
     zs_.avail_out = static_cast<uInt>(zout_.size());
   }
+  // The rows below and the filter's five candidates.
+  rowsHold_ = MemoryHold(budget_, 8 * uint64_t{packedBytes_ + 1});
   previous_.assign(packedBytes_, 0);
   current_.resize(packedBytes_);
   rowOut_.resize(packedBytes_ + 1);
