@@ -91,10 +91,15 @@ std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format outp
   return makeUpright(std::move(source), budget);
 }
 
-std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget) {
+std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget,
+                                    unsigned threads) {
   switch (format) {
     case Format::Bmp: return makeBmpWriter();
-    case Format::Png: return makePngWriter(budget);
+    case Format::Png: {
+      PngCompression compression;
+      compression.threads = threads;
+      return makePngWriter(budget, compression);
+    }
     default: return makeJpegWriter(quality, budget);
   }
 }
@@ -134,7 +139,7 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
 }
 
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
-                 Placement placement) {
+                 Placement placement, unsigned threads) {
   const Format output = outputFormatOf(outputPath);
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
 
@@ -148,7 +153,7 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
     if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
   }
   std::unique_ptr<RowSource> source = openSource(file, input, output, budget);
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, threads);
   AtomicOutput out(outputPath, placement);
   pump(*source, *sink, output, out.stream(), budget);
   out.commit();

@@ -195,7 +195,7 @@ void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
   } else {
     source = std::make_unique<HeldPixelsSource>(info_, pixels_);
   }
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, 1);
   AtomicOutput out(outputPath, placement);
   pump(*source, *sink, output, out.stream(), budget);
   out.commit();
