@@ -271,7 +271,8 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
+    job.outcome = ConvertGraphicsFile(
+        job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_, job.engineThreads);
     job.hasOutcome = true;
     DescribeOutcome(job);
 }

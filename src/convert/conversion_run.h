@@ -71,6 +71,7 @@ struct FileJob {
     QString inputFormat;
     int quality = 0;
     ReplaceRule replaceRule = ReplaceRule::NoReplace; // from the overwrite check
+    int engineThreads = 1; // threads the engine may use for this one conversion
 
     bool needsConversion = false; // prepareFile left the engine call to do
     bool hasOutcome = false; // outcome holds a conversion's result to report

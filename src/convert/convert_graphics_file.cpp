@@ -1,6 +1,7 @@
 #include "convert/convert_graphics_file.h"
 
 #include "engine/pixmorph.h"
+#include "engine/pixmorph_internal.h"
 
 #include <QFile>
 #include <algorithm>
@@ -31,20 +32,24 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
 }
 
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule, EngineCallObserver* observer)
+    ReplaceRule rule, EngineCallObserver* observer, int engineThreads)
 {
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;
     if (observer) {
-        call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode};
+        call = {
+            QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode, true, engineThreads};
         observer->engineCallStarting(call);
     }
 
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
-    const std::int32_t written =
-        convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
-            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0, mode, buffer.data(), &side);
+    const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+    const std::int32_t written = engineThreads > 1
+        ? pixmorph_internal_convert(inputPath.constData(), outputPath.constData(), engineQuality, mode,
+            engineThreads, buffer.data(), &side)
+        : convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0, engineQuality, 0,
+            mode, buffer.data(), &side);
 
     // The engine promises a length within the buffer; never read past it or past
     // its terminating zero whatever it says.

@@ -240,6 +240,9 @@ void SingleFileCommand::convertOutputs(
             hand->job = run_.prepareFile(
                 kSingleFileConversion, name, true, output.qualitySuffix, ReportTiming::Deferred);
             InHand& prepared = *hand;
+            // A single output has the whole pool's cores to itself.
+            if (plan.size() == 1)
+                prepared.job.engineThreads = jobs_;
             inHand.push_back(std::move(hand));
             if (prepared.job.needsConversion) {
                 if (pathsInHand.contains(prepared.job.outputPath)) {
