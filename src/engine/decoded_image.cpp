@@ -197,7 +197,7 @@ void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
   }
   std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, 1);
   AtomicOutput out(outputPath, placement);
-  pump(*source, *sink, output, out.stream(), budget);
+  pump(*source, *sink, output, out.stream(), budget, 1);
   out.commit();
 }
 

@@ -245,20 +245,27 @@ CallResult convert_on_threads(
 TEST(ConvertOnThreads, WritesWhatTheOneThreadCallWrites)
 {
     ScratchFolder folder;
-    const std::filesystem::path input = testdata_path("jpg/libjpeg-turbo/testorig.jpg");
-    for (const char* output : {"out.png", "out.jpg", "out.bmp"}) {
-        const std::filesystem::path reference = folder / (std::string("reference_") + output);
-        ASSERT_TRUE(convert_file(input, reference).succeeded());
-        for (int threads : {-3, 0, 1, 2, 7}) {
-            const CallResult result = convert_on_threads(input, folder / output, threads);
-            EXPECT_EQ(result.message, "No Error") << output << " on " << threads;
-            EXPECT_EQ(read_bytes(folder / output), read_bytes(reference)) << output << " on " << threads;
+    const std::filesystem::path inputs[] = {testdata_path("jpg/libjpeg-turbo/testorig.jpg"),
+        testdata_path("png/pillow/pil123rgba.png"), testdata_path("png/pillow/truncated_image.png"),
+        folder / "missing.jpg"};
+    for (const std::filesystem::path& input : inputs) {
+        for (const char* output : {"out.png", "out.jpg", "out.bmp"}) {
+            SCOPED_TRACE(input.filename().string() + " to " + output);
+            const std::filesystem::path reference = folder / (std::string("reference_") + output);
+            std::filesystem::remove(reference);
+            const EngineResult expected = convert_file(input, reference);
+            for (int threads : {-3, 0, 1, 2, 7}) {
+                const CallResult result = convert_on_threads(input, folder / output, threads);
+                EXPECT_EQ(result.message, expected.message) << threads << " threads";
+                EXPECT_EQ(result.side, expected.side) << threads << " threads";
+                EXPECT_EQ(std::filesystem::exists(folder / output), expected.succeeded());
+                if (expected.succeeded()) {
+                    EXPECT_EQ(read_bytes(folder / output), read_bytes(reference)) << threads << " threads";
+                }
+                std::filesystem::remove(folder / output);
+            }
         }
     }
-    const CallResult missing = convert_on_threads(folder / "missing.jpg", folder / "x.png", 2);
-    const EngineResult expected = convert_file(folder / "missing.jpg", folder / "x.png");
-    EXPECT_EQ(missing.message, expected.message);
-    EXPECT_EQ(missing.side, expected.side);
 }
 
 } // namespace
