@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -121,7 +122,11 @@ struct BandedDeflate::Shared {
   void compressTaken(Band& band, BandCompressor& compressor, std::unique_lock<std::mutex>& lock) {
     band.taken = true;
     lock.unlock();
-    compressor.compress(band, level);
+    try {
+      compressor.compress(band, level);
+    } catch (const std::bad_alloc&) {  // no room for the band's compressed form
+      band.failure = Z_MEM_ERROR;
+    }
     lock.lock();
     band.done = true;
     changed.notify_all();
