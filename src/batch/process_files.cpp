@@ -117,9 +117,13 @@ public:
     FileJob prepare(bool reportHeld) override
     {
         const FileName name(walk_.names[next_++]);
-        return walk_.run.prepareFile(
-            walk_.run.requestFor(walk_.operation, name, QString()), ReportTiming::Deferred, reportHeld);
+        FileRequest request = walk_.run.requestFor(walk_.operation, name, QString());
+        request.engineThreads = engineThreads_;
+        return walk_.run.prepareFile(request, ReportTiming::Deferred, reportHeld);
     }
+
+    // Fewer files than workers: each file may use the cores the others leave.
+    void setEngineThreads(int threads) { engineThreads_ = std::max(1, threads); }
 
     void convert(FileJob& job) override { walk_.run.convertFile(job); }
 
@@ -147,6 +151,7 @@ private:
     const QByteArray outputFolder_;
     qsizetype next_ = 0;
     bool cancelled_ = false;
+    int engineThreads_ = 1;
 };
 
 void Walk::parallelPass(int jobs)
@@ -159,6 +164,8 @@ void Walk::parallelPass(int jobs)
     lookAhead.bytes = qint64(jobs) * 8 * 1024 * 1024;
     lookAhead.reportBatch = lookAhead.files / 2;
     FolderFiles files(*this);
+    if (result.found < jobs)
+        files.setEngineThreads(static_cast<int>(jobs / std::max<std::int64_t>(1, result.found)));
     OrderedConversions conversions(run, jobs, lookAhead);
     if (conversions.run(files) == OrderedEnding::Stopped && !files.cancelled())
         reportStopped();

@@ -203,6 +203,7 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
     job.inputFormat = settings_.inputFormat;
     job.outputFormat = request.outputFormat;
     job.quality = request.quality;
+    job.engineThreads = request.engineThreads;
 
     append(job, ShownText(DisplayText(fileName).toLower()));
     const QByteArray inputFolder = PathBytes(settings_.inputFolder);
@@ -308,7 +309,8 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
+    job.outcome = ConvertGraphicsFile(
+        job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_, job.engineThreads);
     job.hasOutcome = true;
     DescribeOutcome(job);
 }

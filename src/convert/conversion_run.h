@@ -71,6 +71,7 @@ struct FileRequest {
     std::optional<ImageFormat> outputFormat;
     int quality = kDefaultQuality;
     QString qualitySuffix; // single-file conversions: goes into the output name as _qNN
+    int engineThreads = 1; // threads the engine may use for this one conversion
 };
 
 // One file between the phases. Paths are the bytes the file system uses; the report and
@@ -94,6 +95,7 @@ struct FileJob {
     std::optional<ImageFormat> inputFormat;
     int quality = 0;
     ReplaceRule replaceRule = ReplaceRule::NoReplace; // from the overwrite check
+    int engineThreads = 1; // threads the engine may use for this one conversion
 
     bool needsConversion = false; // prepareFile left the engine call to do
     bool hasOutcome = false; // outcome holds a conversion's result to report

@@ -1,6 +1,7 @@
 #include "convert/convert_graphics_file.h"
 
 #include "engine/pixmorph.h"
+#include "engine/pixmorph_internal.h"
 
 #include <QFile>
 #include <algorithm>
@@ -50,15 +51,19 @@ ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observe
 }
 
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule, EngineCallObserver* observer)
+    ReplaceRule rule, EngineCallObserver* observer, int engineThreads)
 {
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;
     if (observer)
-        call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode};
+        call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode, true, engineThreads};
     return CallEngine(call, observer, [&](char* message, std::int32_t* side) {
-        return convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
-            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0, mode, message, side);
+        const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+        return engineThreads > 1
+            ? pixmorph_internal_convert(inputPath.constData(), outputPath.constData(), engineQuality, mode,
+                engineThreads, message, side)
+            : convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0, engineQuality, 0,
+                mode, message, side);
     });
 }
 

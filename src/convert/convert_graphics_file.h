@@ -53,6 +53,7 @@ struct EngineCall {
     int quality = 0;
     int mode = 0; // bits of pixmorph.h's mode argument
     bool decodes = true; // false: encoded from an input decoded once for several outputs
+    int engineThreads = 1; // threads the engine may use for the call
 };
 
 // Sees every engine call from the thread that makes it; lets tests prove that
@@ -86,9 +87,12 @@ using EngineEntry = std::function<std::int32_t(char* message, std::int32_t* side
 ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observer, const EngineEntry& entry);
 
 // Paths go to the engine as the bytes the file system uses. Thread-safe: different
-// files may be converted at the same time.
+// files may be converted at the same time. `engineThreads`: how many threads the engine
+// may use for this conversion (a large PNG is compressed on several); the output is the
+// same image whatever the count.
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);
+    ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr,
+    int engineThreads = 1);
 // The same for paths given as text (UTF-8 on the way to the engine).
 ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,
     ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);

@@ -152,7 +152,7 @@ void BmpSource::readHeaders() {
   }
   topDown_ = height < 0;
   if (topDown_) height = -height;
-  checkImageSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+  checkImageSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height), kMaxBmpSide);
   info_.width = static_cast<uint32_t>(width);
   info_.height = static_cast<uint32_t>(height);
 

@@ -9,12 +9,16 @@
 
 namespace pixmorph {
 
-// Fails with "Image too large" unless w x h is within kMaxPixels, and with "Image has
-// no pixels" for an empty image.
-inline void checkImageSize(uint64_t width, uint64_t height) {
+// Fails with "Image too large" when a side passes what the format can store
+// (`maxSide`), and with "Image has no pixels" for an empty image. Whether the pixels
+// fit is for the memory budget to say.
+inline void checkImageSize(uint64_t width, uint64_t height, uint32_t maxSide) {
   if (width == 0 || height == 0) failRead(messages::kEmptyImage);
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+  if (width > maxSide || height > maxSide) failRead(messages::kTooLarge);
+#ifdef PIXMORPH_FUZZ_LIMITS
+  if (width > kFuzzMaxSide || height > kFuzzMaxSide || width * height > kFuzzMaxPixels)
     failRead(messages::kTooLarge);
+#endif
 }
 
 // a * b, failing on overflow of 64 bits.

@@ -13,6 +13,7 @@
 #include "jpeg_recompress.h"
 #include "memory_budget.h"
 #include "size_limits.h"
+#include "strip_reader.h"
 #include "messages.h"
 #include "orientation.h"
 #include "pipeline.h"
@@ -91,15 +92,21 @@ std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format outp
   return makeUpright(std::move(source), budget);
 }
 
-std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget) {
+std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget,
+                                    unsigned threads) {
   switch (format) {
     case Format::Bmp: return makeBmpWriter();
-    case Format::Png: return makePngWriter(budget);
+    case Format::Png: {
+      PngCompression compression;
+      compression.threads = threads;
+      return makePngWriter(budget, compression);
+    }
     default: return makeJpegWriter(quality, budget);
   }
 }
 
-void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget) {
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget,
+          unsigned threads) {
   const ImageInfo& in = source.info();
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
@@ -114,19 +121,21 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   const uint32_t strip = static_cast<uint32_t>(
       std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
   const size_t convertedBytes = converter.identity() ? 0 : outRow * strip;
-  const uint64_t stripBytes = uint64_t{inRow} * strip + convertedBytes;
+  // A JPEG encoder takes no more than one thread: the decoder gets another, a strip ahead.
+  const bool readAhead = threads > 1 && output == Format::Jpeg;
+  const uint64_t stripBytes = uint64_t{inRow} * strip * (readAhead ? 2 : 1) + convertedBytes;
   MemoryHold wideStrips(budget,
                         stripBytes > kRowsInFlightBytes ? stripBytes - kRowsInFlightBytes : 0);
-  std::vector<uint8_t> rows(inRow * strip);
   std::vector<uint8_t> converted(convertedBytes);
+  StripReader strips(source, inRow, strip, readAhead);
   for (uint32_t y = 0; y < in.height; y += strip) {
     const uint32_t count = std::min(strip, in.height - y);
-    source.readRows(rows.data(), inRow, count);
+    const uint8_t* rows = strips.next();
     if (converter.identity()) {
-      sink.writeRows(rows.data(), inRow, count);
+      sink.writeRows(rows, inRow, count);
     } else {
       for (uint32_t i = 0; i < count; ++i)
-        converter.convert(rows.data() + i * inRow, converted.data() + i * outRow, in.width);
+        converter.convert(rows + i * inRow, converted.data() + i * outRow, in.width);
       sink.writeRows(converted.data(), outRow, count);
     }
   }
@@ -134,7 +143,7 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
 }
 
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
-                 Placement placement) {
+                 Placement placement, unsigned threads) {
   const Format output = outputFormatOf(outputPath);
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
 
@@ -148,9 +157,9 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
     if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
   }
   std::unique_ptr<RowSource> source = openSource(file, input, output, budget);
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, threads);
   AtomicOutput out(outputPath, placement);
-  pump(*source, *sink, output, out.stream(), budget);
+  pump(*source, *sink, output, out.stream(), budget, threads);
   out.commit();
 }
 

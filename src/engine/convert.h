@@ -8,9 +8,10 @@
 
 namespace pixmorph {
 
-// Throws ConvertError with the side and message to report.
+// Throws ConvertError with the side and message to report. `threads`: how many threads
+// the conversion may use, the caller's included.
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
-                 Placement placement);
+                 Placement placement, unsigned threads = 1);
 
 // Reads and decodes the whole input (turned upright) without writing anything: the
 // reading half of convertFile, for the fuzz targets. Throws ConvertError.

@@ -195,9 +195,9 @@ void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
   } else {
     source = std::make_unique<HeldPixelsSource>(info_, pixels_);
   }
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget);
+  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, 1);
   AtomicOutput out(outputPath, placement);
-  pump(*source, *sink, output, out.stream(), budget);
+  pump(*source, *sink, output, out.stream(), budget, 1);
   out.commit();
 }
 

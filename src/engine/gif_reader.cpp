@@ -81,7 +81,7 @@ GifSource::GifSource(InputFile& file, MemoryBudget& budget) {
   gif_ = owner_.get();
   if (!gif_) failGif(error);
   checkImageSize(static_cast<uint64_t>(std::max(gif_->SWidth, 0)),
-                 static_cast<uint64_t>(std::max(gif_->SHeight, 0)));
+                 static_cast<uint64_t>(std::max(gif_->SHeight, 0)), kMaxGifSide);
   info_.width = static_cast<uint32_t>(gif_->SWidth);
   info_.height = static_cast<uint32_t>(gif_->SHeight);
 
@@ -107,7 +107,8 @@ GifSource::GifSource(InputFile& file, MemoryBudget& budget) {
   const GifImageDesc& desc = gif_->Image;
   if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
     failRead("Invalid GIF file: bad frame size");
-  checkImageSize(static_cast<uint64_t>(desc.Width), static_cast<uint64_t>(desc.Height));
+  checkImageSize(static_cast<uint64_t>(desc.Width), static_cast<uint64_t>(desc.Height),
+                 kMaxGifSide);
   left_ = static_cast<uint32_t>(desc.Left);
   top_ = static_cast<uint32_t>(desc.Top);
   frameWidth_ = static_cast<uint32_t>(desc.Width);

@@ -48,7 +48,7 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   installJpegScanLimit(&d_, &state_.scanLimit, kMaxJpegScans);
   file.seek(0);
   if (!jpegReadHeader(&d_, &errors_, &state_.source, file.stream())) fail();
-  checkImageSize(d_.image_width, d_.image_height);
+  checkImageSize(d_.image_width, d_.image_height, kMaxJpegSide);
   info_.width = d_.image_width;
   info_.height = d_.image_height;
   uint64_t libjpegBytes = libjpegDecodingBytes(d_);

@@ -27,6 +27,7 @@ JpegEncoder::~JpegEncoder() {
 }
 
 void JpegEncoder::fail() const {
+  if (errors_.messageCode == JERR_IMAGE_TOO_BIG) failWrite("Image too large for JPG");
   failWrite(std::string("Cannot write JPG file: ") + errors_.message);
 }
 

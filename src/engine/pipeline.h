@@ -28,9 +28,13 @@ Format inputFormat(InputFile& file, const std::string& inputPath);
 std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output,
                                       MemoryBudget& budget);
 
-std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget);
+// `threads`: how many threads the encoder may use, the caller's included.
+std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget,
+                                    unsigned threads);
 
-// Moves every row of `source` through the layout `sink` wants into `out`.
-void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget);
+// Moves every row of `source` through the layout `sink` wants into `out`, on up to
+// `threads` threads (the caller's included).
+void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget,
+          unsigned threads);
 
 }  // namespace pixmorph

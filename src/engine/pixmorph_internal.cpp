@@ -1,9 +1,11 @@
 // The internal entry points: an input decoded once for several outputs.
 #include "pixmorph_internal.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "convert.h"
 #include "decoded_image.h"
 #include "entry_guard.h"
 
@@ -72,4 +74,21 @@ extern "C" int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
 
 extern "C" void pixmorph_internal_release(pixmorph_decoded* decoded) {
   std::unique_ptr<pixmorph_decoded> owned(decoded);
+}
+
+extern "C" int32_t pixmorph_internal_convert(const char* input_path, const char* output_path,
+                                             int32_t jpg_quality, int32_t mode, int32_t threads,
+                                             char* message, int32_t* error_side) {
+  using namespace pixmorph;
+  if (!input_path || !*input_path)
+    return reportFailure(message, error_side, 1, "No input file given");
+  if (!output_path || !*output_path)
+    return reportFailure(message, error_side, -1, "No output file given");
+  // More threads than this only wait for each other.
+  constexpr int32_t kMostThreads = 64;
+  return runGuarded(message, error_side, [&] {
+    convertFile(input_path, output_path, jpg_quality,
+                (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace,
+                static_cast<unsigned>(std::clamp<int32_t>(threads, 1, kMostThreads)));
+  });
 }

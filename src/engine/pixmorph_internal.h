@@ -47,6 +47,16 @@ PIXMORPH_API int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
 /* Frees the handle and what it holds; no encode may be running on it. */
 PIXMORPH_API void pixmorph_internal_release(pixmorph_decoded* decoded);
 
+/* Converts input_path into output_path as convert_graphics_file_2 would, on up to
+ * `threads` threads: the calling thread and threads - 1 that the call starts and joins
+ * before it returns (1 or less: the calling thread alone). The output is the same
+ * image whatever the count; a large PNG is compressed in bands, one per thread at a
+ * time. The caller decides how many cores one conversion may have, for example all of
+ * them for a single file and one for each file of a batch. */
+PIXMORPH_API int32_t pixmorph_internal_convert(const char* input_path, const char* output_path,
+                                               int32_t jpg_quality, int32_t mode, int32_t threads,
+                                               char* message, int32_t* error_side);
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,6 +59,7 @@ class PngSource final : public RowSource {
   bool hasKey_ = false;  // tRNS colour key for grey or RGB
   spng_trns trns_{};
   size_t rawRowBytes_ = 0;
+  MemoryHold rowsHold_;
   std::vector<uint8_t> raw_;  // one row as stored
   MemoryHold wholeHold_;
   LargeBuffer whole_;  // an interlaced image, decoded and widened
@@ -78,13 +79,13 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
   if (!ctx_) failRead(messages::kOutOfMemory);
   file.seek(0);
   spng_set_png_file(ctx_, file.stream());
-  spng_set_image_limits(ctx_, kMaxSide, kMaxSide);
+  spng_set_image_limits(ctx_, kMaxPngSide, kMaxPngSide);
   // Text and other ancillary chunks are limited; a 64 MiB chunk is more than any real image has.
   spng_set_chunk_limits(ctx_, 64u << 20, 64u << 20);
   spng_set_crc_action(ctx_, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
 
   if (int r = spng_get_ihdr(ctx_, &ihdr_)) failPng(r);
-  checkImageSize(ihdr_.width, ihdr_.height);
+  checkImageSize(ihdr_.width, ihdr_.height, kMaxPngSide);
   info_.width = ihdr_.width;
   info_.height = ihdr_.height;
   const bool sixteen = ihdr_.bit_depth == 16;
@@ -143,6 +144,8 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
   size_t imageBytes = 0;
   if (int r = spng_decoded_image_size(ctx_, SPNG_FMT_PNG, &imageBytes)) failPng(r);
   rawRowBytes_ = imageBytes / ihdr_.height;
+  // Our row and the row above the first, and libspng's current and previous rows.
+  rowsHold_ = MemoryHold(budget, 4 * uint64_t{rawRowBytes_ + 1});
   raw_.resize(rawRowBytes_);
   if (ihdr_.interlace_method == 0 &&
       inflateWholeImage(file, rawRowBytes_ + 1, ihdr_.height, budget, inflated_)) {

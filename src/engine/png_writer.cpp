@@ -1,8 +1,9 @@
 // PNG encoder of our own: rows are filtered as they arrive (per row the filter
 // whose bytes have the smallest sum of absolute values) and compressed with libdeflate in one
 // piece, which is both faster and smaller than zlib. An image whose filtered data would pass
-// kWholeImageBytes is compressed with zlib as a stream instead, so very large images need no more
-// than a few rows of memory.
+// PngCompression::wholeImageBytes is compressed with zlib as a stream instead, so very large
+// images need no more than a few rows of memory; with more than one thread the stream is
+// compressed in bands (banded_deflate.h), the caller's thread filtering rows meanwhile.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "banded_deflate.h"
 #include "byte_order.h"
 #include "error.h"
 #include "exif.h"
@@ -25,7 +27,6 @@
 namespace pixmorph {
 namespace {
 
-constexpr uint64_t kWholeImageBytes = 128u << 20;
 // Filtered photographs are mostly short residuals. Measured on the twelve photographs
 // of the benchmark corpus (81 megapixels, rows filtered by the smallest sum of
 // absolute values): level 6 writes 74.0 MB, level 7 73.1 MB in 1.7 to 2.3 times level
@@ -45,7 +46,8 @@ constexpr size_t kIdatChunkBytes = 1u << 20;
 
 class PngWriter final : public RowSink {
  public:
-  explicit PngWriter(MemoryBudget& budget) : budget_(budget) {}
+  PngWriter(MemoryBudget& budget, const PngCompression& compression)
+      : budget_(budget), compression_(compression) {}
   ~PngWriter() override {
     if (zlibActive_) deflateEnd(&zs_);
   }
@@ -60,6 +62,8 @@ class PngWriter final : public RowSink {
   void writeChunk(const char type[4], const uint8_t* data, size_t length);
   void packRow(const uint8_t* src, uint8_t* dst) const;
   void streamDeflate(const uint8_t* data, size_t length, int flush);
+  void compressRow(const uint8_t* filtered, size_t length);
+  void putIdatBytes(const uint8_t* data, size_t length);
 
   FILE* out_ = nullptr;
   PixelLayout layout_ = PixelLayout::Rgb8;
@@ -71,7 +75,9 @@ class PngWriter final : public RowSink {
   bool adaptiveFilter_ = true;
   bool whole_ = true;
   MemoryBudget& budget_;
-  MemoryHold wholeHold_;     // the filtered rows and their compressed form
+  const PngCompression compression_;
+  MemoryHold wholeHold_;  // the filtered rows and their compressed form
+  MemoryHold rowsHold_;
   LargeBuffer filtered_;     // whole mode: every filtered row
   size_t filteredUsed_ = 0;  // bytes of it written so far
   std::vector<uint8_t> previous_, current_, rowOut_;
@@ -79,6 +85,9 @@ class PngWriter final : public RowSink {
   z_stream zs_{};
   bool zlibActive_ = false;
   std::vector<uint8_t> zout_;
+  size_t zoutUsed_ = 0;  // banded: bytes of zout_ waiting for their IDAT chunk
+  MemoryHold bandsHold_;
+  std::unique_ptr<BandedDeflate> bands_;
 };
 
 void PngWriter::writeChunk(const char type[4], const uint8_t* data, size_t length) {
@@ -184,10 +193,20 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
 
   const uint64_t filteredBytes = uint64_t{height_} * (packedBytes_ + 1);
   // The filtered rows and, at the end, their compressed form (at most about as large).
-  whole_ = filteredBytes <= kWholeImageBytes && budget_.tryTake(2 * filteredBytes);
+  whole_ = filteredBytes <= compression_.wholeImageBytes && budget_.tryTake(2 * filteredBytes);
   if (whole_) wholeHold_ = MemoryHold::adopt(budget_, 2 * filteredBytes);
+  const unsigned threads = compression_.threads;
+  const size_t bandBytes = compression_.bandBytes;
+  const bool banded = !whole_ && threads > 1 && filteredBytes > 2 * bandBytes &&
+                      budget_.tryTake(BandedDeflate::memoryFor(threads, bandBytes));
   if (whole_) {
     filtered_ = LargeBuffer(filteredBytes);
+  } else if (banded) {
+    bandsHold_ = MemoryHold::adopt(budget_, BandedDeflate::memoryFor(threads, bandBytes));
+    zout_.resize(kIdatChunkBytes);
+    bands_ = std::make_unique<BandedDeflate>(
+        kZlibLevel, threads, bandBytes,
+        [this](const uint8_t* data, size_t length) { putIdatBytes(data, length); });
   } else {
     if (deflateInit(&zs_, kZlibLevel) != Z_OK) failWrite(messages::kOutOfMemory);
     zlibActive_ = true;
@@ -195,6 +214,8 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
     zs_.next_out = zout_.data();
     zs_.avail_out = static_cast<uInt>(zout_.size());
   }
+  // The rows below and the filter's five candidates.
+  rowsHold_ = MemoryHold(budget_, 8 * uint64_t{packedBytes_ + 1});
   previous_.assign(packedBytes_, 0);
   current_.resize(packedBytes_);
   rowOut_.resize(packedBytes_ + 1);
@@ -256,7 +277,29 @@ void PngWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {
       out[0] = 0;
       std::memcpy(out + 1, packed, packedBytes_);
     }
-    if (!whole_) streamDeflate(out, packedBytes_ + 1, Z_NO_FLUSH);
+    if (!whole_) compressRow(out, packedBytes_ + 1);
+  }
+}
+
+void PngWriter::compressRow(const uint8_t* filtered, size_t length) {
+  if (bands_)
+    bands_->add(filtered, length);
+  else
+    streamDeflate(filtered, length, Z_NO_FLUSH);
+}
+
+// Banded: the stream's bytes as they come, in IDAT chunks of kIdatChunkBytes.
+void PngWriter::putIdatBytes(const uint8_t* data, size_t length) {
+  while (length > 0) {
+    const size_t n = std::min(length, zout_.size() - zoutUsed_);
+    std::memcpy(zout_.data() + zoutUsed_, data, n);
+    zoutUsed_ += n;
+    data += n;
+    length -= n;
+    if (zoutUsed_ == zout_.size()) {
+      writeChunk("IDAT", zout_.data(), zoutUsed_);
+      zoutUsed_ = 0;
+    }
   }
 }
 
@@ -281,6 +324,10 @@ void PngWriter::finish() {
     filtered_ = LargeBuffer();
     for (size_t at = 0; at < n; at += kIdatChunkBytes)
       writeChunk("IDAT", compressed.data() + at, std::min(kIdatChunkBytes, n - at));
+  } else if (bands_) {
+    bands_->finish();
+    bands_.reset();
+    if (zoutUsed_) writeChunk("IDAT", zout_.data(), zoutUsed_);
   } else {
     streamDeflate(nullptr, 0, Z_FINISH);
     deflateEnd(&zs_);
@@ -291,8 +338,8 @@ void PngWriter::finish() {
 
 }  // namespace
 
-std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget) {
-  return std::make_unique<PngWriter>(budget);
+std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget, const PngCompression& compression) {
+  return std::make_unique<PngWriter>(budget, compression);
 }
 
 }  // namespace pixmorph

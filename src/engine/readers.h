@@ -1,5 +1,5 @@
 // One decoder per input format. Each reads its header (checking every size against
-// the file length and the pixel limit) and returns a source of rows.
+// the file length and the format's largest sides) and returns a source of rows.
 #pragma once
 
 #include <memory>

@@ -5,19 +5,21 @@
 
 namespace pixmorph {
 
-// Largest image we accept: 2^28 pixels (268 megapixels, e.g. 16384 x 16384). Larger
-// headers are refused as "Image too large" so that a lying header cannot make us
-// allocate gigabytes.
+// Largest sides each format can store. Within them the memory budget decides: a
+// conversion that streams rows needs a few rows whatever the height, one that must
+// hold the image (turned upright, interlaced) needs all of it, and each is refused
+// as "Image too large" only when what it needs passes kMaxHeldBytes. Rows therefore
+// stay far below 2^32 bytes, so offsets within a row fit 32 bits.
+inline constexpr uint32_t kMaxJpegSide = 65535;
+inline constexpr uint32_t kMaxGifSide = 65535;
+inline constexpr uint32_t kMaxPngSide = 0x7FFFFFFFu;
+inline constexpr uint32_t kMaxBmpSide = 0x7FFFFFFFu;
 // The fuzz build accepts far smaller images (a quarter megapixel, sides up to
 // 4096), so that each input decodes in a millisecond and the fuzzer goes deep
 // instead of filling in the huge images its mutations declare.
 #ifdef PIXMORPH_FUZZ_LIMITS
-inline constexpr uint64_t kMaxPixels = uint64_t{1} << 18;
-inline constexpr uint32_t kMaxSide = 1u << 12;
-#else
-inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
-// Largest side we accept; keeps row sizes well inside 32 bits for every layout.
-inline constexpr uint32_t kMaxSide = 1u << 20;
+inline constexpr uint64_t kFuzzMaxPixels = uint64_t{1} << 18;
+inline constexpr uint32_t kFuzzMaxSide = 1u << 12;
 #endif
 // Most one conversion may hold at once: decoded images held whole (interlaced
 // PNG, an image turned upright), the codecs' own buffers (libjpeg's coefficients),

@@ -84,6 +84,7 @@ public:
     { }
 
     void setInput(DecodedInput* input) { input_ = input; }
+    void setEngineThreadsForOne(int threads) { engineThreadsForOne_ = threads; }
     // The settings as the front end shows them: the output format of the output last
     // prepared.
     const RunSettings& shown() const { return shown_; }
@@ -121,6 +122,9 @@ public:
         request.outputFormat = output.format;
         request.quality = output.quality;
         request.qualitySuffix = output.qualitySuffix;
+        // A single output has every worker's core to itself.
+        if (plan_.size() == 1)
+            request.engineThreads = engineThreadsForOne_;
         return run_.prepareFile(request, ReportTiming::Deferred, reportHeld);
     }
 
@@ -154,6 +158,7 @@ private:
     const QByteArray outputFolder_;
     RunSettings shown_;
     DecodedInput* input_ = nullptr;
+    int engineThreadsForOne_ = 1;
     size_t next_ = 0;
 };
 
@@ -229,6 +234,7 @@ bool SingleFileCommand::convertOutputs(PlannedOutputs& outputs, size_t count, co
         input = std::make_unique<DecodedInput>(
             inputPath, run_.engineCallObserver(), [&conversions] { conversions.wake(); });
     outputs.setInput(input.get());
+    outputs.setEngineThreadsForOne(jobs_);
     const bool stopped = conversions.run(outputs) == OrderedEnding::Stopped;
     outputs.setInput(nullptr);
     if (stopped)

@@ -271,6 +271,11 @@ const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
 
 } // namespace
 
+std::vector<uint8_t> interlaced_rgba_png(uint32_t width, uint32_t height, int orientation)
+{
+    return interlaced_rgba_turned(width, height, orientation);
+}
+
 std::vector<Sample> all_samples()
 {
     std::vector<Sample> samples;

@@ -21,4 +21,8 @@ std::vector<Sample> all_samples();
 // One sample by name; throws std::out_of_range when there is none.
 Sample sample(const std::string& name);
 
+// An Adam7-interlaced RGBA PNG of zero pixels with an eXIf orientation, of any size:
+// little file for many pixels, which a decoder must hold whole.
+std::vector<uint8_t> interlaced_rgba_png(uint32_t width, uint32_t height, int orientation);
+
 } // namespace hostile_samples

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -444,6 +445,44 @@ TEST_F(SingleFileCommandTest, OutputsOfASweepAreEncodedAtOnce)
         EXPECT_EQ(host.report.count(QStringLiteral("converted to")), c.outputs);
         run.setEngineCallObserver(nullptr);
     }
+}
+
+// Threads the engine was allowed, per output name.
+class ThreadRecorder : public EngineCallObserver {
+public:
+    void engineCallStarting(const EngineCall& call) override
+    {
+        std::lock_guard lock(mutex_);
+        threads[QFileInfo(call.outputPath).fileName()] = call.engineThreads;
+    }
+    std::map<QString, int> threads;
+
+private:
+    std::mutex mutex_;
+};
+
+TEST_F(SingleFileCommandTest, ASingleOutputHasEveryJobsThreads)
+{
+    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
+    ThreadRecorder recorder;
+    run.setEngineCallObserver(&recorder);
+    command.setJobs(3);
+    ConvertSingleFileChoice png;
+    png.proceed = true;
+    png.png = true;
+    EXPECT_TRUE(command.convert(input, png).allDone());
+    EXPECT_EQ(recorder.threads, (std::map<QString, int> {{QStringLiteral("photo.png"), 3}}));
+
+    // Several outputs share the jobs: one thread each.
+    recorder.threads.clear();
+    ConvertSingleFileChoice both = jpgRange(80, 70, -10);
+    both.bmp = true;
+    both.warnOnOverwrite = false;
+    EXPECT_TRUE(command.convert(input, both).allDone());
+    EXPECT_EQ(recorder.threads.size(), 3u);
+    for (const auto& [name, threads] : recorder.threads)
+        EXPECT_EQ(threads, 1) << name.toStdString();
+    run.setEngineCallObserver(nullptr);
 }
 
 TEST_F(SingleFileCommandTest, FailedReadIsReportedOncePerOutputAsBefore)
