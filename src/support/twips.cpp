@@ -44,6 +44,20 @@ double ScreenDotsPerInch()
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
+namespace {
+
+// A caption as drawn: the "&" before a mnemonic letter takes no room ("&&" shows one).
+QString ShownCaption(QString caption)
+{
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&')
+            caption.remove(i, 1); // the character after it stays, even a second "&"
+    }
+    return caption;
+}
+
+} // namespace
+
 int NeededWidth(const QWidget* widget)
 {
     const QFontMetrics metrics(widget->font());
@@ -51,13 +65,13 @@ int NeededWidth(const QWidget* widget)
     if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
         return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget)
             + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget)
-            + metrics.horizontalAdvance(check->text()) + 4;
+            + metrics.horizontalAdvance(ShownCaption(check->text())) + 4;
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        return metrics.horizontalAdvance(button->text()) + 12;
+        return metrics.horizontalAdvance(ShownCaption(button->text())) + 12;
     }
     if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return metrics.horizontalAdvance(label->text()) + 2;
+        return metrics.horizontalAdvance(label->buddy() ? ShownCaption(label->text()) : label->text()) + 2;
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
         int widest = 0;
         for (int i = 0; i < combo->count(); ++i)

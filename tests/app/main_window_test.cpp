@@ -99,8 +99,8 @@ TEST_F(MainWindowTest, StartsInItsInitialState)
     EXPECT_TRUE(ui->lblOnlineDocumentation->isVisible());
     EXPECT_EQ(window->focusWidget(), ui->cmdConvertSingleFile);
     EXPECT_EQ(QDir::currentPath(), "/");
-    EXPECT_EQ(ui->cmdSaveState[1]->text(), "Restore state");
-    EXPECT_EQ(ui->cmdClearFolderForImages[2]->text(), "Clear report window");
+    EXPECT_EQ(ui->cmdSaveState[1]->text(), "&Restore state");
+    EXPECT_EQ(ui->cmdClearFolderForImages[2]->text(), "Clear re&port window");
     EXPECT_EQ(ui->txbQuality->text(), "80");
     EXPECT_TRUE(ui->chkWarnOnOverwrite->isChecked());
     EXPECT_FALSE(ui->chkViewMultipleInBrowser->isChecked());
