@@ -33,12 +33,14 @@ frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent, cons
 
     txbFilepath = new QLineEdit(this);
     lblFileExists = new QLabel(QStringLiteral("This file already exists.   Please select from:"), this);
-    optOverwrite = new QRadioButton(QStringLiteral("Overwrite this file"), this);
-    optChooseFilename = new QRadioButton(QStringLiteral("Choose a different filename"), this);
-    optCancelOperationThisFile = new QRadioButton(QStringLiteral("Cancel the operation on this file"), this);
-    optCancelOperationAllFiles = new QRadioButton(QStringLiteral("Cancel the operation on all files"), this);
-    cmdContinue = new QPushButton(QStringLiteral("Continue"), this);
+    optOverwrite = new QRadioButton(QStringLiteral("&Overwrite this file"), this);
+    optChooseFilename = new QRadioButton(QStringLiteral("Choose a &different filename"), this);
+    optCancelOperationThisFile = new QRadioButton(QStringLiteral("Cancel the operation on &this file"), this);
+    optCancelOperationAllFiles = new QRadioButton(QStringLiteral("Cancel the operation on &all files"), this);
+    cmdContinue = new QPushButton(QStringLiteral("&Continue"), this);
     lblEditFilename = new QLabel(QStringLiteral("Edit filename in the box above."), this);
+
+    txbFilepath->setAccessibleName(QStringLiteral("Existing file"));
 
     auto* options = new QButtonGroup(this);
     for (QRadioButton* option :
@@ -112,7 +114,7 @@ void frmTargetFileExists::prepareShowing(const TargetExistsRequest& request, con
     optCancelOperationThisFile->setChecked(true);
     optionSelected(TargetChoice::CancelThisFile);
     txbFilepath->setText(logic_.entryFilepath());
-    txbFilepath->setCursorPosition(0);
+    txbFilepath->end(false); // the end of a long path, the file's name, is what is in view
 
     optCancelOperationAllFiles->setVisible(!request.singleFileOperation);
     heightTwips_ = request.singleFileOperation ? kHeightSingleFileTwips : kHeightBatchTwips;
