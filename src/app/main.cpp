@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -35,7 +34,6 @@ int main(int argc, char** argv)
         return 1;
     mainWindow = window.get();
     prompts.setParentWidget(window.get());
-    QTimer::singleShot(
-        0, window.get(), [&window, startArguments] { ptgx::ApplyStartArguments(*window, startArguments); });
+    ptgx::ApplyStartArgumentsWhenShown(*window, startArguments);
     return QApplication::exec();
 }
