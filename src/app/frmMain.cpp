@@ -11,6 +11,7 @@
 #include "support/link_label.h"
 #include "support/named_list_accessible.h"
 #include "support/normal_fonts.h"
+#include "support/own_colours.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 #include "support/window_routines.h"
@@ -40,7 +41,8 @@ namespace {
 
 const QColor kWindowColour(192, 192, 255);
 const QColor kLinkColour(0, 0, 128);
-const QColor kConvertingColour(192, 0, 0);
+// A dark red: at least 4.5:1 against the window's background, as every caption is.
+const QColor kConvertingColour(160, 0, 0);
 
 // The build stamp; a double-click on the copyright notice shows its last five characters.
 const QString kBuildDate = QStringLiteral("20070426");
@@ -60,10 +62,7 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kWindowColour);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    ptgx::UseOwnColours(this, kWindowColour);
 
     createControls();
     connectHandlers();

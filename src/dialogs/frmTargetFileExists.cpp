@@ -1,6 +1,7 @@
 #include "dialogs/frmTargetFileExists.h"
 
 #include "support/normal_fonts.h"
+#include "support/own_colours.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -104,10 +105,7 @@ void frmTargetFileExists::prepareShowing(const TargetExistsRequest& request, con
 {
     logic_.begin(request);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, ColorOf(request.backColor));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    UseOwnColours(this, ColorOf(request.backColor));
 
     // Every showing starts from "Cancel the operation on this file", the box locked
     // and showing the existing path.

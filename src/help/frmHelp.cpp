@@ -2,6 +2,7 @@
 
 #include "help_text.h"
 #include "support/enter_presses_button.h"
+#include "support/own_colours.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,10 +21,7 @@ frmHelp::frmHelp(const QRect& mainWindowFrame, const TwipsScale& scale, const QS
     setObjectName(QStringLiteral("frmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Help screen for Pantoglyph"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    UseOwnColours(this, QColor(192, 192, 192));
 
     // Close comes first in the tab order and so has the focus; Tab takes it to the text,
     // which then scrolls with the arrow keys, Page Up and Page Down.

@@ -3,6 +3,7 @@
 #include "single/single_file_checks.h"
 #include "support/named_list_accessible.h"
 #include "support/normal_fonts.h"
+#include "support/own_colours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,10 +42,7 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    QPalette pale = palette();
-    pale.setColor(QPalette::Window, QColor(192, 255, 255));
-    setPalette(pale);
-    setAutoFillBackground(true);
+    UseOwnColours(this, QColor(192, 255, 255));
 
     txbFile = new QLineEdit(QStringLiteral("Text1"), this);
     txbFile->setReadOnly(true);
