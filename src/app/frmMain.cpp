@@ -18,6 +18,7 @@
 #include "text/program_text.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -83,7 +84,25 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
         {cmdSaveState[0], 1905, 360}, {cmdSaveState[1], 1905, 360}, {cmdHelp, 855, 360}, {cmdQuit, 855, 360},
         {lblCopyrightNotice, 1905, 285}, {lblOrrindale, 1905, 285}, {lblOnlineDocumentation, 2745, 285},
         {cmdClearFolderForImages[2], 2000, 285}, {cmdCopyToClipboard, 2000, 285}};
-    scale_ = ptgx::TwipsScale(dpi, ptgx::ChooseScaleFactor(captions, dpi));
+    double factor = ptgx::ChooseScaleFactor(captions, dpi);
+    // On a small screen (or a large scale factor) the window stays within the screen:
+    // the fonts shrink with it, so the captions still fit their controls.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double fits = ptgx::ScaleFactorThatFits(screen ? screen->availableGeometry().size() : QSize(),
+        kClientWidth + kFrameWidth, intSmallWindowHeight, dpi);
+    for (int round = 0; round < 4 && factor > fits; ++round) {
+        // Fixed paddings round the captions do not shrink, hence a few rounds.
+        const double shrink = fits / factor;
+        QFont smaller = font();
+        smaller.setPointSizeF(smaller.pointSizeF() * shrink);
+        setFont(smaller);
+        QApplication::setFont(smaller); // the dialogs made later share the window's scale
+        QFont report = txbReport->font();
+        report.setPointSizeF(report.pointSizeF() * shrink);
+        txbReport->setFont(report);
+        factor = ptgx::ChooseScaleFactor(captions, dpi);
+    }
+    scale_ = ptgx::TwipsScale(dpi, std::min(factor, fits));
     placeControls();
     setWindowHeightTwips(intSmallWindowHeight);
 }

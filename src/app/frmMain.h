@@ -47,6 +47,7 @@ public:
     static constexpr int intSmallWindowHeight = 4975;
     // The window height counts the frame; the client area is this much lower.
     static constexpr int kFrameHeight = 405;
+    static constexpr int kFrameWidth = 120;
 
     frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* parent = nullptr);
     ~frmMain() override;

@@ -17,7 +17,7 @@
 namespace ptgx {
 
 TwipsScale::TwipsScale(double dotsPerInch, double factor)
-    : dotsPerInch_(dotsPerInch > 0 ? dotsPerInch : 96.0), factor_(std::max(1.0, factor))
+    : dotsPerInch_(dotsPerInch > 0 ? dotsPerInch : 96.0), factor_(factor > 0 ? factor : 1.0)
 { }
 
 int TwipsScale::px(double twips) const
@@ -104,6 +104,15 @@ double ChooseScaleFactor(const std::vector<CaptionFit>& controls, double dotsPer
     }
     // A little more than the exact fit, for rounding to whole pixels.
     return factor > 1.0 ? factor * 1.02 : factor;
+}
+
+double ScaleFactorThatFits(const QSize& available, int widthTwips, int heightTwips, double dotsPerInch)
+{
+    const double width = widthTwips * dotsPerInch / 1440.0;
+    const double height = heightTwips * dotsPerInch / 1440.0;
+    if (width <= 0 || height <= 0 || available.isEmpty())
+        return 1.0;
+    return std::min(available.width() / width, available.height() / height);
 }
 
 } // namespace ptgx

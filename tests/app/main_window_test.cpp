@@ -130,6 +130,20 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsControl)
     }
 }
 
+// Run again with QT_SCALE_FACTOR=2, where the screen is too small for the window at
+// its natural size (see CMakeLists.txt).
+TEST_F(MainWindowTest, TheWindowStaysWithinTheScreenInBothSizes)
+{
+    const QRect available = window->screen()->availableGeometry();
+    for (const bool large : {false, true, false}) {
+        ui->chkLargeWindow->setChecked(large);
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << (large ? "large: " : "small: ") << frame.width() << 'x' << frame.height() << " on "
+            << available.width() << 'x' << available.height();
+    }
+}
+
 TEST_F(MainWindowTest, FocusRuleTakesTheFirstBranchThatApplies)
 {
     struct Case {
