@@ -174,7 +174,8 @@ TEST_F(CliSignalsTest, ClosedOutputStopsTheRunWithAMessageAndTheSummary)
         << err.toStdString();
     EXPECT_TRUE(err.contains("Operation stopped.\n\nNumber of BMP files converted: 1 (of 4 input)\n"))
         << err.toStdString();
-    EXPECT_TRUE(err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"))
+    EXPECT_TRUE(err.endsWith(
+        "pantoglyph-cli: Not all files converted. Not all files converted.  Operation stopped.\n"))
         << err.toStdString();
     EXPECT_EQ(EveryEntry(out), QStringList({"p1.png"}));
 }
@@ -283,7 +284,7 @@ TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
     } cases[] = {
         {"batch", {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png"},
             stem + ".bmp -> " + stem + ".png [OK]\n\nNumber of BMP files converted: 1 (of 1 input)\n",
-            {"All files converted.: Number of BMP files converted: 1 (of 1 input)"}},
+            {"pantoglyph-cli: All files converted. Number of BMP files converted: 1 (of 1 input)."}},
         {"single", {"single", "in/" + hostile, "--to", "png"}, {}, {}},
     };
     for (const auto& c : cases) {
