@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     ptgx::KeepConversionBuffersForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
-    QApplication::setDesktopFileName(QStringLiteral("pantoglyph"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.pantoglyph"));
     // SIGTERM, SIGHUP and SIGINT: a run in hand ends at once and leaves nothing
     // unfinished; otherwise the window closes as the user would close it.
     frmMain* mainWindow = nullptr;
