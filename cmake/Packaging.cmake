@@ -1,8 +1,9 @@
-# A Debian package of everything installed: `cpack -G DEB` in the build folder.
-# The dependencies come from the shared libraries the programs link (dpkg-shlibdeps).
+# Debian packages of everything installed: `cpack -G DEB` in the build folder gives
+# pantoglyph, libpixmorph1 and libpixmorph-dev. The dependencies come from the shared
+# libraries the programs link (dpkg-shlibdeps).
 
-# Debian's documentation files: the copyright and a compressed changelog.
-set(PTGX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/pantoglyph)
+# Debian's documentation files, in each package's own folder: the copyright and a
+# compressed changelog.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(PTGX_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${PTGX_CHANGELOG_GZ}
@@ -11,7 +12,24 @@ add_custom_command(OUTPUT ${PTGX_CHANGELOG_GZ}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${PTGX_CHANGELOG_GZ})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PTGX_CHANGELOG_GZ} DESTINATION ${PTGX_DOC_DIR})
+set(PTGX_PACKAGES pantoglyph libpixmorph1 libpixmorph-dev)
+foreach(package IN LISTS PTGX_PACKAGES)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PTGX_CHANGELOG_GZ}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
+endforeach()
+
+# Installed into the system folders (/usr), the programs find libpixmorph in the
+# library path: the run path that serves other prefixes goes.
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    foreach(program pantoglyph pantoglyph-cli pixmorph-convert)
+      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+      if(EXISTS "${file}")
+        file(RPATH_REMOVE FILE "${file}")
+      endif()
+    endforeach()
+  endif()
+]] COMPONENT pantoglyph)
 
 set(CPACK_GENERATOR DEB)
 # cpack packages what was built; it does not build (the package test runs beside other
@@ -21,33 +39,57 @@ set(CPACK_PACKAGE_NAME pantoglyph)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Pantoglyph authors")
 set(CPACK_PACKAGE_CONTACT "Pantoglyph authors <maintainers@pantoglyph.example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "graphics file converter for BMP, PNG, JPG and GIF")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
+# Three packages, as a distribution ships a program with its library: the programs
+# and their data, the shared library, and what building against the library needs.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${PTGX_PACKAGES})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pantoglyph.example.org/")
-# The summary is the first line of the package's description; this is the rest. cpack
-# indents each line and writes an empty line as " .".
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Pantoglyph converts one picture to several formats at once, with a sweep of
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs link libpixmorph from the build tree; its package is named below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/engine)
+
+set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_NAME pantoglyph)
+set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_DEPENDS "libpixmorph1 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_PANTOGLYPH_DESCRIPTION
+  "graphics file converter for BMP, PNG, JPG and GIF
+Pantoglyph converts one picture to several formats at once, with a sweep of
 JPG qualities to find the smallest acceptable file, or every picture of one
 format in a folder to another format, with a report and a Stop button.
 Existing files are never replaced without asking. A viewer page shows each
 picture beside the pictures made from it.
 
 The package holds the desktop program, the command-line front end
-pantoglyph-cli, the engine library libpixmorph and its one-file converter
-pixmorph-convert.")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libpixmorph is in this package; dpkg-shlibdeps finds it in the staging tree.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+pantoglyph-cli and the one-file converter pixmorph-convert.")
+
+set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_NAME libpixmorph1)
+set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_LIBPIXMORPH1_DESCRIPTION
+  "conversion engine of Pantoglyph for BMP, PNG, JPG and GIF files
+libpixmorph converts one graphics file to another format in one call,
+streaming rows where the formats allow and refusing damaged files with a
+message instead of crashing. It is the engine of Pantoglyph.")
+# The library's shlibs file (only libpixmorph1 holds a shared object) and dpkg's
+# ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The library cache is refreshed by dpkg's ldconfig trigger, not by maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+
+set(CPACK_DEBIAN_LIBPIXMORPH-DEV_PACKAGE_NAME libpixmorph-dev)
+set(CPACK_DEBIAN_LIBPIXMORPH-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBPIXMORPH-DEV_PACKAGE_DEPENDS "libpixmorph1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LIBPIXMORPH-DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_COMPONENT_LIBPIXMORPH-DEV_DESCRIPTION
+  "conversion engine of Pantoglyph - development files
+libpixmorph converts one graphics file to another format in one call.
+
+This package holds the header, the link to the library and its pkg-config
+file, for building programs that use libpixmorph.")
 
 include(CPack)

@@ -17,7 +17,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   chromium xvfb xauth
   imagemagick
-  dpkg-dev desktop-file-utils appstream man-db openbox
+  dpkg-dev desktop-file-utils appstream man-db openbox lintian devscripts
 )
 
 case "${1:-}" in

@@ -8,13 +8,17 @@
 #include "support/enter_presses_button.h"
 #include "support/image_format.h"
 #include "support/launcher.h"
+#include "support/link_label.h"
+#include "support/named_list_accessible.h"
 #include "support/normal_fonts.h"
+#include "support/own_colours.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 #include "support/window_routines.h"
 #include "text/program_text.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,15 +32,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QColor kWindowColour(192, 192, 255);
 const QColor kLinkColour(0, 0, 128);
-const QColor kConvertingColour(192, 0, 0);
+// A dark red: at least 4.5:1 against the window's background, as every caption is.
+const QColor kConvertingColour(160, 0, 0);
 
 // The build stamp; a double-click on the copyright notice shows its last five characters.
 const QString kBuildDate = QStringLiteral("20070426");
@@ -56,10 +63,7 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kWindowColour);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    ptgx::UseOwnColours(this, kWindowColour);
 
     createControls();
     connectHandlers();
@@ -80,7 +84,25 @@ frmMain::frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* pare
         {cmdSaveState[0], 1905, 360}, {cmdSaveState[1], 1905, 360}, {cmdHelp, 855, 360}, {cmdQuit, 855, 360},
         {lblCopyrightNotice, 1905, 285}, {lblOrrindale, 1905, 285}, {lblOnlineDocumentation, 2745, 285},
         {cmdClearFolderForImages[2], 2000, 285}, {cmdCopyToClipboard, 2000, 285}};
-    scale_ = ptgx::TwipsScale(dpi, ptgx::ChooseScaleFactor(captions, dpi));
+    double factor = ptgx::ChooseScaleFactor(captions, dpi);
+    // On a small screen (or a large scale factor) the window stays within the screen:
+    // the fonts shrink with it, so the captions still fit their controls.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double fits = ptgx::ScaleFactorThatFits(screen ? screen->availableGeometry().size() : QSize(),
+        kClientWidth + kFrameWidth, intSmallWindowHeight, dpi);
+    for (int round = 0; round < 4 && factor > fits; ++round) {
+        // Fixed paddings round the captions do not shrink, hence a few rounds.
+        const double shrink = fits / factor;
+        QFont smaller = font();
+        smaller.setPointSizeF(smaller.pointSizeF() * shrink);
+        setFont(smaller);
+        QApplication::setFont(smaller); // the dialogs made later share the window's scale
+        QFont report = txbReport->font();
+        report.setPointSizeF(report.pointSizeF() * shrink);
+        txbReport->setFont(report);
+        factor = ptgx::ChooseScaleFactor(captions, dpi);
+    }
+    scale_ = ptgx::TwipsScale(dpi, std::min(factor, fits));
     placeControls();
     setWindowHeightTwips(intSmallWindowHeight);
 }
@@ -109,52 +131,59 @@ void frmMain::createControls()
     };
 
     // Created in layout order, which is also the tab order.
-    cmdConvertSingleFile = button("cmdConvertSingleFile", QStringLiteral("Convert single file"));
+    cmdConvertSingleFile = button("cmdConvertSingleFile", QStringLiteral("Convert si&ngle file"));
     lblTopLine = label("lblTopLine",
         QStringLiteral("To convert multiple files (batch operation) specify input images folder, etc."),
         Qt::AlignLeft);
-    cmdStop = button("cmdStop", QStringLiteral("Stop"));
+    cmdStop = button("cmdStop", QStringLiteral("S&top"));
     const std::array<QString, 2> folderCaptions {
-        QStringLiteral("Input images folder"), QStringLiteral("Output images folder")};
+        QStringLiteral("&Input images folder"), QStringLiteral("&Output images folder")};
     for (int i = 0; i < 2; ++i) {
         cmdFolderForImages[i] = button("cmdFolderForImages", folderCaptions[i]);
         txbFolderForImages[i] = new QLineEdit(this);
         txbFolderForImages[i]->setObjectName(QStringLiteral("txbFolderForImages"));
-        cmdClearFolderForImages[i] = button("cmdClearFolderForImages", QStringLiteral("Clear"));
+        // Two buttons read "Clear"; each has its own letter.
+        cmdClearFolderForImages[i] =
+            button("cmdClearFolderForImages", i == 0 ? QStringLiteral("Cl&ear") : QStringLiteral("Cle&ar"));
     }
     const std::array<QString, 2> formatCaptions {
-        QStringLiteral("Input file format:"), QStringLiteral("Output file format:")};
+        QStringLiteral("Input file &format:"), QStringLiteral("O&utput file format:")};
     for (int i = 0; i < 2; ++i) {
         lblFileFormat[i] = label("lblFileFormat", formatCaptions[i], Qt::AlignRight);
         cboFileFormat[i] = new QComboBox(this);
         cboFileFormat[i]->setObjectName(QStringLiteral("cboFileFormat"));
-        cmdList[i] = button("cmdList", QStringLiteral("List"));
+        cmdList[i] = button("cmdList", i == 0 ? QStringLiteral("&List") : QStringLiteral("Li&st"));
     }
-    lblQuality = label("lblQuality", QStringLiteral("Quality:"), Qt::AlignRight);
+    lblQuality = label("lblQuality", QStringLiteral("Qualit&y:"), Qt::AlignRight);
     txbQuality = new QLineEdit(this);
     txbQuality->setObjectName(QStringLiteral("txbQuality"));
     txbQuality->setMaxLength(3);
     chkWarnOnOverwrite =
-        check("chkWarnOnOverwrite", QStringLiteral("Warn if about to overwrite existing file"));
-    chkViewMultipleInBrowser = check("chkViewMultipleInBrowser", QStringLiteral("View in browser"));
-    chkLargeWindow = check("chkLargeWindow", QStringLiteral("Large window"));
-    cmdConvertFiles = button("cmdConvertFiles", QStringLiteral("Convert files"));
+        check("chkWarnOnOverwrite", QStringLiteral("&Warn if about to overwrite existing file"));
+    chkViewMultipleInBrowser = check("chkViewMultipleInBrowser", QStringLiteral("View in &browser"));
+    chkLargeWindow = check("chkLargeWindow", QStringLiteral("Lar&ge window"));
+    cmdConvertFiles = button("cmdConvertFiles", QStringLiteral("&Convert files"));
     txbReport = new ptgx::ReportView(this);
     txbReport->setObjectName(QStringLiteral("txbReport"));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(9);
     txbReport->setFont(fixed);
-    cmdSaveState[0] = button("cmdSaveState", QStringLiteral("Save state"));
-    cmdSaveState[1] = button("cmdSaveState", QStringLiteral("Restore state"));
-    cmdHelp = button("cmdHelp", QStringLiteral("Help"));
-    cmdQuit = button("cmdQuit", QStringLiteral("Quit"));
+    cmdSaveState[0] = button("cmdSaveState", QStringLiteral("Sa&ve state"));
+    cmdSaveState[1] = button("cmdSaveState", QStringLiteral("&Restore state"));
+    cmdHelp = button("cmdHelp", QStringLiteral("&Help"));
+    cmdQuit = button("cmdQuit", QStringLiteral("&Quit"));
     lblCopyrightNotice =
         label("lblCopyrightNotice", QStringLiteral("\u00A9 Pantoglyph authors"), Qt::AlignHCenter);
-    lblOrrindale = label("lblOrrindale", QStringLiteral("Pantoglyph project"), Qt::AlignHCenter);
-    lblOnlineDocumentation =
-        label("lblOnlineDocumentation", QStringLiteral("Online documentation"), Qt::AlignHCenter);
-    cmdClearFolderForImages[2] = button("cmdClearFolderForImages", QStringLiteral("Clear report window"));
-    cmdCopyToClipboard = button("cmdCopyToClipboard", QStringLiteral("Copy to clipboard"));
+    const auto link = [this](const char* name, const QString& caption) {
+        auto* l = new ptgx::LinkLabel(caption, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        return l;
+    };
+    lblOrrindale = link("lblOrrindale", QStringLiteral("Pantoglyph project"));
+    lblOnlineDocumentation = link("lblOnlineDocumentation", QStringLiteral("Online documentation"));
+    cmdClearFolderForImages[2] = button("cmdClearFolderForImages", QStringLiteral("Clear re&port window"));
+    cmdCopyToClipboard = button("cmdCopyToClipboard", QStringLiteral("Copy to clipboar&d"));
 
     // The progress line covers the top row while a conversion runs.
     lblConvertingFile = label("lblConvertingFile", QStringLiteral("Converting file ..."), Qt::AlignHCenter);
@@ -163,25 +192,40 @@ void frmMain::createControls()
     prgConverting->setObjectName(QStringLiteral("prgConverting"));
     prgConverting->setTextVisible(true);
 
-    for (QLabel* l : {lblCopyrightNotice, lblOrrindale, lblOnlineDocumentation})
+    for (QLabel* l :
+        std::initializer_list<QLabel*> {lblCopyrightNotice, lblOrrindale, lblOnlineDocumentation})
         SetTextColour(l, kLinkColour);
-    for (QLabel* l : {lblOrrindale, lblOnlineDocumentation}) {
-        QFont font = l->font();
-        font.setUnderline(true);
-        l->setFont(font);
-        l->setCursor(Qt::PointingHandCursor);
-    }
     SetTextColour(lblConvertingFile, kConvertingColour);
     QPalette convertingPalette = lblConvertingFile->palette();
     convertingPalette.setColor(QPalette::Window, kWindowColour);
     lblConvertingFile->setPalette(convertingPalette);
 
-    for (QObject* watched : {static_cast<QObject*>(lblCopyrightNotice), static_cast<QObject*>(lblOrrindale),
-             static_cast<QObject*>(lblOnlineDocumentation)})
-        watched->installEventFilter(this);
-    // A folder box is checked when the focus leaves it inside the window.
+    lblCopyrightNotice->installEventFilter(this);
+
+    // Alt+letter on a caption goes to the control it names; screen readers announce the
+    // boxes, lists and the bar by what they hold.
+    ptgx::InstallNamedListAccessibility();
+    for (int i = 0; i < 2; ++i)
+        lblFileFormat[i]->setBuddy(cboFileFormat[i]);
+    lblQuality->setBuddy(txbQuality);
+    txbFolderForImages[0]->setAccessibleName(QStringLiteral("Input images folder"));
+    txbFolderForImages[1]->setAccessibleName(QStringLiteral("Output images folder"));
+    cboFileFormat[0]->setAccessibleName(QStringLiteral("Input file format"));
+    cboFileFormat[1]->setAccessibleName(QStringLiteral("Output file format"));
+    txbQuality->setAccessibleName(QStringLiteral("JPG quality"));
+    txbReport->setAccessibleName(QStringLiteral("Report"));
+    prgConverting->setAccessibleName(QStringLiteral("Conversion progress"));
+
+    // Tab follows the layout: the documentation link stands between the two bottom buttons.
+    setTabOrder(lblOrrindale, cmdClearFolderForImages[2]);
+    setTabOrder(cmdClearFolderForImages[2], lblOnlineDocumentation);
+    setTabOrder(lblOnlineDocumentation, cmdCopyToClipboard);
+    // A folder box is checked when the focus leaves it inside the window; a format list
+    // tells a step through its entries from a choice.
     for (QLineEdit* box : txbFolderForImages)
         box->installEventFilter(this);
+    for (QComboBox* list : cboFileFormat)
+        list->installEventFilter(this);
     // F1 opens help from these buttons only.
     for (QPushButton* b : {cmdConvertSingleFile, cmdConvertFiles, cmdHelp, cmdList[0], cmdList[1]})
         b->installEventFilter(this);
@@ -211,6 +255,9 @@ void frmMain::connectHandlers()
     connect(cmdCopyToClipboard, &QPushButton::clicked, this, [this] { cmdCopyToClipboard_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { openHelp(); });
     connect(cmdQuit, &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
+    connect(lblOrrindale, &ptgx::LinkLabel::activated, this, [this] { lblOrrindale_Click(); });
+    connect(lblOnlineDocumentation, &ptgx::LinkLabel::activated, this,
+        [this] { lblOnlineDocumentation_Click(); });
 }
 
 void frmMain::placeControls()
@@ -578,8 +625,36 @@ void frmMain::cboFileFormat_Click(int index)
         lblQuality->setVisible(takesQuality);
         txbQuality->setVisible(takesQuality);
     }
-    if (isVisible() && cmdConvertFiles->isEnabled())
+    // A choice stepped to with the keys or the wheel is not made yet: the user may step on.
+    if (!steppingFormatList_ && isVisible() && cmdConvertFiles->isEnabled())
         cmdConvertFiles->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmMain::formatListInput(int index, QEvent* event)
+{
+    QComboBox* list = cboFileFormat[index];
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+        if (!plain)
+            return false; // Alt+Down opens the list, Ctrl+Tab and the like are not steps
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter on the closed list makes the choice it shows.
+            if (!key->isAutoRepeat() && isVisible() && cmdConvertFiles->isEnabled())
+                cmdConvertFiles->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        static const std::array steps {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+            Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right};
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
+        if (!typed && std::find(steps.begin(), steps.end(), key->key()) == steps.end())
+            return false;
+    }
+    // The list steps through its entries; the handler runs on each one without the
+    // focus move, which waits for the choice to be made.
+    const QScopedValueRollback stepping(steppingFormatList_, true);
+    static_cast<QObject*>(list)->event(event);
+    return true;
 }
 
 void frmMain::chkOption_Click()
@@ -668,17 +743,27 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break; // another window took the focus; the box keeps it within this one
-        // A click elsewhere puts the focus where the user wants to go on; the check
-        // then leaves it there. Tab, Enter and the program's own moves go to the next step.
+        // A click, Tab, Shift+Tab or Alt+letter puts the focus where the user wants to go
+        // on; the check then leaves it there. Enter and the program's own moves go to the
+        // next step.
+        const bool userChoseTarget = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+            || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
         for (int i = 0; i < 2; ++i) {
             if (watched == txbFolderForImages[i])
-                txbFolderForImages_LostFocus(i, reason == Qt::MouseFocusReason);
+                txbFolderForImages_LostFocus(i, userChoseTarget);
         }
         break;
     }
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        for (int i = 0; i < 2; ++i) {
+            if (watched == cboFileFormat[i])
+                return formatListInput(i, event);
+        }
+        break;
     case QEvent::KeyRelease:
-        if (qobject_cast<QLineEdit*>(watched))
-            break;
+        if (!qobject_cast<QPushButton*>(watched))
+            break; // F1 opens help from the buttons watched for it only
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
             && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
             openHelp();
@@ -691,22 +776,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* label = qobject_cast<QWidget*>(watched);
-        if (mouse->button() != Qt::LeftButton || !label
-            || !label->rect().contains(mouse->position().toPoint()))
-            break;
-        if (watched == lblOrrindale) {
-            lblOrrindale_Click();
-            return true;
-        }
-        if (watched == lblOnlineDocumentation) {
-            lblOnlineDocumentation_Click();
-            return true;
-        }
-        break;
-    }
     default: break;
     }
     return QWidget::eventFilter(watched, event);

@@ -35,6 +35,7 @@ class WindowRunHost;
 class RepaintThrottle;
 struct SavedState;
 class ReportView;
+class LinkLabel;
 } // namespace ptgx
 
 class frmMain : public QWidget, public ptgx::WindowView {
@@ -46,6 +47,7 @@ public:
     static constexpr int intSmallWindowHeight = 4975;
     // The window height counts the frame; the client area is this much lower.
     static constexpr int kFrameHeight = 405;
+    static constexpr int kFrameWidth = 120;
 
     frmMain(ptgx::Prompts& prompts, ptgx::Launcher& launcher, QWidget* parent = nullptr);
     ~frmMain() override;
@@ -163,6 +165,8 @@ private:
     void setWindowHeightTwips(int heightTwips);
     void placeConvertingFile();
     void lockControls(bool locked);
+    // Keys and the wheel on a format list (the list's own handling, then the focus rule).
+    bool formatListInput(int index, QEvent* event);
     int screenHeightTwips() const;
     ptgx::SavedState stateOfControls() const; // frmMain_state.cpp
     void saveState(const QString& path); // frmMain_state.cpp
@@ -189,8 +193,8 @@ private:
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdQuit = nullptr;
     QLabel* lblCopyrightNotice = nullptr;
-    QLabel* lblOrrindale = nullptr;
-    QLabel* lblOnlineDocumentation = nullptr;
+    ptgx::LinkLabel* lblOrrindale = nullptr;
+    ptgx::LinkLabel* lblOnlineDocumentation = nullptr;
     QPushButton* cmdCopyToClipboard = nullptr;
     QLabel* lblConvertingFile = nullptr;
     QProgressBar* prgConverting = nullptr;
@@ -214,5 +218,6 @@ private:
     QPointer<ptgx::frmHelp> help_;
     std::unique_ptr<ptgx::WindowRunHost> runHost_;
     ptgx::ConversionRun* runInHand_ = nullptr;
+    bool steppingFormatList_ = false; // a format list steps on a key or the wheel
     ptgx::EngineCallObserver* engineCallObserver_ = nullptr;
 };

@@ -10,14 +10,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
     ptgx::KeepConversionBuffersForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
-    QApplication::setDesktopFileName(QStringLiteral("pantoglyph"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.pantoglyph"));
     // SIGTERM, SIGHUP and SIGINT: a run in hand ends at once and leaves nothing
     // unfinished; otherwise the window closes as the user would close it.
     frmMain* mainWindow = nullptr;
@@ -35,7 +34,6 @@ int main(int argc, char** argv)
         return 1;
     mainWindow = window.get();
     prompts.setParentWidget(window.get());
-    QTimer::singleShot(
-        0, window.get(), [&window, startArguments] { ptgx::ApplyStartArguments(*window, startArguments); });
+    ptgx::ApplyStartArgumentsWhenShown(*window, startArguments);
     return QApplication::exec();
 }

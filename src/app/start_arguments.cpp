@@ -3,7 +3,13 @@
 #include "frmMain.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 namespace ptgx {
 
@@ -28,6 +34,52 @@ void ApplyStartArguments(frmMain& window, const QStringList& absoluteArguments)
     }
     for (int index = 0; index < 2 && index < absoluteArguments.size(); ++index)
         window.fillFolderBox(index, absoluteArguments[index]);
+}
+
+namespace {
+
+// Runs its action at the next turn of the event loop after the window is first exposed,
+// then goes away.
+class WhenExposed : public QObject {
+public:
+    WhenExposed(QWindow* window, std::function<void()> action)
+        : QObject(window), window_(window), action_(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            QTimer::singleShot(0, window_, std::move(action_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void ApplyStartArgumentsWhenShown(frmMain& window, const QStringList& absoluteArguments)
+{
+    if (absoluteArguments.isEmpty())
+        return;
+    QPointer<frmMain> guarded(&window);
+    auto apply = [guarded, absoluteArguments] {
+        if (guarded)
+            ApplyStartArguments(*guarded, absoluteArguments);
+    };
+    QWindow* handle = window.windowHandle();
+    if (handle && handle->isExposed())
+        QTimer::singleShot(0, &window, std::move(apply));
+    else if (handle)
+        new WhenExposed(handle, std::move(apply));
 }
 
 } // namespace ptgx

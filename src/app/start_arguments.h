@@ -20,4 +20,8 @@ QStringList AbsoluteStartArguments(const QStringList& arguments, const QString& 
 // so a name that is not a folder gives the box's "not found" message.
 void ApplyStartArguments(frmMain& window, const QStringList& absoluteArguments);
 
+// ApplyStartArguments once the window stands on the screen: a dialog it opens is placed
+// against the window's frame, which a window manager puts round it only when it maps it.
+void ApplyStartArgumentsWhenShown(frmMain& window, const QStringList& absoluteArguments);
+
 } // namespace ptgx

@@ -1,8 +1,9 @@
 #include "cli/cli_args.h"
 
-#include <algorithm>
-
+#include "cli/suggestion.h"
 #include "support/image_format.h"
+
+#include <algorithm>
 
 namespace ptgx::cli {
 
@@ -52,6 +53,11 @@ ParsedArgs ParseArgs(
             parsed.flags.insert(name);
         } else {
             parsed.error = QStringLiteral("unknown option %1").arg(arg);
+            QStringList known;
+            for (const std::set<QString>* names : {&valueOptions, &flagOptions})
+                known += QStringList(names->begin(), names->end());
+            if (const QString closest = ClosestName(name, known); !closest.isEmpty())
+                parsed.error += QStringLiteral(" (did you mean --%1?)").arg(closest);
             return parsed;
         }
     }

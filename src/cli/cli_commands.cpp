@@ -33,22 +33,45 @@ const CliCommand* FindCommand(const QString& name)
     return nullptr;
 }
 
+QStringList CommandNames()
+{
+    QStringList names;
+    for (const CliCommand& command : kCommands)
+        names << QLatin1String(command.name);
+    return names;
+}
+
+namespace {
+
+// A command's synopsis under "usage: ", continuation lines under its first option.
+QString Synopsis(const CliCommand& command)
+{
+    const QString head = QStringLiteral("       pantoglyph-cli %1 ").arg(QLatin1String(command.name));
+    const QStringList lines = QString::fromUtf8(command.synopsis).split(u'\n');
+    QString text = QStringLiteral("pantoglyph-cli ") + lines.front() + u'\n';
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        text += QString(head.size(), u' ') + lines[i].trimmed() + u'\n';
+    return text;
+}
+
+} // namespace
+
 QString UsageText()
 {
     QString text = QStringLiteral("usage:");
     bool first = true;
     for (const CliCommand& command : kCommands) {
-        const QString head = QStringLiteral("       pantoglyph-cli %1 ").arg(QLatin1String(command.name));
-        // Continuation lines line up under the first option.
-        const QStringList lines = QString::fromUtf8(command.synopsis).split(u'\n');
-        text += (first ? QStringLiteral(" ") : QStringLiteral("       ")) + QStringLiteral("pantoglyph-cli ")
-            + lines.front() + u'\n';
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            text += QString(head.size(), u' ') + lines[i].trimmed() + u'\n';
+        text += (first ? QStringLiteral(" ") : QStringLiteral("       ")) + Synopsis(command);
         first = false;
     }
-    text += QStringLiteral("       pantoglyph-cli --help | --version\n");
+    text += QStringLiteral("       pantoglyph-cli [COMMAND] --help | --version\n");
     return text;
+}
+
+QString CommandUsage(const CliCommand& command)
+{
+    return QStringLiteral("usage: ") + Synopsis(command)
+        + QStringLiteral("       pantoglyph-cli %1 --help | --version\n").arg(QLatin1String(command.name));
 }
 
 void WriteText(std::FILE* stream, const QString& text)

@@ -23,6 +23,10 @@ struct CliCommand {
 const CliCommand* FindCommand(const QString& name);
 // The usage text of every command.
 QString UsageText();
+// The usage text of one command.
+QString CommandUsage(const CliCommand& command);
+// The names of the commands, in the order of the usage text.
+QStringList CommandNames();
 // "pantoglyph-cli: <why>" and the usage text on standard error; returns kExitUsage.
 int UsageError(const CliIo& io, const QString& why);
 // Writes text as UTF-8 to a stream and flushes it.

@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
 #include "cli/interrupt.h"
+#include "cli/suggestion.h"
 #include "support/allocator_tuning.h"
 #include "support/window_routines.h"
 #include "text/program_text.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 int main(int argc, char* argv[])
 {
@@ -24,21 +27,44 @@ int main(int argc, char* argv[])
     io.outIsTerminal = isatty(fileno(stdout)) != 0;
     io.progressLine = io.errIsTerminal && !io.outIsTerminal;
 
+    const auto isHelp = [](const QString& a) {
+        return a == QLatin1String("--help") || a == QLatin1String("-h");
+    };
+    const auto isVersion = [](const QString& a) {
+        return a == QLatin1String("--version") || a == QLatin1String("-V");
+    };
+    const auto writeVersion = [&io] {
+        WriteText(io.out, QStringLiteral("Pantoglyph %1\n").arg(VersionString()));
+        return kExitAllDone;
+    };
+
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return UsageError(io, QStringLiteral("no command given"));
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    if (isHelp(name)) {
         WriteText(io.out, UsageText());
         return kExitAllDone;
     }
-    if (name == QLatin1String("--version")) {
-        WriteText(io.out, QStringLiteral("Pantoglyph %1\n").arg(VersionString()));
+    if (isVersion(name))
+        return writeVersion();
+    const CliCommand* command = FindCommand(name);
+    if (!command) {
+        QString why = QStringLiteral("unknown command %1").arg(name);
+        if (const QString closest = ClosestName(name, CommandNames()); !closest.isEmpty())
+            why += QStringLiteral(" (did you mean %1?)").arg(closest);
+        return UsageError(io, why);
+    }
+    // COMMAND --help and COMMAND --version anywhere before "--" answer and do nothing else.
+    const qsizetype end =
+        args.contains(QStringLiteral("--")) ? args.indexOf(QStringLiteral("--")) : args.size();
+    const QStringList options = args.mid(0, end);
+    if (std::any_of(options.begin(), options.end(), isHelp)) {
+        WriteText(io.out, CommandUsage(*command));
         return kExitAllDone;
     }
-    const CliCommand* command = FindCommand(name);
-    if (!command)
-        return UsageError(io, QStringLiteral("unknown command %1").arg(name));
+    if (std::any_of(options.begin(), options.end(), isVersion))
+        return writeVersion();
 
     {
         TerminalPrompts prompts(io, OverwritePolicy::Skip);

@@ -24,7 +24,18 @@ QString TerminalPrompts::MessageLine(const QString& title, const QString& text)
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QString flat = text;
     flat.replace(lineBreak, QStringLiteral(" "));
-    return title.isEmpty() ? flat : title + QStringLiteral(": ") + flat;
+    QString line = QStringLiteral("pantoglyph-cli: ");
+    if (title.isEmpty())
+        return line + flat;
+    // A title that is a sentence ("All files converted.") is followed by the text as a
+    // second sentence; a title that names the situation ("Error") introduces it.
+    static const QRegularExpression sentenceEnd(QStringLiteral("[.!?]$"));
+    if (!title.contains(sentenceEnd))
+        return line + title + QStringLiteral(": ") + flat;
+    line += title + u' ' + flat.trimmed();
+    if (!line.contains(sentenceEnd) && !line.endsWith(u':'))
+        line += u'.';
+    return line;
 }
 
 QString TerminalPrompts::shown(const QString& text) const

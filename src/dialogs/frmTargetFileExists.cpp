@@ -1,6 +1,7 @@
 #include "dialogs/frmTargetFileExists.h"
 
 #include "support/normal_fonts.h"
+#include "support/own_colours.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -33,12 +34,14 @@ frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent, cons
 
     txbFilepath = new QLineEdit(this);
     lblFileExists = new QLabel(QStringLiteral("This file already exists.   Please select from:"), this);
-    optOverwrite = new QRadioButton(QStringLiteral("Overwrite this file"), this);
-    optChooseFilename = new QRadioButton(QStringLiteral("Choose a different filename"), this);
-    optCancelOperationThisFile = new QRadioButton(QStringLiteral("Cancel the operation on this file"), this);
-    optCancelOperationAllFiles = new QRadioButton(QStringLiteral("Cancel the operation on all files"), this);
-    cmdContinue = new QPushButton(QStringLiteral("Continue"), this);
+    optOverwrite = new QRadioButton(QStringLiteral("&Overwrite this file"), this);
+    optChooseFilename = new QRadioButton(QStringLiteral("Choose a &different filename"), this);
+    optCancelOperationThisFile = new QRadioButton(QStringLiteral("Cancel the operation on &this file"), this);
+    optCancelOperationAllFiles = new QRadioButton(QStringLiteral("Cancel the operation on &all files"), this);
+    cmdContinue = new QPushButton(QStringLiteral("&Continue"), this);
     lblEditFilename = new QLabel(QStringLiteral("Edit filename in the box above."), this);
+
+    txbFilepath->setAccessibleName(QStringLiteral("Existing file"));
 
     auto* options = new QButtonGroup(this);
     for (QRadioButton* option :
@@ -102,17 +105,14 @@ void frmTargetFileExists::prepareShowing(const TargetExistsRequest& request, con
 {
     logic_.begin(request);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, ColorOf(request.backColor));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    UseOwnColours(this, ColorOf(request.backColor));
 
     // Every showing starts from "Cancel the operation on this file", the box locked
     // and showing the existing path.
     optCancelOperationThisFile->setChecked(true);
     optionSelected(TargetChoice::CancelThisFile);
     txbFilepath->setText(logic_.entryFilepath());
-    txbFilepath->setCursorPosition(0);
+    txbFilepath->end(false); // the end of a long path, the file's name, is what is in view
 
     optCancelOperationAllFiles->setVisible(!request.singleFileOperation);
     heightTwips_ = request.singleFileOperation ? kHeightSingleFileTwips : kHeightBatchTwips;

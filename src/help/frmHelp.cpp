@@ -2,10 +2,12 @@
 
 #include "help_text.h"
 #include "support/enter_presses_button.h"
+#include "support/own_colours.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +21,19 @@ frmHelp::frmHelp(const QRect& mainWindowFrame, const TwipsScale& scale, const QS
     setObjectName(QStringLiteral("frmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Help screen for Pantoglyph"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    UseOwnColours(this, QColor(192, 192, 192));
 
-    // Close comes first in the tab order and so has the focus; the text is skipped by Tab.
-    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    // Close comes first in the tab order and so has the focus; Tab takes it to the text,
+    // which then scrolls with the arrow keys, Page Up and Page Down.
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setAutoDefault(false);
     txbHelpScreen = new QPlainTextEdit(this);
     txbHelpScreen->setObjectName(QStringLiteral("txbHelpScreen"));
     txbHelpScreen->setReadOnly(true);
-    txbHelpScreen->setFocusPolicy(Qt::ClickFocus);
+    txbHelpScreen->setFocusPolicy(Qt::StrongFocus);
+    txbHelpScreen->setTabChangesFocus(true);
+    txbHelpScreen->setAccessibleName(QStringLiteral("Help text"));
     txbHelpScreen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txbHelpScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txbHelpScreen->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -45,6 +47,10 @@ frmHelp::frmHelp(const QRect& mainWindowFrame, const TwipsScale& scale, const QS
     setTabOrder(cmdClose, txbHelpScreen);
     cmdClose->setFocus();
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::hide);
+    // Escape does what Close does, wherever the focus is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::hide);
     EnterPressesButton::installOn(this);
 
     helpText_ = BuildHelpText(onlineManualAddress);

@@ -1,7 +1,9 @@
 #include "single/frmConvertSingleFile.h"
 
 #include "single/single_file_checks.h"
+#include "support/named_list_accessible.h"
 #include "support/normal_fonts.h"
+#include "support/own_colours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,10 +42,7 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    QPalette pale = palette();
-    pale.setColor(QPalette::Window, QColor(192, 255, 255));
-    setPalette(pale);
-    setAutoFillBackground(true);
+    UseOwnColours(this, QColor(192, 255, 255));
 
     txbFile = new QLineEdit(QStringLiteral("Text1"), this);
     txbFile->setReadOnly(true);
@@ -54,27 +53,27 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     lblToBeConvertedTo[1] = new QLabel(QStringLiteral("(check one or more):"), this);
     Place(lblToBeConvertedTo[1], 105, 840, 2325, 330);
 
-    chkBMP = new QCheckBox(QStringLiteral("BMP"), this);
+    chkBMP = new QCheckBox(QStringLiteral("&BMP"), this);
     Place(chkBMP, 105, 1155, 960, 330);
-    chkPNG = new QCheckBox(QStringLiteral("PNG"), this);
+    chkPNG = new QCheckBox(QStringLiteral("&PNG"), this);
     Place(chkPNG, 105, 1470, 960, 330);
-    chkJPG = new QCheckBox(QStringLiteral("JPG"), this);
+    chkJPG = new QCheckBox(QStringLiteral("&JPG"), this);
     Place(chkJPG, 105, 1785, 855, 330);
 
     fraQuality = new QFrame(this);
     fraQuality->setFrameShape(QFrame::NoFrame);
     Place(fraQuality, 105, 2100, 3480, 435);
-    lblQuality = new QLabel(QStringLiteral("Quality:"), fraQuality);
+    lblQuality = new QLabel(QStringLiteral("&Quality:"), fraQuality);
     Place(lblQuality, 0, 45, 855, 330);
     txbQuality[0] = new QLineEdit(QStringLiteral("90"), fraQuality);
     Place(txbQuality[0], 870, 0, 500, 360);
-    lblTo = new QLabel(QStringLiteral("to"), fraQuality);
+    lblTo = new QLabel(QStringLiteral("t&o"), fraQuality);
     Place(lblTo, 1430, 45, 330, 330);
     txbQuality[1] = new QLineEdit(fraQuality);
     Place(txbQuality[1], 1680, 0, 500, 360);
     for (QLineEdit* box : txbQuality)
         box->setMaxLength(3);
-    lblStep = new QLabel(QStringLiteral("step"), fraQuality);
+    lblStep = new QLabel(QStringLiteral("&step"), fraQuality);
     Place(lblStep, 2200, 45, 540, 330);
     cboStep = new QComboBox(fraQuality);
     cboStep->addItems(
@@ -83,18 +82,27 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     Place(cboStep, 2700, 0, 645, 360);
     fraQuality->hide();
 
-    chkWarnOnOverwrite = CheckBoxWithBoxOnTheRight(QStringLiteral("Warn on overwrite"), this);
+    chkWarnOnOverwrite = CheckBoxWithBoxOnTheRight(QStringLiteral("&Warn on overwrite"), this);
     Place(chkWarnOnOverwrite, 3150, 630, 2325, 330);
-    chkViewInBrowser = CheckBoxWithBoxOnTheRight(QStringLiteral("View in browser"), this);
+    chkViewInBrowser = CheckBoxWithBoxOnTheRight(QStringLiteral("&View in browser"), this);
     Place(chkViewInBrowser, 3150, 945, 2325, 330);
 
     // Enter in a box, a check box or the step list means "Convert file"; a button
     // that has the focus takes Enter for itself.
-    cmdDoIt = new QPushButton(QStringLiteral("Convert file"), this);
+    cmdDoIt = new QPushButton(QStringLiteral("&Convert file"), this);
     Place(cmdDoIt, 3675, 1260, 1800, 360);
     cmdDoIt->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
     Place(cmdCancel, 3675, 1680, 1800, 360);
+
+    InstallNamedListAccessibility();
+    lblQuality->setBuddy(txbQuality[0]);
+    lblTo->setBuddy(txbQuality[1]);
+    lblStep->setBuddy(cboStep);
+    txbFile->setAccessibleName(QStringLiteral("File to convert"));
+    txbQuality[0]->setAccessibleName(QStringLiteral("JPG quality from"));
+    txbQuality[1]->setAccessibleName(QStringLiteral("JPG quality to"));
+    cboStep->setAccessibleName(QStringLiteral("JPG quality step"));
 
     setTabOrder(txbFile, chkBMP);
     setTabOrder(chkBMP, chkPNG);

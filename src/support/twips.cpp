@@ -17,7 +17,7 @@
 namespace ptgx {
 
 TwipsScale::TwipsScale(double dotsPerInch, double factor)
-    : dotsPerInch_(dotsPerInch > 0 ? dotsPerInch : 96.0), factor_(std::max(1.0, factor))
+    : dotsPerInch_(dotsPerInch > 0 ? dotsPerInch : 96.0), factor_(factor > 0 ? factor : 1.0)
 { }
 
 int TwipsScale::px(double twips) const
@@ -44,6 +44,20 @@ double ScreenDotsPerInch()
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
+namespace {
+
+// A caption as drawn: the "&" before a mnemonic letter takes no room ("&&" shows one).
+QString ShownCaption(QString caption)
+{
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&')
+            caption.remove(i, 1); // the character after it stays, even a second "&"
+    }
+    return caption;
+}
+
+} // namespace
+
 int NeededWidth(const QWidget* widget)
 {
     const QFontMetrics metrics(widget->font());
@@ -51,13 +65,13 @@ int NeededWidth(const QWidget* widget)
     if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
         return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget)
             + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget)
-            + metrics.horizontalAdvance(check->text()) + 4;
+            + metrics.horizontalAdvance(ShownCaption(check->text())) + 4;
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        return metrics.horizontalAdvance(button->text()) + 12;
+        return metrics.horizontalAdvance(ShownCaption(button->text())) + 12;
     }
     if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return metrics.horizontalAdvance(label->text()) + 2;
+        return metrics.horizontalAdvance(label->buddy() ? ShownCaption(label->text()) : label->text()) + 2;
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
         int widest = 0;
         for (int i = 0; i < combo->count(); ++i)
@@ -90,6 +104,15 @@ double ChooseScaleFactor(const std::vector<CaptionFit>& controls, double dotsPer
     }
     // A little more than the exact fit, for rounding to whole pixels.
     return factor > 1.0 ? factor * 1.02 : factor;
+}
+
+double ScaleFactorThatFits(const QSize& available, int widthTwips, int heightTwips, double dotsPerInch)
+{
+    const double width = widthTwips * dotsPerInch / 1440.0;
+    const double height = heightTwips * dotsPerInch / 1440.0;
+    if (width <= 0 || height <= 0 || available.isEmpty())
+        return 1.0;
+    return std::min(available.width() / width, available.height() / height);
 }
 
 } // namespace ptgx

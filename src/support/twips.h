@@ -1,9 +1,11 @@
 #pragma once
 // Window geometry is written in twips (1440 to the inch). One scale turns twips into
 // pixels for a whole window: pixels = twips x logical DPI / 1440 x k, with k >= 1 chosen
-// so that the widest caption fits its control in the system font.
+// so that the widest caption fits its control in the system font; below 1 only where the
+// screen is too small for the window at 1.
 
 #include <QRect>
+#include <QSize>
 #include <vector>
 
 class QWidget;
@@ -37,6 +39,10 @@ double ScreenDotsPerInch();
 
 // The smallest k >= 1 at which every caption fits its control's scaled twips size.
 double ChooseScaleFactor(const std::vector<CaptionFit>& controls, double dotsPerInch);
+
+// The largest k at which a window of the twips size (frame included) fits the screen's
+// available area, given in pixels.
+double ScaleFactorThatFits(const QSize& available, int widthTwips, int heightTwips, double dotsPerInch);
 
 // Pixels a control needs to show its whole caption, in its own font and style.
 int NeededWidth(const QWidget* widget);

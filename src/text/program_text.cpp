@@ -5,6 +5,8 @@
 #include "support/prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <atomic>
@@ -57,7 +59,15 @@ QString ProgramTextLoadMessage(std::int32_t result, const QString& path)
 bool LoadProgramText(Prompts& prompts, const QString& fileName, const QString& programFolder)
 {
     const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
-    const QString path = ProgramTextPath(folder, fileName);
+    // Beside the program first (the build tree, a portable copy), then where an installed
+    // program's data is (bin/../share/pantoglyph); a failure names the first place.
+    QString path = ProgramTextPath(folder, fileName);
+    if (!QFileInfo::exists(path)) {
+        const QString installed =
+            QDir::cleanPath(ProgramTextPath(folder, QStringLiteral("../share/pantoglyph/")) + fileName);
+        if (QFileInfo::exists(installed))
+            path = installed;
+    }
     const std::int32_t result = ptgx_lt(path.toUtf8().constData(), 0);
     if (result > 0)
         return true;

@@ -30,7 +30,8 @@ QString ProgramTextPath(const QString& programFolder, const QString& fileName);
 // The message a load result stands for; empty for a result above 0 (loaded).
 QString ProgramTextLoadMessage(std::int32_t result, const QString& path);
 
-// Loads fileName from programFolder (the executable's folder when empty). On failure
+// Loads fileName from programFolder (the executable's folder when empty), or when it is
+// not there from programFolder/../share/pantoglyph (the installed layout). On failure
 // shows the load message (stop icon, empty title, OK) and returns false: the caller
 // ends the program without opening a window.
 bool LoadProgramText(Prompts& prompts, const QString& fileName, const QString& programFolder = QString());

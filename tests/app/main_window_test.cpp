@@ -99,8 +99,8 @@ TEST_F(MainWindowTest, StartsInItsInitialState)
     EXPECT_TRUE(ui->lblOnlineDocumentation->isVisible());
     EXPECT_EQ(window->focusWidget(), ui->cmdConvertSingleFile);
     EXPECT_EQ(QDir::currentPath(), "/");
-    EXPECT_EQ(ui->cmdSaveState[1]->text(), "Restore state");
-    EXPECT_EQ(ui->cmdClearFolderForImages[2]->text(), "Clear report window");
+    EXPECT_EQ(ui->cmdSaveState[1]->text(), "&Restore state");
+    EXPECT_EQ(ui->cmdClearFolderForImages[2]->text(), "Clear re&port window");
     EXPECT_EQ(ui->txbQuality->text(), "80");
     EXPECT_TRUE(ui->chkWarnOnOverwrite->isChecked());
     EXPECT_FALSE(ui->chkViewMultipleInBrowser->isChecked());
@@ -127,6 +127,20 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsControl)
             continue;
         const int needed = ptgx::NeededWidth(w);
         EXPECT_LE(needed, w->width()) << w->objectName().toStdString();
+    }
+}
+
+// Run again with QT_SCALE_FACTOR=2, where the screen is too small for the window at
+// its natural size (see CMakeLists.txt).
+TEST_F(MainWindowTest, TheWindowStaysWithinTheScreenInBothSizes)
+{
+    const QRect available = window->screen()->availableGeometry();
+    for (const bool large : {false, true, false}) {
+        ui->chkLargeWindow->setChecked(large);
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << (large ? "large: " : "small: ") << frame.width() << 'x' << frame.height() << " on "
+            << available.width() << 'x' << available.height();
     }
 }
 

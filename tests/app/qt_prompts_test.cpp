@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "main_window_controls.h"
 #include "app/qt_prompts.h"
+#include "app/start_arguments.h"
 #include "recording_launcher.h"
 #include "single/frmConvertSingleFile.h"
 #include "ptgx_textstore.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMessageBox>
@@ -147,6 +149,43 @@ TEST(QtPromptsDialogs, TheSingleFileDialogStandsInTheSamePlaceAtEveryShowing)
     // Over the input folder box, just below the hint line.
     const QRect box = ui.txbFolderForImages[0]->geometry();
     EXPECT_EQ(clientWidth, box.width());
+}
+
+TEST(QtPromptsDialogs, TheSingleFileDialogOfAFileNamedAtStartStandsWhereItsButtonPutsIt)
+{
+    ASSERT_GT(ptgx_lt(PTGX_PROGRAM_TEXT_FILE, 0), 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(photo, "PNG"));
+
+    ptgx::QtPrompts prompts;
+    ptgx::testing::RecordingLauncher launcher;
+    frmMain window(prompts, launcher);
+    prompts.setParentWidget(&window);
+    // As the program does with `pantoglyph FILE`: the file is taken up as the window opens.
+    window.startUp();
+    ptgx::ApplyStartArgumentsWhenShown(window, {photo});
+
+    std::vector<QRect> places;
+    const auto noteAndCancel = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<ptgx::frmConvertSingleFile*>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        places.push_back(dialog->geometry());
+        dialog->cmdCancel->click();
+    };
+    WhenModalIsUp(noteAndCancel);
+    QTRY_COMPARE(places.size(), std::size_t(1));
+    // Then the same file through the button's road.
+    ptgx::ConvertSingleFileRequest request;
+    request.filepath = photo;
+    WhenModalIsUp(noteAndCancel);
+    EXPECT_FALSE(prompts.askConvertSingleFile(request).proceed);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], places[1]);
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include "scripted_prompts.h"
 #include "ptgx_textstore.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -24,7 +28,11 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,9 +90,9 @@ TEST_F(WindowInputTest, TypingAfterAClickGoesWhereTheUserClicked)
     EXPECT_TRUE(prompts.folderPrompts.isEmpty()) << "a blank must not press a folder button";
 }
 
-TEST_F(WindowInputTest, LeavingAFolderBoxByKeyMovesTheFocusToTheNextStep)
+TEST_F(WindowInputTest, LeavingAFolderBoxWithEnterMovesTheFocusToTheNextStep)
 {
-    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(key);
         ui->txbFolderForImages[0]->clear();
         ui->txbFolderForImages[1]->clear();
@@ -96,6 +104,126 @@ TEST_F(WindowInputTest, LeavingAFolderBoxByKeyMovesTheFocusToTheNextStep)
         EXPECT_EQ(window->focusWidget(), ui->cmdFolderForImages[1]);
     }
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(WindowInputTest, TabAndShiftTabLeaveAFolderBoxForItsNeighboursAfterTheCheck)
+{
+    struct Case {
+        const char* what;
+        int box;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {"Tab from the input box", 0, Qt::NoModifier, ui->cmdClearFolderForImages[0]},
+        {"Shift+Tab from the input box", 0, Qt::ShiftModifier, ui->cmdFolderForImages[0]},
+        {"Tab from the output box", 1, Qt::NoModifier, ui->cmdClearFolderForImages[1]},
+        {"Shift+Tab from the output box", 1, Qt::ShiftModifier, ui->cmdFolderForImages[1]},
+    };
+    for (const bool filled : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (filled ? ", both boxes filled" : ", both boxes empty"));
+            ui->txbFolderForImages[0]->setText(filled ? folder("in") : QString());
+            ui->txbFolderForImages[1]->setText(filled ? folder("out") : QString());
+            ui->txbFolderForImages[c.box]->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab, c.modifiers);
+            EXPECT_EQ(window->focusWidget(), c.expected) << window->focusWidget()->objectName().toStdString();
+            // The check still ran on the box that was left.
+            if (filled) {
+                EXPECT_EQ(ui->txbFolderForImages[c.box]->text(), folder(c.box == 0 ? "in" : "out") + u'/');
+            }
+        }
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+// The names of the controls the focus visits, for a readable failure.
+std::string FocusWalkNames(const std::vector<QWidget*>& walk)
+{
+    std::string names;
+    for (const QWidget* w : walk)
+        names += (w ? w->objectName().toStdString() : std::string("(none)")) + ' ';
+    return names;
+}
+
+TEST_F(WindowInputTest, TabAndShiftTabWalkEveryControlInLayoutOrder)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "folders and formats chosen" : "a new window");
+        ui->txbFolderForImages[0]->setText(filled ? folder("in") + u'/' : QString());
+        ui->txbFolderForImages[1]->setText(filled ? folder("out") + u'/' : QString());
+        window->selectFormatPosition(0, filled ? 2 : 0);
+        window->selectFormatPosition(1, filled ? 3 : 0); // JPG shows the quality box
+        std::vector<QWidget*> expected {ui->cmdConvertSingleFile, ui->cmdFolderForImages[0],
+            ui->txbFolderForImages[0], ui->cmdClearFolderForImages[0], ui->cmdFolderForImages[1],
+            ui->txbFolderForImages[1], ui->cmdClearFolderForImages[1], ui->cboFileFormat[0], ui->cmdList[0],
+            ui->cboFileFormat[1], ui->cmdList[1]};
+        if (filled)
+            expected.push_back(ui->txbQuality);
+        for (QWidget* w : std::initializer_list<QWidget*> {ui->chkWarnOnOverwrite,
+                 ui->chkViewMultipleInBrowser, ui->chkLargeWindow, ui->cmdConvertFiles, ui->txbReport,
+                 ui->cmdSaveState[0], ui->cmdSaveState[1], ui->cmdHelp, ui->cmdQuit, ui->lblOrrindale,
+                 ui->cmdClearFolderForImages[2], ui->lblOnlineDocumentation, ui->cmdCopyToClipboard})
+            expected.push_back(w);
+
+        ui->cmdConvertSingleFile->setFocus(Qt::OtherFocusReason);
+        std::vector<QWidget*> forward;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            forward.push_back(window->focusWidget());
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(forward, expected) << "Tab visits: " << FocusWalkNames(forward);
+        EXPECT_EQ(window->focusWidget(), ui->cmdConvertSingleFile) << "Tab goes round";
+
+        std::vector<QWidget*> backward;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            backward.push_back(window->focusWidget());
+        }
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, expected) << "Shift+Tab visits (reversed): " << FocusWalkNames(backward);
+        EXPECT_TRUE(prompts.messages.empty());
+    }
+}
+
+TEST_F(WindowInputTest, ArrowKeysWalkAFormatListAndTheFocusWaitsForTheChoice)
+{
+    QComboBox* list = ui->cboFileFormat[1];
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), "JPG");
+    EXPECT_EQ(window->focusWidget(), list) << "a step is not yet a choice";
+    EXPECT_TRUE(ui->txbQuality->isVisibleTo(window.get())) << "the list's handler ran on the step";
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentText(), "PNG");
+    EXPECT_FALSE(ui->txbQuality->isVisibleTo(window.get()));
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentText(), "JPG");
+    QTest::keyClick(list, Qt::Key_B); // type-ahead
+    EXPECT_EQ(list->currentText(), "BMP");
+    EXPECT_EQ(window->focusWidget(), list);
+    // Enter makes the choice: the focus moves on to the next step.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(window->focusWidget(), ui->cmdConvertFiles);
+    EXPECT_EQ(list->currentText(), "BMP");
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(WindowInputTest, AChoiceFromTheOpenListMovesTheFocusOn)
+{
+    QComboBox* list = ui->cboFileFormat[0];
+    list->setFocus(Qt::TabFocusReason);
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), 0) << "moving in the open list chooses nothing yet";
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(list->currentText(), "PNG");
+    QTRY_COMPARE(window->focusWidget(), static_cast<QWidget*>(ui->cmdConvertFiles));
 }
 
 TEST_F(WindowInputTest, AClickAwayFromAMissingFolderShowsTheMessageAndKeepsTheClick)
@@ -139,6 +267,93 @@ TEST_F(WindowInputTest, ReturnAndKeypadEnterPressCloseInTheHelpWindow)
         QTest::keyClick(help->cmdClose, key, modifiers);
         EXPECT_FALSE(help->isVisible()) << key;
     }
+}
+
+// --- Alt+letter, names for screen readers, the links ------------------------------------
+
+TEST_F(WindowInputTest, EveryButtonCheckBoxAndCaptionHasItsOwnAltLetter)
+{
+    std::map<QString, std::string> owners;
+    const auto claim = [&owners](const QString& caption, const std::string& owner) {
+        const QKeySequence letter = QKeySequence::mnemonic(caption);
+        EXPECT_FALSE(letter.isEmpty()) << owner << " has no Alt letter in " << caption.toStdString();
+        const QString key = letter.toString();
+        EXPECT_TRUE(owners.emplace(key, owner).second)
+            << key.toStdString() << " is used by " << owner << " and " << owners[key];
+    };
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        claim(b->text(), b->objectName().toStdString());
+    for (const QLabel* l : {ui->lblFileFormat[0], ui->lblFileFormat[1], ui->lblQuality})
+        claim(l->text(), l->objectName().toStdString());
+    EXPECT_EQ(ui->lblFileFormat[0]->buddy(), ui->cboFileFormat[0]);
+    EXPECT_EQ(ui->lblFileFormat[1]->buddy(), ui->cboFileFormat[1]);
+    EXPECT_EQ(ui->lblQuality->buddy(), ui->txbQuality);
+}
+
+TEST_F(WindowInputTest, AltLettersReachTheirControls)
+{
+    window->selectFormatPosition(1, 3); // JPG: the quality box is shown
+    ui->txbFolderForImages[1]->setText(folder("out") + u'/');
+    const auto alt = [this](Qt::Key key) { QTest::keyClick(window->focusWidget(), key, Qt::AltModifier); };
+    alt(Qt::Key_F);
+    EXPECT_EQ(window->focusWidget(), ui->cboFileFormat[0]);
+    alt(Qt::Key_U);
+    EXPECT_EQ(window->focusWidget(), ui->cboFileFormat[1]);
+    alt(Qt::Key_Y);
+    EXPECT_EQ(window->focusWidget(), ui->txbQuality);
+    alt(Qt::Key_B);
+    QTRY_VERIFY(ui->chkViewMultipleInBrowser->isChecked());
+    alt(Qt::Key_A);
+    QTRY_VERIFY(ui->txbFolderForImages[1]->text().isEmpty());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(WindowInputTest, ScreenReadersHearWhatEachBoxListAndBarIsFor)
+{
+    const std::pair<QWidget*, const char*> named[] = {
+        {ui->txbFolderForImages[0], "Input images folder"},
+        {ui->txbFolderForImages[1], "Output images folder"},
+        {ui->cboFileFormat[0], "Input file format"},
+        {ui->cboFileFormat[1], "Output file format"},
+        {ui->txbQuality, "JPG quality"},
+        {ui->txbReport, "Report"},
+        {ui->prgConverting, "Conversion progress"},
+        {ui->lblOrrindale, "Pantoglyph project"},
+        {ui->lblOnlineDocumentation, "Online documentation"},
+    };
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
+    ui->cboFileFormat[1]->setCurrentIndex(3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui->cboFileFormat[1])->text(QAccessible::Value), "JPG");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui->cboFileFormat[1])->role(), QAccessible::ComboBox);
+    for (QLabel* link : {ui->lblOrrindale, ui->lblOnlineDocumentation}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
+        EXPECT_EQ(accessible->role(), QAccessible::Link);
+        EXPECT_TRUE(accessible->state().focusable);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+    }
+    QAccessible::queryAccessibleInterface(ui->lblOnlineDocumentation)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(launcher.opened.size(), 1);
+}
+
+TEST_F(WindowInputTest, EnterAndSpaceOpenAFocusedLink)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        for (QLabel* link : {ui->lblOrrindale, ui->lblOnlineDocumentation}) {
+            link->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window->focusWidget(), link);
+            QTest::keyClick(link, key);
+        }
+    }
+    ASSERT_EQ(launcher.opened.size(), 4);
+    EXPECT_NE(launcher.opened[0], launcher.opened[1]) << "each link opens its own page";
+    EXPECT_EQ(launcher.opened[0], launcher.opened[2]);
+    EXPECT_EQ(launcher.opened[1], launcher.opened[3]);
 }
 
 // --- Names are text, not markup ---------------------------------------------------------

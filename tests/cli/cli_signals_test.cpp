@@ -174,7 +174,8 @@ TEST_F(CliSignalsTest, ClosedOutputStopsTheRunWithAMessageAndTheSummary)
         << err.toStdString();
     EXPECT_TRUE(err.contains("Operation stopped.\n\nNumber of BMP files converted: 1 (of 4 input)\n"))
         << err.toStdString();
-    EXPECT_TRUE(err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"))
+    EXPECT_TRUE(err.endsWith(
+        "pantoglyph-cli: Not all files converted. Not all files converted.  Operation stopped.\n"))
         << err.toStdString();
     EXPECT_EQ(EveryEntry(out), QStringList({"p1.png"}));
 }
@@ -285,7 +286,7 @@ TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
             // The name is shown with its control characters escaped, never obeyed.
             "\\x1B]0;owned\\x07.bmp -> \\x1B]0;owned\\x07.png [OK]\n\nNumber of BMP files converted: 1 (of 1 "
             "input)\n",
-            {"All files converted.: Number of BMP files converted: 1 (of 1 input)"}},
+            {"pantoglyph-cli: All files converted. Number of BMP files converted: 1 (of 1 input)."}},
         {"single", {"single", "in/" + hostile, "--to", "png"}, {}, {}},
     };
     for (const auto& c : cases) {

@@ -200,7 +200,8 @@ TEST_F(CliStateTest, SaveStateNeverReplacesWhatIsNotARegularFile)
             continue;
         const ProgramRun run = RunProgram({"save-state", c.path, "--from", "png", "--replace"});
         EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
-        EXPECT_EQ(run.errors, "Save state: Error when attempting to save the state: " + c.reason + "\n");
+        EXPECT_EQ(run.errors,
+            "pantoglyph-cli: Save state: Error when attempting to save the state: " + c.reason + "\n");
         struct stat after { };
         ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &after), 0);
         EXPECT_EQ(after.st_mode & S_IFMT, c.type) << c.path.toStdString();

@@ -65,7 +65,7 @@ TEST_F(CliTest, ConvertsARealFolderFromRelativePaths)
     EXPECT_EQ(r.out,
         "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\np3.bmp -> p3.png [OK]\n"
         "\nNumber of BMP files converted: 3 (of 3 input)\n");
-    EXPECT_EQ(r.err, "All files converted.: Number of BMP files converted: 3 (of 3 input)\n");
+    EXPECT_EQ(r.err, "pantoglyph-cli: All files converted. Number of BMP files converted: 3 (of 3 input).\n");
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(ReadBytes(out + QStringLiteral("p%1.png").arg(i)).startsWith("\x89PNG"));
 }
@@ -85,29 +85,30 @@ TEST_F(CliTest, MessagesAndExitStatuses)
     const QString usage = "usage: pantoglyph-cli batch";
     const std::vector<Case> cases = {
         {"no options: the first check", {"batch"}, 2,
-            "Need more input: Please specify the folder for the input images.\n"},
+            "pantoglyph-cli: Need more input: Please specify the folder for the input images.\n"},
         {"missing output folder option", {"batch", "--input", "in"}, 2,
-            "Need more input: Please specify the folder for the output images.\n"},
+            "pantoglyph-cli: Need more input: Please specify the folder for the output images.\n"},
         {"missing input format", {"batch", "--input", "in", "--output", "out", "--to", "png"}, 2,
-            "Need more input: Please specify the file format for the input images.\n"},
+            "pantoglyph-cli: Need more input: Please specify the file format for the input images.\n"},
         {"input folder not found", QStringList {"batch", "--input", "nowhere", "--output", "out"}, 2,
-            "Error: Input images folder not found!\n"},
+            "pantoglyph-cli: Error: Input images folder not found!\n"},
         {"quality out of range", batch({"--from", "bmp", "--to", "jpg", "--quality", "x5"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"quality with a letter inside", batch({"--from", "bmp", "--to", "jpg", "--quality", "8x0"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"quality with a sign inside", batch({"--from", "bmp", "--to", "jpg", "--quality", "9+1"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"quality with blanks", batch({"--from", "bmp", "--to", "jpg", "--quality", "1 0 0"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"quality as an exponent", batch({"--from", "bmp", "--to", "jpg", "--quality", "1e2"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"quality above the range", batch({"--from", "bmp", "--to", "jpg", "--quality", "101"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"quality not a number for PNG", batch({"--from", "bmp", "--to", "png", "--quality", "8x0"}), 2,
-            "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
         {"same formats", batch({"--from", "png", "--to", "PNG"}), 2,
-            "Input error: The output file format must be different from the input file format.\n"},
+            "pantoglyph-cli: Input error: The output file format must be different from the input file "
+            "format.\n"},
         {"GIF is never written", batch({"--from", "bmp", "--to", "GIF"}), 2,
             "pantoglyph-cli: --to must be BMP, PNG or JPG\n" + usage, true},
         {"unknown input format", batch({"--from", "TIF", "--to", "png"}), 2,
@@ -117,17 +118,19 @@ TEST_F(CliTest, MessagesAndExitStatuses)
         {"unknown option", batch({"--colour"}), 2, "pantoglyph-cli: unknown option --colour\n", true},
         {"unknown command", {"convert"}, 2, "pantoglyph-cli: unknown command convert\n", true},
         {"no files", batch({"--from", "gif", "--to", "png"}), 1,
-            "No files: There are no GIF files in the input folder.\n"},
+            "pantoglyph-cli: No files: There are no GIF files in the input folder.\n"},
         {"existing output skipped without a terminal", batch({"--from", "bmp", "--to", "png"}), 1,
-            "Not all files converted.: Number of BMP files converted: 0 (of 1 input)\n", false,
+            "pantoglyph-cli: Not all files converted. Number of BMP files converted: 0 (of 1 input).\n",
+            false,
             "p1.bmp -- Existing PNG file not overwritten.\n\n\nNumber of BMP files converted: 0 (of 1 "
             "input)\n"},
         {"version", {"--version"}, 0, "", false, "Pantoglyph 5.97\n"},
         {"list with one format", {"list", "in", "--format", "bmp"}, 0, "", false,
             "p1.bmp  694 bytes\n\nNumber of BMP files in the input folder: 1\n"},
         {"list an empty folder", {"list", "out", "--format", "jpg"}, 1,
-            "No files: There are no JPG files in the input folder.\n"},
-        {"list a missing folder", {"list", "nowhere"}, 2, "Error: Input images folder not found!\n"},
+            "pantoglyph-cli: No files: There are no JPG files in the input folder.\n"},
+        {"list a missing folder", {"list", "nowhere"}, 2,
+            "pantoglyph-cli: Error: Input images folder not found!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +148,53 @@ TEST_F(CliTest, MessagesAndExitStatuses)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(usage));
     EXPECT_TRUE(help.out.contains("pantoglyph-cli list DIR [--format BMP|PNG|JPG|GIF]"));
+}
+
+TEST_F(CliTest, HelpVersionAndSuggestionsFollowTheCommandLineConventions)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString outStart;
+        QString errStart;
+    };
+    const Case cases[] = {
+        {"command --help", {"batch", "--help"}, 0, "usage: pantoglyph-cli batch --input DIR", ""},
+        {"command -h", {"list", "-h"}, 0, "usage: pantoglyph-cli list DIR [--format", ""},
+        {"--help after other options", {"single", "x.png", "--to", "bmp", "--help"}, 0,
+            "usage: pantoglyph-cli single FILE --to", ""},
+        {"command --version", {"save-state", "--version"}, 0, "Pantoglyph 5.97\n", ""},
+        {"-V", {"-V"}, 0, "Pantoglyph 5.97\n", ""},
+        {"a mistyped command", {"bacth"}, 2, "",
+            "pantoglyph-cli: unknown command bacth (did you mean batch?)\nusage:"},
+        {"a mistyped option", {"batch", "--qualty", "80"}, 2, "",
+            "pantoglyph-cli: unknown option --qualty (did you mean --quality?)\n"},
+        {"a transposed option", {"list", "in", "--fromat", "bmp"}, 2, "",
+            "pantoglyph-cli: unknown option --fromat (did you mean --format?)\n"},
+        {"nothing close", {"batch", "--colour"}, 2, "", "pantoglyph-cli: unknown option --colour\nusage:"},
+        {"--help after -- is a name", {"list", "--", "--help"}, 2, "",
+            "pantoglyph-cli: Error: Input images folder not found!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = RunCli(c.args, root);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        // A null string starts with no empty one: compare empties as empties.
+        if (c.outStart.isEmpty()) {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        } else {
+            EXPECT_TRUE(r.out.startsWith(c.outStart)) << r.out.toStdString();
+        }
+        if (c.errStart.isEmpty()) {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.startsWith(c.errStart)) << r.err.toStdString();
+        }
+        if (c.exitCode == 0 && c.outStart.startsWith("usage: ")) {
+            EXPECT_EQ(r.out.count("pantoglyph-cli "), 2) << "that command's usage only";
+        }
+    }
 }
 
 TEST_F(CliTest, ListWithoutFormatListsEveryFileWithoutAsking)
@@ -272,8 +322,8 @@ TEST_F(CliTest, FirstCtrlCStopsAfterTheFileInHandSecondEndsAtOnce)
             "p3.bmp -- Existing PNG file not overwritten.\n\n"
             "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\n");
         run.err += QString::fromUtf8(run.process.readAllStandardError());
-        EXPECT_TRUE(
-            run.err.endsWith("Not all files converted.: Not all files converted.  Operation stopped.\n"));
+        EXPECT_TRUE(run.err.endsWith(
+            "pantoglyph-cli: Not all files converted. Not all files converted.  Operation stopped.\n"));
         EXPECT_FALSE(QFile::exists(out + "p4.png"));
     }
     QDir(out).removeRecursively();

@@ -118,8 +118,8 @@ TEST_F(SingleCommandTest, FormatsInFixedOrderAndTheViewerPageNamed)
 TEST_F(SingleCommandTest, RefusedCommandLines)
 {
     const QString png = copyIn(kSmallPng, QStringLiteral("photo.png"));
-    const QString range = QStringLiteral(
-        "Input error: For conversion to JPG the quality must be in the range 10 through 100.\n");
+    const QString range = QStringLiteral("pantoglyph-cli: Input error: For conversion to JPG the quality "
+                                         "must be in the range 10 through 100.\n");
     const QString special = folder + "special/";
     ASSERT_TRUE(QDir().mkpath(special + "folder.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(special + "fifo.jpg").constData(), 0600), 0);
@@ -130,7 +130,7 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
     const Case cases[] = {
         {{png, "--to", "jpg", "--quality", "5"}, range},
         {{png, "--to", "jpg", "--quality", "90:101"}, range},
-        {{png, "--to", "jpg", "--quality", ":"}, "Input error: No qualitiy specified.\n"},
+        {{png, "--to", "jpg", "--quality", ":"}, "pantoglyph-cli: Input error: No qualitiy specified.\n"},
         {{png, "--to", "jpg", "--quality", "90:10:15"}, "pantoglyph-cli: the quality step must be"},
         // Values are taken whole, never filtered as the window's box filters typing.
         {{png, "--to", "jpg", "--quality", "1e2"}, range},

@@ -96,6 +96,19 @@ TEST_F(FrmTargetFileExistsTest, EveryShowingStartsFromSkippingWithTheBoxLocked)
     EXPECT_EQ(dialog.txbFilepath->text(), entry);
 }
 
+TEST_F(FrmTargetFileExistsTest, ALongPathShowsItsEndTheFileName)
+{
+    entry = folder + QString(120, u'd') + QStringLiteral("/photo.jpg");
+    for (const bool singleFile : {false, true}) {
+        showFor(singleFile);
+        const QLineEdit* box = dialog.txbFilepath;
+        ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "longer than the box";
+        EXPECT_EQ(box->cursorPosition(), box->text().size()) << "the caret at the end keeps the name in view";
+        EXPECT_EQ(box->accessibleName(), "Existing file");
+        dialog.reject();
+    }
+}
+
 TEST_F(FrmTargetFileExistsTest, ContinueWithEachOptionClosesWithItsResults)
 {
     struct Case {

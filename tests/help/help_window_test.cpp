@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -95,10 +96,9 @@ TEST_F(HelpWindowTest, OpensOverTheMainWindowWithItsText)
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), "Help screen for Pantoglyph");
-    EXPECT_EQ(help->cmdClose->text(), "Close");
+    EXPECT_EQ(help->cmdClose->text(), "&Close");
     EXPECT_EQ(help->pos(), expectedPosition());
     EXPECT_TRUE(help->txbHelpScreen->isReadOnly());
-    EXPECT_EQ(help->txbHelpScreen->focusPolicy(), Qt::ClickFocus) << "skipped by Tab";
     EXPECT_EQ(help->focusWidget(), help->cmdClose);
     EXPECT_EQ(help->helpText(), ptgx::BuildHelpText("https://pantoglyph.example.org/ptgx/ptgx.htm"));
     EXPECT_EQ(help->txbHelpScreen->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'),
@@ -122,6 +122,50 @@ TEST_F(HelpWindowTest, CloseHidesAndTheSameWindowComesBack)
     EXPECT_EQ(window->helpWindow(), help);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->geometry(), geometry) << "same size and position although the main window moved";
+}
+
+TEST_F(HelpWindowTest, TabReachesTheTextWhichScrollsWithTheKeys)
+{
+    ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
+    ptgx::frmHelp* help = window->helpWindow();
+    ASSERT_TRUE(help);
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    ASSERT_EQ(help->focusWidget(), help->cmdClose);
+    QTest::keyClick(help->cmdClose, Qt::Key_Tab);
+    ASSERT_EQ(help->focusWidget(), help->txbHelpScreen);
+    QScrollBar* bar = help->txbHelpScreen->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the text is longer than the window";
+    EXPECT_EQ(bar->value(), 0);
+    struct Step {
+        Qt::Key key;
+        int direction; // +1 down, -1 up
+    };
+    for (const Step step : {Step {Qt::Key_PageDown, 1}, Step {Qt::Key_Down, 1}, Step {Qt::Key_Up, -1},
+             Step {Qt::Key_PageUp, -1}}) {
+        const int before = bar->value();
+        QTest::keyClick(help->txbHelpScreen, step.key);
+        EXPECT_EQ((bar->value() > before) - (bar->value() < before), step.direction) << step.key;
+    }
+    QTest::keyClick(help->txbHelpScreen, Qt::Key_Tab);
+    EXPECT_EQ(help->focusWidget(), help->cmdClose) << "Tab leaves the text, it types nothing";
+}
+
+TEST_F(HelpWindowTest, EscapeClosesItFromTheButtonAndFromTheText)
+{
+    for (const bool fromText : {false, true}) {
+        ptgx::testing::Control<QPushButton>(*window, "cmdHelp")->click();
+        ptgx::frmHelp* help = window->helpWindow();
+        ASSERT_TRUE(help);
+        help->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        QWidget* focus = fromText ? static_cast<QWidget*>(help->txbHelpScreen) : help->cmdClose;
+        focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(help->isVisible()) << (fromText ? "from the text" : "from Close");
+        processDeletes();
+        EXPECT_EQ(window->helpWindow(), help) << "hidden as Close hides it";
+    }
 }
 
 TEST_F(HelpWindowTest, FrameCloseUnloadsAndTheNextOpeningPlacesItAfresh)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build tree with cpack, unpacks it and checks what a user
-# gets: every file in its place under /usr, dependencies from the linked libraries, the
-# command line running from the unpacked tree, a valid desktop entry and AppStream
-# metadata, and manual pages that render.
+# Builds the Debian packages of a build tree with cpack (pantoglyph, libpixmorph1,
+# libpixmorph-dev), unpacks them and checks what a user gets: every file in its place and
+# package under /usr, the library in the multiarch folder, dependencies from the linked
+# libraries, hardening-check and lintian clean, the command line running from the
+# unpacked tree, a valid desktop entry and AppStream metadata, and manual pages that render.
 #   debian_package_test.sh BUILD_DIR WORK_DIR VERSION
 set -euo pipefail
 build=$1 work=$2 version=$3
@@ -13,42 +14,65 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
-debs=("$work"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] || { echo "expected one package, got: ${debs[*]}" >&2; exit 1; }
-deb=${debs[0]}
-
-[ "$(dpkg-deb -f "$deb" Package)" = pantoglyph ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libjpeg62-turbo libspng0 libgif7 libdeflate0; do
-  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for package in pantoglyph libpixmorph1 libpixmorph-dev; do
+  [ -f "$work/out/${package}_${version}_$arch.deb" ] || fail "no package $package"
 done
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 3 ] || { echo "expected three packages, got: ${debs[*]}" >&2; exit 1; }
+deb=$work/out/pantoglyph_${version}_$arch.deb
+library_deb=$work/out/libpixmorph1_${version}_$arch.deb
+dev_deb=$work/out/libpixmorph-dev_${version}_$arch.deb
+
+for d in "${debs[@]}"; do
+  [ "$(dpkg-deb -f "$d" Version)" = "$version" ] || fail "version of $d"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 "libpixmorph1 (= $version)"; do
+  [[ $depends == *"$library"* ]] || fail "pantoglyph Depends lacks $library: $depends"
+done
+library_depends=$(dpkg-deb -f "$library_deb" Depends)
+for library in libc6 libjpeg62-turbo libspng0 libgif7 libdeflate0; do
+  [[ $library_depends == *"$library"* ]] || fail "libpixmorph1 Depends lacks $library: $library_depends"
+done
+[[ $(dpkg-deb -f "$dev_deb" Depends) == *"libpixmorph1 (= $version)"* ]] || fail "libpixmorph-dev Depends"
 
 root=$work/root
-dpkg-deb -x "$deb" "$root"
+for d in "${debs[@]}"; do dpkg-deb -x "$d" "$root"; done
 # Nothing outside /usr.
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
+# Each file in the package it belongs to.
+in_package() { dpkg-deb -c "$1" | awk '{print $6}' | grep -qx "./$2" || fail "/$2 is not in $(basename "$1")"; }
+libdir=usr/lib/$multiarch
+in_package "$library_deb" "$libdir/libpixmorph.so.$version"
+in_package "$dev_deb" "$libdir/libpixmorph.so"
+in_package "$dev_deb" "$libdir/pkgconfig/pixmorph.pc"
+in_package "$dev_deb" usr/include/pixmorph.h
+in_package "$deb" usr/share/pantoglyph/ptgx_text.dat
+in_package "$deb" usr/bin/pixmorph-convert
 
 expect_file() { [ -f "$root/$1" ] || fail "missing /$1"; }
 expect_program() { [ -x "$root/$1" ] && [ -f "$root/$1" ] || fail "missing program /$1"; }
 expect_program usr/bin/pantoglyph
 expect_program usr/bin/pantoglyph-cli
 expect_program usr/bin/pixmorph-convert
-expect_file usr/bin/ptgx_text.dat
+[ ! -e "$root/usr/bin/ptgx_text.dat" ] || fail "the program text is still in /usr/bin"
+expect_file usr/share/pantoglyph/ptgx_text.dat
 expect_file usr/include/pixmorph.h
-expect_file usr/share/applications/pantoglyph.desktop
+expect_file usr/share/applications/org.example.pantoglyph.desktop
 expect_file usr/share/icons/hicolor/scalable/apps/pantoglyph.svg
 expect_file usr/share/metainfo/org.example.pantoglyph.metainfo.xml
 expect_file usr/share/bash-completion/completions/pantoglyph-cli
-expect_file usr/share/doc/pantoglyph/copyright
-expect_file usr/share/doc/pantoglyph/changelog.gz
+for package in pantoglyph libpixmorph1 libpixmorph-dev; do
+  expect_file "usr/share/doc/$package/copyright"
+  expect_file "usr/share/doc/$package/changelog.gz"
+done
 for page in pantoglyph pantoglyph-cli pixmorph-convert; do
   expect_file "usr/share/man/man1/$page.1.gz"
 done
-library=$(cd "$root" && find usr/lib -name 'libpixmorph.so.*' -type f)
-[ -n "$library" ] || fail "missing libpixmorph.so.*"
-libdir=$(dirname "${library:-usr/lib/x}")
+library=$libdir/libpixmorph.so.$version
 [ "$(objdump -p "$root/$library" | awk '$1 == "SONAME" {print $2}')" = libpixmorph.so.1 ] || fail "SONAME of $library"
 [ -L "$root/$libdir/libpixmorph.so.1" ] || fail "no libpixmorph.so.1 link"
 pc=$root/$libdir/pkgconfig/pixmorph.pc
@@ -59,19 +83,61 @@ if [ -f "$pc" ]; then
 else
   fail "missing /$libdir/pkgconfig/pixmorph.pc"
 fi
+for program in pantoglyph pantoglyph-cli pixmorph-convert; do
+  ! objdump -p "$root/usr/bin/$program" | grep -qE 'RUNPATH|RPATH' || fail "$program keeps a run path"
+done
+
+# Built with Debian's hardening flags: every binary passes hardening-check on what
+# bookworm's dpkg-buildflags (hardening=+all) gives: PIE, stack protector, fortify, relro
+# and immediate binding (stack clash and control-flow protection come with later
+# releases). Where the compiler proved every call of a binary safe it calls the plain
+# functions only, which hardening-check reports as "only unprotected functions found";
+# that binary's fortify check then stands on every compile command having the flag.
+if command -v hardening-check >/dev/null; then
+  if grep '"command"' "$build/compile_commands.json" | grep -v -- '-D_FORTIFY_SOURCE=2' | grep -q .; then
+    fail "not every compile command has -D_FORTIFY_SOURCE=2"
+  fi
+  for binary in usr/bin/pantoglyph usr/bin/pantoglyph-cli usr/bin/pixmorph-convert "$library"; do
+    checks=(--nocfprotection)
+    hardening-check "${checks[@]}" "$root/$binary" >"$work/hardening.txt" 2>&1 ||
+      if grep -q 'Fortify Source functions: no, only unprotected functions found' "$work/hardening.txt"; then
+        hardening-check "${checks[@]}" --nofortify "$root/$binary" >"$work/hardening.txt" 2>&1
+      else
+        false
+      fi ||
+      { fail "hardening-check $binary"; cat "$work/hardening.txt" >&2; }
+    cat "$work/hardening.txt"
+  done
+else
+  echo "hardening-check not installed (devscripts): skipped" >&2
+fi
+# lintian: no errors and no warnings but the tags accepted, with their reasons, in
+# packaging/lintian-accepted-tags.
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 --suppress-tags-from-file "$(dirname "$0")/../../packaging/lintian-accepted-tags" \
+    "${debs[@]}" >"$work/lintian.txt" 2>&1 || true
+  cat "$work/lintian.txt"
+  if grep -E '^(E|W):' "$work/lintian.txt" >&2; then fail "lintian"; fi
+else
+  echo "lintian not installed: skipped" >&2
+fi
 
 # The command line runs from the unpacked tree and finds the library there.
 shown=$(LD_LIBRARY_PATH="$root/$libdir" "$root/usr/bin/pantoglyph-cli" --version) || fail "pantoglyph-cli --version failed"
 [ "$shown" = "Pantoglyph $version" ] || fail "pantoglyph-cli --version printed '$shown'"
 
-desktop-file-validate "$root/usr/share/applications/pantoglyph.desktop" || fail "desktop entry"
-entry=$root/usr/share/applications/pantoglyph.desktop
+entry=$root/usr/share/applications/org.example.pantoglyph.desktop
+desktop-file-validate "$entry" || fail "desktop entry"
 grep -qx 'Exec=pantoglyph %f' "$entry" || fail "desktop entry Exec"
-for type in image/bmp image/png image/jpeg image/gif; do
+for type in image/bmp image/png image/jpeg image/gif inode/directory; do
   grep -q "^MimeType=.*$type;" "$entry" || fail "desktop entry lacks $type"
 done
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.pantoglyph.metainfo.xml" ||
-  fail "AppStream metadata"
+metainfo=$root/usr/share/metainfo/org.example.pantoglyph.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "AppStream metadata"
+grep -q '<launchable type="desktop-id">org.example.pantoglyph.desktop</launchable>' "$metainfo" ||
+  fail "the metadata does not name the desktop entry"
+grep -A3 "<release version=\"$version\"" "$metainfo" | grep -q '<description>' ||
+  fail "the metadata has no release notes for $version"
 
 for page in pantoglyph pantoglyph-cli; do
   file=$root/usr/share/man/man1/$page.1.gz
@@ -91,4 +157,4 @@ if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed for $deb" >&2
   exit 1
 fi
-echo "$deb: all checks passed"
+echo "${debs[*]}: all checks passed"

@@ -2,6 +2,7 @@
 
 #include "scripted_prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -231,6 +233,34 @@ TEST_F(ConvertSingleFileDialog, KeyboardAlone)
                  static_cast<QWidget*>(dialog.cmdCancel)})
             EXPECT_TRUE(reached.contains(w)) << w->metaObject()->className();
     });
+}
+
+TEST_F(ConvertSingleFileDialog, AltLettersReachEveryChoiceAndTheBoxesHaveNames)
+{
+    QStringList letters;
+    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+        letters << QKeySequence::mnemonic(b->text()).toString();
+    for (const QLabel* l : dialog.findChildren<QLabel*>()) {
+        if (l->buddy())
+            letters << QKeySequence::mnemonic(l->text()).toString();
+    }
+    EXPECT_EQ(letters.size(), 10) << "three formats, two options, two buttons, three quality captions";
+    EXPECT_FALSE(letters.contains(QString())) << letters.join(u' ').toStdString();
+    EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size())
+        << letters.join(u' ').toStdString();
+
+    const ConvertSingleFileChoice choice = ask(QStringLiteral("/pics/a.gif"), [&] {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_J, Qt::AltModifier);
+        QTRY_VERIFY(dialog.chkJPG->isChecked());
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(dialog.focusWidget(), dialog.cboStep);
+        EXPECT_EQ(dialog.cboStep->accessibleName(), "JPG quality step");
+        EXPECT_EQ(dialog.txbFile->accessibleName(), "File to convert");
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!dialog.isVisible());
+    });
+    EXPECT_TRUE(choice.proceed);
+    EXPECT_TRUE(choice.jpg);
 }
 
 TEST_F(ConvertSingleFileDialog, PlacedOverTheInputFolderBox)

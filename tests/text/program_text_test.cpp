@@ -1,6 +1,7 @@
 #include "program_text.h"
 #include "scripted_prompts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -94,6 +95,47 @@ TEST(LoadProgramText, BadFilesShowTheirMessage)
         EXPECT_EQ(prompts.messages[0].text, QString(c.message).replace("%1", path)) << c.what;
         EXPECT_EQ(prompts.messages[0].icon, ptgx::MessageIcon::Stop);
         EXPECT_EQ(prompts.messages[0].buttons, ptgx::MessageButtons::Ok);
+    }
+}
+
+TEST(LoadProgramText, LooksBesideTheProgramFirstThenInTheInstalledDataFolder)
+{
+    struct Case {
+        const char* what;
+        bool beside;
+        bool installed;
+        bool loads;
+    };
+    const QByteArray text = "1 Pantoglyph\n";
+    for (const Case& c : {
+             Case {"installed layout: bin/ and share/pantoglyph/", false, true, true},
+             Case {"a portable copy with its file beside it", true, false, true},
+             Case {"both: the one beside the program wins (here an empty one)", true, true, false},
+             Case {"neither", false, false, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("usr/bin"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("usr/share/pantoglyph"));
+        const QString program = dir.filePath("usr/bin");
+        if (c.beside) {
+            QFile file(program + "/ptgx_text.dat");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.installed ? QByteArray() : text);
+        }
+        if (c.installed) {
+            QFile file(dir.filePath("usr/share/pantoglyph/ptgx_text.dat"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        ScriptedPrompts prompts;
+        EXPECT_EQ(ptgx::LoadProgramText(prompts, "ptgx_text.dat", program), c.loads);
+        if (!c.loads) {
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            // What cannot be found is reported where it was looked for first.
+            EXPECT_TRUE(prompts.messages[0].text.endsWith(program + "/ptgx_text.dat") || c.beside)
+                << prompts.messages[0].text.toStdString();
+        }
     }
 }
 
