@@ -41,6 +41,11 @@ inline constexpr uint64_t kJpegCoefficientBytesFloor = uint64_t{160} << 20;
 inline constexpr uint64_t kJpegCoefficientBytesPerByte = 1024;
 // Metadata blocks (ICC, EXIF) larger than this are dropped rather than copied.
 inline constexpr uint32_t kMaxMetadataBytes = 16u << 20;
+// Largest chunk other than image data libspng reads (larger ancillary ones are
+// skipped), and the most it keeps of them: an ICC profile, inflated, and an EXIF
+// block of the largest size we carry, with room for the small chunks.
+inline constexpr uint32_t kPngChunkBytes = kMaxMetadataBytes + (64u << 10);
+inline constexpr uint32_t kPngChunkCacheBytes = 2 * kMaxMetadataBytes + (1u << 20);
 
 // Rows handed from a decoder to an encoder at a time, aiming at this many bytes.
 inline constexpr uint64_t kStripBytes = 256u << 10;

@@ -76,6 +76,9 @@ const std::vector<HostileCase>& hostile_cases()
             "JPG file asks for more work than its size allows", 1},
         {"arithmetic_progressive_16384_grey_1_empty_scan", "JPG file asks for more work than its size allows",
             1},
+        // Text we never carry is skipped, not inflated into memory no budget sees.
+        {"png_three_ztxt_of_30_mib", "No Error", 0},
+        {"png_three_itxt_of_30_mib_after_the_image", "No Error", 0},
         // Held once it would fill the budget by itself; twice it would need 2 GiB.
         {"interlaced_png_16384_rgba_orientation_6", "Image too large", 1},
         {"interlaced_png_2048_rgba_orientation_6", "No Error", 0},

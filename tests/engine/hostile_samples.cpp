@@ -343,6 +343,44 @@ Bytes interlaced_rgba_turned(uint32_t width, uint32_t height, int orientation)
     return file;
 }
 
+// A 16x16 RGB PNG with text chunks whose text inflates to 30 MiB each: `before`
+// of them ahead of the image data, `after` behind it, of the given type.
+Bytes png_with_text_bombs(const char* type, int before, int after)
+{
+    Bytes file {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    put32(ihdr, 16);
+    put32(ihdr, 16);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    png_chunk(file, "IHDR", ihdr);
+    const Bytes zeros(30u << 20, 0);
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    Bytes text(size);
+    compress2(text.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9);
+    text.resize(size);
+    const std::string head = std::string(type) == "iTXt" ? std::string("XML:com.adobe.xmp\0\1\0\0\0", 22)
+                                                         : std::string("Comment\0\0", 9);
+    Bytes chunk(head.begin(), head.end());
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    for (int i = 0; i < before; ++i)
+        png_chunk(file, type, chunk);
+    Bytes rows;
+    for (int y = 0; y < 16; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < 16; ++x)
+            rows.insert(rows.end(), {uint8_t(x * 16), uint8_t(y * 16), 0});
+    }
+    uLongf rowsSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes idat(rowsSize);
+    compress(idat.data(), &rowsSize, rows.data(), static_cast<uLong>(rows.size()));
+    idat.resize(rowsSize);
+    png_chunk(file, "IDAT", idat);
+    for (int i = 0; i < after; ++i)
+        png_chunk(file, type, chunk);
+    png_chunk(file, "IEND", {});
+    return file;
+}
+
 const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
 {
     static const std::vector<std::pair<std::string, std::function<Sample()>>> list {
@@ -469,6 +507,14 @@ const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
         {"arithmetic_progressive_4096_grey_12_empty_scans",
             [] {
                 return Sample {"", ".jpg", arithmetic_empty_dc_scans(4096, 12)};
+            }},
+        {"png_three_ztxt_of_30_mib",
+            [] {
+                return Sample {"", ".png", png_with_text_bombs("zTXt", 3, 0)};
+            }},
+        {"png_three_itxt_of_30_mib_after_the_image",
+            [] {
+                return Sample {"", ".png", png_with_text_bombs("iTXt", 0, 3)};
             }},
         {"interlaced_png_2048_rgba_orientation_6",
             [] {
