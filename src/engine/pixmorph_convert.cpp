@@ -1,6 +1,7 @@
 // pixmorph-convert INPUT OUTPUT [QUALITY]: one engine call, for scripts and
 // benchmarks. Prints the message and then the side; exits 0 only on success
 // ("No Error") and 1 otherwise, a wrong command line included.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     }
     quality = static_cast<int>(q);
   }
+  // Past the file-size limit a write fails with EFBIG, reported as a write error,
+  // instead of the signal ending the process with nothing said.
+  std::signal(SIGXFSZ, SIG_IGN);
   char message[PIXMORPH_MESSAGE_CAPACITY] = {};
   int32_t side = 0;
   int32_t n = convert_graphics_file_2("", argv[1], "", argv[2], 0, quality, 0, 0, message, &side);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,6 +287,43 @@ TEST(KilledConversion, LeavesNothingBehindAndTheTargetIntact)
         usleep(500);
     }
     ASSERT_TRUE(caught) << "the conversion ended before part of its output was written";
+    EXPECT_EQ(outputs.entries(), std::vector<std::string> {"large.bmp"});
+    EXPECT_EQ(read_bytes(target), kKeep);
+}
+
+// pixmorph-convert with a file-size limit below its output's size: a write error
+// with a message, the target as it was, where the limit's signal used to end it.
+TEST(ConvertTool, ReportsTheFileSizeLimitAsAWriteError)
+{
+    ScratchFolder inputs, outputs;
+    const std::filesystem::path input = inputs / "large.png";
+    write_large_png(input, 600, 400);
+    const std::filesystem::path target = outputs / "large.bmp";
+    write_bytes(target, kKeep);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit {64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        const std::string tool = PTGX_PIXMORPH_CONVERT;
+        execl(tool.c_str(), tool.c_str(), input.c_str(), target.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    std::string printed;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(printed.find("File too large\n-1\n"), std::string::npos) << printed;
     EXPECT_EQ(outputs.entries(), std::vector<std::string> {"large.bmp"});
     EXPECT_EQ(read_bytes(target), kKeep);
 }
