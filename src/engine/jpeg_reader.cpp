@@ -104,6 +104,7 @@ void JpegDecoder::fail() const {
     case JERR_ARITH_NOTIMPL:
     case JERR_CONVERSION_NOTIMPL:
     case JERR_NO_ARITH_TABLE:
+    case JERR_SOF_UNSUPPORTED:  // lossless and hierarchical processes
     case JERR_NOTIMPL: failRead(messages::kUnsupportedOption);
     case JERR_IMAGE_TOO_BIG:
     case JERR_WIDTH_OVERFLOW: failRead(messages::kTooLarge);

@@ -76,6 +76,8 @@ const std::vector<HostileCase>& hostile_cases()
             "JPG file asks for more work than its size allows", 1},
         {"arithmetic_progressive_16384_grey_1_empty_scan", "JPG file asks for more work than its size allows",
             1},
+        // A process we do not decode, named as such like 12-bit samples.
+        {"lossless_jpeg", "Unsupported file format option", 1},
         // Text we never carry is skipped, not inflated into memory no budget sees.
         {"png_three_ztxt_of_30_mib", "No Error", 0},
         {"png_three_itxt_of_30_mib_after_the_image", "No Error", 0},

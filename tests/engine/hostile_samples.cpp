@@ -285,6 +285,24 @@ Bytes arithmetic_empty_dc_scans(uint32_t side, int scans)
     return out;
 }
 
+// A lossless (SOF3) grey image of 16x16 with its scan: a process libjpeg does not decode.
+Bytes lossless_grey()
+{
+    Bytes out {0xFF, 0xD8};
+    Bytes sof {8};
+    put16(sof, 16);
+    put16(sof, 16);
+    sof.insert(sof.end(), {1, 1, 0x11, 0});
+    segment(out, 0xC3, sof);
+    Bytes dht(18, 0);
+    dht[1] = 1;
+    segment(out, 0xC4, dht);
+    segment(out, 0xDA, {1, 1, 0x00, 1, 0, 0}); // predictor 1
+    out.insert(out.end(), 64, 0x00);
+    end_of_image(out);
+    return out;
+}
+
 void png_chunk(Bytes& file, const char* type, const Bytes& data)
 {
     put32(file, static_cast<uint32_t>(data.size()));
@@ -515,6 +533,10 @@ const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
         {"png_three_itxt_of_30_mib_after_the_image",
             [] {
                 return Sample {"", ".png", png_with_text_bombs("iTXt", 0, 3)};
+            }},
+        {"lossless_jpeg",
+            [] {
+                return Sample {"", ".jpg", lossless_grey()};
             }},
         {"interlaced_png_2048_rgba_orientation_6",
             [] {
