@@ -3,6 +3,7 @@
 #include "convert/decoded_input.h"
 #include "convert/run_host.h"
 #include "support/file_name.h"
+#include "support/folder_handle.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 
@@ -61,13 +62,31 @@ QString SizeText(qint64 size)
 
 namespace {
 
+// Whether something stands at the job's output, and its size, looked up through the
+// held output folder where the output lies in it.
+bool OutputExists(const FileJob& job)
+{
+    if (job.outputFolder)
+        if (const auto name = job.outputFolder->nameOf(job.outputPath))
+            return job.outputFolder->fileExists(*name);
+    return FileExistsAt(job.outputPath);
+}
+
+std::optional<qint64> OutputSize(const FileJob& job)
+{
+    if (job.outputFolder)
+        if (const auto name = job.outputFolder->nameOf(job.outputPath))
+            return job.outputFolder->fileSize(*name);
+    return FileSizeAt(job.outputPath);
+}
+
 // The report text of a conversion's outcome and the file's result. Reads only the job
 // and the disk, so a worker thread may call it.
 void DescribeOutcome(FileJob& job)
 {
     std::optional<qint64> outputSize;
     if (job.outcome.succeeded()) {
-        outputSize = FileSizeAt(job.outputPath);
+        outputSize = OutputSize(job);
         // The engine said it wrote the file, yet it is not there: a failed write.
         if (!outputSize)
             job.outcome =
@@ -113,7 +132,21 @@ void DescribeOutcome(FileJob& job)
 
 ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
     : settings_(settings), host_(host), page_(std::move(pageOpener))
-{ }
+{
+    heldOutputFolder();
+}
+
+// The output folder as opened when the run started, or opened anew when the run moves
+// to another folder (a single-file run); none while it cannot be opened.
+std::shared_ptr<const FolderHandle> ConversionRun::heldOutputFolder()
+{
+    QByteArray folder = PathBytes(settings_.outputFolder);
+    if (!folder.endsWith('/'))
+        folder += '/';
+    if (!outputFolder_ || outputFolder_->path() != folder)
+        outputFolder_ = FolderHandle::Open(folder);
+    return outputFolder_;
+}
 
 void ConversionRun::yield()
 {
@@ -143,7 +176,8 @@ int ConversionRun::ProcessFile(
     FileJob job = prepareFile(operation, fileName, singleFileOperation, qualitySuffix);
     if (job.needsConversion) {
         job.outcome = host_.runConversion([&job, observer = observer_] {
-            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer);
+            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer,
+                job.outputFolder.get());
         });
         job.hasOutcome = true;
     }
@@ -190,6 +224,7 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
         fileName, job.outputFormat, operation == kSingleFileConversion ? qualitySuffix : QString());
     job.outputName = DisplayText(outputName);
     job.outputPath = outputFolder + outputName;
+    job.outputFolder = heldOutputFolder();
 
     // The main window's warning box is read now, for this file; a single-file run also
     // needs its dialog's box. The input file itself is never re-encoded in place without
@@ -197,7 +232,7 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
     bool warn = host_.warnOnOverwrite(settings_.warnOnOverwrite);
     if (singleFileOperation)
         warn = (warn || SameFileAt(job.outputPath, job.inputPath)) && progress_.singleFileWarnOnOverwrite;
-    const bool targetExists = FileExistsAt(job.outputPath);
+    const bool targetExists = OutputExists(job);
     if (targetExists && targetIsAnotherInput(job)) {
         // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
         // Fig.JPG's picture before it is read, whatever the overwrite setting.
@@ -232,7 +267,7 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
         if (answer.exitFilepath != request.entryFilepath) {
             job.outputPath = PathBytes(answer.exitFilepath);
             job.outputName = GetFileName(answer.exitFilepath).toLower();
-            job.replaceRule = FileExistsAt(job.outputPath) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+            job.replaceRule = OutputExists(job) ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
         }
     }
 
@@ -271,14 +306,15 @@ FileJob ConversionRun::prepareFile(int operation, const FileName& name, bool sin
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_);
+    job.outcome = ConvertGraphicsFile(
+        job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_, job.outputFolder.get());
     job.hasOutcome = true;
     DescribeOutcome(job);
 }
 
 void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
 {
-    job.outcome = input.convert(job.outputPath, job.quality, job.replaceRule);
+    job.outcome = input.convert(job.outputPath, job.quality, job.replaceRule, job.outputFolder.get());
     job.hasOutcome = true;
     DescribeOutcome(job);
 }

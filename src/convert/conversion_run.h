@@ -22,11 +22,13 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 namespace ptgx {
 
 class DecodedInput;
+class FolderHandle;
 class RunHost;
 
 // Operation codes.
@@ -71,6 +73,7 @@ struct FileJob {
     QString inputFormat;
     int quality = 0;
     ReplaceRule replaceRule = ReplaceRule::NoReplace; // from the overwrite check
+    std::shared_ptr<const FolderHandle> outputFolder; // the run's, held since its start
 
     bool needsConversion = false; // prepareFile left the engine call to do
     bool hasOutcome = false; // outcome holds a conversion's result to report
@@ -144,6 +147,7 @@ public:
     EngineCallObserver* engineCallObserver() const { return observer_; }
 
 private:
+    std::shared_ptr<const FolderHandle> heldOutputFolder();
     void append(FileJob& job, const QString& text);
     bool writeViewerBlocks(FileJob& job, const QString& outputSizeText);
     void dropViewerPage(const QString& why);
@@ -155,6 +159,7 @@ private:
     EngineCallObserver* observer_ = nullptr;
     QString lastError_;
     QSet<QByteArray> runInputs_;
+    std::shared_ptr<const FolderHandle> outputFolder_;
 };
 
 } // namespace ptgx

@@ -1,10 +1,13 @@
 #include "convert/convert_graphics_file.h"
 
 #include "engine/pixmorph.h"
+#include "engine/pixmorph_internal.h"
+#include "support/folder_handle.h"
 
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace ptgx {
 
@@ -31,7 +34,7 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
 }
 
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule, EngineCallObserver* observer)
+    ReplaceRule rule, EngineCallObserver* observer, const FolderHandle* outputFolder)
 {
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;
@@ -42,9 +45,13 @@ ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteAr
 
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
-    const std::int32_t written =
-        convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0,
-            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), 0, mode, buffer.data(), &side);
+    const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+    const std::optional<QByteArray> name = outputFolder ? outputFolder->nameOf(outputPath) : std::nullopt;
+    const std::int32_t written = name
+        ? pixmorph_internal_convert_at(inputPath.constData(), outputFolder->descriptor(), name->constData(),
+            engineQuality, mode, buffer.data(), &side)
+        : convert_graphics_file_2("", inputPath.constData(), "", outputPath.constData(), 0, engineQuality, 0,
+            mode, buffer.data(), &side);
 
     // The engine promises a length within the buffer; never read past it or past
     // its terminating zero whatever it says.

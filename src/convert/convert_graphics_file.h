@@ -10,6 +10,8 @@
 
 namespace ptgx {
 
+class FolderHandle;
+
 inline const QString kNoErrorMessage = QStringLiteral("No Error.");
 
 // The engine's messages that the run logic acts on; every other message is Other.
@@ -78,9 +80,11 @@ enum class ReplaceRule {
 };
 
 // Paths go to the engine as the bytes the file system uses. Thread-safe: different
-// files may be converted at the same time.
+// files may be converted at the same time. An output directly in `outputFolder`, a folder
+// held by the run, is placed through its descriptor (see FolderHandle).
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);
+    ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr,
+    const FolderHandle* outputFolder = nullptr);
 // The same for paths given as text (UTF-8 on the way to the engine).
 ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,
     ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);

@@ -1,6 +1,7 @@
 #include "convert/decoded_input.h"
 
 #include "engine/pixmorph_internal.h"
+#include "support/folder_handle.h"
 
 #include <algorithm>
 #include <array>
@@ -51,14 +52,15 @@ void DecodedInput::finishDecoding()
         decodingEnded_();
 }
 
-ConversionOutcome DecodedInput::convert(const QByteArray& outputPath, int quality, ReplaceRule rule)
+ConversionOutcome DecodedInput::convert(
+    const QByteArray& outputPath, int quality, ReplaceRule rule, const FolderHandle* outputFolder)
 {
     std::call_once(openOnce_, [this] { open(); });
     // Without a handle (no memory even for that) the file is converted on its own.
     if (!decoded_) {
         if (!decodingClaimed_.exchange(true) && decodingEnded_)
             decodingEnded_();
-        return ConvertGraphicsFile(inputPath_, outputPath, quality, rule, observer_);
+        return ConvertGraphicsFile(inputPath_, outputPath, quality, rule, observer_, outputFolder);
     }
     // The first output decodes the image before encoding itself; the others meanwhile
     // encode what is decoded.
@@ -73,8 +75,13 @@ ConversionOutcome DecodedInput::convert(const QByteArray& outputPath, int qualit
     }
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
-    const std::int32_t written = pixmorph_internal_encode(decoded_.get(), outputPath.constData(),
-        static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), mode, buffer.data(), &side);
+    const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+    const std::optional<QByteArray> name = outputFolder ? outputFolder->nameOf(outputPath) : std::nullopt;
+    const std::int32_t written = name
+        ? pixmorph_internal_encode_at(decoded_.get(), outputFolder->descriptor(), name->constData(),
+            engineQuality, mode, buffer.data(), &side)
+        : pixmorph_internal_encode(
+            decoded_.get(), outputPath.constData(), engineQuality, mode, buffer.data(), &side);
     const ConversionOutcome outcome = OutcomeOfEngine(MessageText(buffer, written), side);
     if (observer_)
         observer_->afterEngineCall(call.inputPath, call.outputPath, outcome);
