@@ -1,5 +1,6 @@
 #include "support/unfinished_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,6 +92,36 @@ long HighestDescriptor()
     return highest;
 }
 
+// The highest descriptor open now, read from /proc/self/fd (which takes one descriptor
+// while it is read), or the highest allowed when that cannot be read.
+long HighestOpenDescriptor()
+{
+    const int directory = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return HighestDescriptor();
+    long highest = STDERR_FILENO;
+    alignas(struct dirent64) char entries[4096];
+    for (;;) {
+        const long length = syscall(SYS_getdents64, directory, entries, sizeof entries);
+        if (length <= 0)
+            break;
+        for (long at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            long fd = 0;
+            const char* c = entry->d_name;
+            if (*c < '0' || *c > '9')
+                continue;
+            for (; *c >= '0' && *c <= '9'; ++c)
+                fd = fd * 10 + (*c - '0');
+            if (fd > highest)
+                highest = fd;
+        }
+    }
+    ::close(directory);
+    return highest;
+}
+
 // One pass over the descriptors up to `highest`; returns how many names it removed.
 int RemovePass(long highest)
 {
@@ -160,8 +191,11 @@ void RemoveUnfinishedFiles() noexcept
 
 void RemoveUnfinishedFilesBeforeExit() noexcept
 {
-    const long highest = HighestDescriptor();
-    RemovePass(highest);
+    // Descriptors are handed out lowest first, so those opened before the limit falls lie
+    // below this; the passes need not try every possible one (they are quick, and the
+    // process ends sooner).
+    const long highest = std::min(HighestDescriptor(), HighestOpenDescriptor() + 256);
+    int removed = RemovePass(highest);
     // From here on no thread can open a file: every new descriptor is refused (EMFILE)
     // before a file is made for it. The other threads run on until the process ends,
     // and a single pass used to miss the temporary files they made behind it (a slow
@@ -172,8 +206,13 @@ void RemoveUnfinishedFilesBeforeExit() noexcept
         none.rlim_cur = 0;
         setrlimit(RLIMIT_NOFILE, &none);
     }
-    // An open under way when the limit fell shows a moment later: passes go on until one
-    // after a pause finds nothing (a second at most).
+    removed += RemovePass(highest);
+    // Where outputs have named temporary files (no unnamed files on this file system),
+    // an open under way when the limit fell shows a moment later: passes go on until
+    // one after a pause finds nothing (a second at most). Elsewhere the process ends at
+    // once, so that no output in hand is put in place meanwhile.
+    if (removed == 0)
+        return;
     const struct timespec pause {
         0, 20 * 1000 * 1000
     };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -151,12 +152,14 @@ TEST(RemoveUnfinishedFilesBeforeExit, LeavesNothingOfWorkersStillCreatingFiles)
                         if (fd < 0)
                             continue;
                         made.fetch_add(1);
+                        // Writing takes a while, as on a slow file system.
                         [[maybe_unused]] const ssize_t written = ::write(fd, "image", 5);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
                         ::rename(temporary.constData(), (folder + name).constData());
                         ::close(fd);
                     }
                 }).detach();
-            while (made.load() < 100)
+            while (made.load() < 25 * workers)
                 std::this_thread::yield();
             RemoveUnfinishedFilesBeforeExit();
             _exit(0);
