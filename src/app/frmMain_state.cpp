@@ -1,6 +1,7 @@
 // Saving and restoring the batch settings in state files.
 #include "frmMain.h"
 
+#include "batch/folder_box.h"
 #include "state/state_file.h"
 #include "support/paths.h"
 #include "support/prompts.h"
@@ -20,8 +21,17 @@ class WindowStateApplier : public ptgx::StateApplier {
 public:
     explicit WindowStateApplier(frmMain& window) : window_(window) { }
 
-    void applyInputFolder(const QString& text) override { window_.showFolderText(0, text); }
-    void applyOutputFolder(const QString& text) override { window_.showFolderText(1, text); }
+    // A restored folder is completed as a typed one is (a full path ending in a
+    // separator), so that a run never writes "outname.jpg" beside a folder "out"; the
+    // restore says nothing about folders that are not there, the run does.
+    void applyInputFolder(const QString& text) override
+    {
+        window_.showFolderText(0, ptgx::CheckFolderBox(0, text).text);
+    }
+    void applyOutputFolder(const QString& text) override
+    {
+        window_.showFolderText(1, ptgx::CheckFolderBox(1, text).text);
+    }
     void applyInputFormatPosition(int position) override { window_.selectFormatPosition(0, position); }
     void applyOutputFormatPosition(int position) override { window_.selectFormatPosition(1, position); }
     void applyWarnOnOverwrite(bool checked) override { window_.showWarnOnOverwrite(checked); }

@@ -96,7 +96,7 @@ void QuitSignals::take()
 
 void QuitSignals::quitAtOnce(int signal)
 {
-    RemoveUnfinishedFiles();
+    RemoveUnfinishedFilesBeforeExit();
     switch (signal) {
     case SIGINT: WriteError("Quitting at once (Ctrl-C); unfinished files removed.\n"); break;
     case SIGTERM: WriteError("Quitting at once (SIGTERM); unfinished files removed.\n"); break;

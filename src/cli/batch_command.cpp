@@ -82,8 +82,14 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
 
     CliHost host(io, policy);
     Prompts& prompts = host.prompts();
+    // Folders typed and folders from a state file get the same check: a state file's
+    // folder without its closing separator would otherwise put "outname.jpg" beside
+    // the folder "out".
     for (int index = 0; index < 2; ++index) {
-        const auto given = parsed.value(index == 0 ? "input" : "output");
+        QString& folder = index == 0 ? settings.inputFolder : settings.outputFolder;
+        auto given = parsed.value(index == 0 ? "input" : "output");
+        if (!given && !folder.isEmpty())
+            given = folder;
         if (!given)
             continue;
         const FolderBoxOutcome box = CheckFolderBox(index, *given);

@@ -36,7 +36,7 @@ void WriteError(std::string_view text)
 
 [[noreturn]] void QuitAtOnce(int signal)
 {
-    RemoveUnfinishedFiles();
+    RemoveUnfinishedFilesBeforeExit();
     switch (signal) {
     case SIGINT: WriteError("Quitting at once (Ctrl-C); unfinished files removed.\n"); break;
     case SIGTERM: WriteError("Quitting at once (SIGTERM); unfinished files removed.\n"); break;

@@ -2,6 +2,7 @@
 
 #include "cli/terminal_text.h"
 #include "dialogs/target_file_exists_logic.h"
+#include "support/paths.h"
 
 #include <QRegularExpression>
 
@@ -150,12 +151,15 @@ TargetExistsResult TerminalPrompts::askTargetFileExists(const TargetExistsReques
         } else if (choice == QLatin1String("4") && !request.singleFileOperation) {
             accepted = logic.accept(TargetChoice::CancelAllFiles, typed, *this);
         } else if (choice == QLatin1String("2")) {
-            write(QStringLiteral("New filename [%1]: ").arg(shown(logic.entryFilepath())));
+            // No name proposed: Enter alone goes back to the choices, never to the
+            // existing file. A name that is not a full path is taken in its folder.
+            write(QStringLiteral("New filename (in %1): ").arg(shown(GetFolder(logic.entryFilepath()))));
             const std::optional<QString> typedLine = readLine();
             if (!typedLine)
                 return logic.result();
-            typed = typedLine->trimmed().isEmpty() ? logic.entryFilepath() : *typedLine;
-            accepted = logic.accept(TargetChoice::ChooseFilename, typed, *this);
+            typed = *typedLine;
+            if (!typed.trimmed().isEmpty())
+                accepted = logic.accept(TargetChoice::ChooseFilename, typed, *this);
         }
         if (accepted)
             return logic.result();

@@ -3,6 +3,7 @@
 #include "convert/decoded_input.h"
 #include "convert/run_host.h"
 #include "support/file_name.h"
+#include "support/folder_handle.h"
 #include "support/paths.h"
 #include "support/prompts.h"
 
@@ -66,13 +67,31 @@ QString SizeText(qint64 size)
 
 namespace {
 
+// Whether something stands at the job's output, and its size, looked up through the
+// held output folder where the output lies in it.
+bool OutputExists(const FileJob& job)
+{
+    if (job.outputFolder)
+        if (const auto name = job.outputFolder->nameOf(job.outputPath))
+            return job.outputFolder->fileExists(*name);
+    return FileExistsAt(job.outputPath);
+}
+
+std::optional<qint64> OutputSize(const FileJob& job)
+{
+    if (job.outputFolder)
+        if (const auto name = job.outputFolder->nameOf(job.outputPath))
+            return job.outputFolder->fileSize(*name);
+    return FileSizeAt(job.outputPath);
+}
+
 // The report text of a conversion's outcome and the file's result. Reads only the job
 // and the disk, so a worker thread may call it.
 void DescribeOutcome(FileJob& job)
 {
     std::optional<qint64> outputSize;
     if (job.outcome.succeeded()) {
-        outputSize = FileSizeAt(job.outputPath);
+        outputSize = OutputSize(job);
         // The engine said it wrote the file, yet it is not there: a failed write.
         if (!outputSize)
             job.outcome =
@@ -120,6 +139,19 @@ ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerP
     : settings_(settings), host_(host), page_(std::move(pageOpener))
 {
     progress_.stop.setSource([&host] { return host.stopRequested(); });
+    heldOutputFolder();
+}
+
+// The output folder as opened when the run started, or opened anew when the run moves
+// to another folder (a single-file run); none while it cannot be opened.
+std::shared_ptr<const FolderHandle> ConversionRun::heldOutputFolder()
+{
+    QByteArray folder = PathBytes(settings_.outputFolder);
+    if (!folder.endsWith('/'))
+        folder += '/';
+    if (!outputFolder_ || outputFolder_->path() != folder)
+        outputFolder_ = FolderHandle::Open(folder);
+    return outputFolder_;
 }
 
 void ConversionRun::yield()
@@ -157,7 +189,8 @@ FileResult ConversionRun::ProcessFile(
     FileJob job = prepareFile(requestFor(operation, fileName, qualitySuffix));
     if (job.needsConversion) {
         job.outcome = host_.runConversion([&job, observer = observer_] {
-            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer);
+            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer,
+                job.engineThreads, job.outputFolder.get());
         });
         job.hasOutcome = true;
     }
@@ -229,9 +262,10 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
         singleFileOperation ? request.qualitySuffix : QString());
     job.outputName = ShownText(outputName);
     job.outputPath = outputFolder + outputName;
+    job.outputFolder = heldOutputFolder();
 
     const bool warn = warnsBeforeReplacing(operation, job.inputPath, job.outputPath);
-    const bool targetExists = FileExistsAt(job.outputPath);
+    const bool targetExists = OutputExists(job);
     // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
     // Fig.JPG's picture before it is read, whatever the overwrite setting.
     if (targetExists && targetIsAnotherInput(job) && refuseTarget(job, QStringLiteral("another input file")))
@@ -265,7 +299,7 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
         if (answer.exitFilepath != question.entryFilepath) {
             job.outputPath = PathBytes(answer.exitFilepath);
             job.outputName = ShownText(GetFileName(answer.exitFilepath).toLower());
-            const bool chosenExists = FileExistsAt(job.outputPath);
+            const bool chosenExists = OutputExists(job);
             if (chosenExists && isOutputOfThisRun(job.outputPath)
                 && refuseTarget(job, QStringLiteral("an output of this run")))
                 return job;
@@ -309,15 +343,15 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(
-        job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_, job.engineThreads);
+    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_,
+        job.engineThreads, job.outputFolder.get());
     job.hasOutcome = true;
     DescribeOutcome(job);
 }
 
 void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
 {
-    job.outcome = input.convert(job.outputPath, job.quality, job.replaceRule);
+    job.outcome = input.convert(job.outputPath, job.quality, job.replaceRule, job.outputFolder.get());
     job.hasOutcome = true;
     DescribeOutcome(job);
 }

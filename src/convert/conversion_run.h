@@ -25,12 +25,14 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace ptgx {
 
 class DecodedInput;
+class FolderHandle;
 class RunHost;
 
 // What a run does with each file. The numbers are those a front end may show or store.
@@ -96,6 +98,7 @@ struct FileJob {
     int quality = 0;
     ReplaceRule replaceRule = ReplaceRule::NoReplace; // from the overwrite check
     int engineThreads = 1; // threads the engine may use for this one conversion
+    std::shared_ptr<const FolderHandle> outputFolder; // the run's, held since its start
 
     bool needsConversion = false; // prepareFile left the engine call to do
     bool hasOutcome = false; // outcome holds a conversion's result to report
@@ -184,6 +187,7 @@ public:
     EngineCallObserver* engineCallObserver() const { return observer_; }
 
 private:
+    std::shared_ptr<const FolderHandle> heldOutputFolder();
     void append(FileJob& job, const QString& text);
     bool refuseTarget(FileJob& job, const QString& why);
     bool writeViewerBlocks(FileJob& job, const QString& outputSizeText);
@@ -197,6 +201,7 @@ private:
     QString lastError_;
     QSet<QByteArray> runInputs_;
     QSet<FileIdentity> outputsWritten_;
+    std::shared_ptr<const FolderHandle> outputFolder_;
 };
 
 } // namespace ptgx

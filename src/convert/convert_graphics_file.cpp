@@ -2,10 +2,12 @@
 
 #include "engine/pixmorph.h"
 #include "engine/pixmorph_internal.h"
+#include "support/folder_handle.h"
 
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace ptgx {
 
@@ -51,14 +53,18 @@ ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observe
 }
 
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule, EngineCallObserver* observer, int engineThreads)
+    ReplaceRule rule, EngineCallObserver* observer, int engineThreads, const FolderHandle* outputFolder)
 {
     const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
     EngineCall call;
     if (observer)
         call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode, true, engineThreads};
+    const std::optional<QByteArray> name = outputFolder ? outputFolder->nameOf(outputPath) : std::nullopt;
     return CallEngine(call, observer, [&](char* message, std::int32_t* side) {
         const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+        if (name)
+            return pixmorph_internal_convert_at(inputPath.constData(), outputFolder->descriptor(),
+                name->constData(), engineQuality, mode, engineThreads, message, side);
         return engineThreads > 1
             ? pixmorph_internal_convert(inputPath.constData(), outputPath.constData(), engineQuality, mode,
                 engineThreads, message, side)

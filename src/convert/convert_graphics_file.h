@@ -12,6 +12,8 @@
 
 namespace ptgx {
 
+class FolderHandle;
+
 inline const QString kNoErrorMessage = QStringLiteral("No Error.");
 
 // The engine's messages that the run logic acts on; every other message is Other.
@@ -89,10 +91,11 @@ ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observe
 // Paths go to the engine as the bytes the file system uses. Thread-safe: different
 // files may be converted at the same time. `engineThreads`: how many threads the engine
 // may use for this conversion (a large PNG is compressed on several); the output is the
-// same image whatever the count.
+// same image whatever the count. An output directly in `outputFolder`, a folder held by
+// the run, is placed through its descriptor (see FolderHandle).
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
     ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr,
-    int engineThreads = 1);
+    int engineThreads = 1, const FolderHandle* outputFolder = nullptr);
 // The same for paths given as text (UTF-8 on the way to the engine).
 ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,
     ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);

@@ -1,9 +1,11 @@
 #include "convert/decoded_input.h"
 
 #include "engine/pixmorph_internal.h"
+#include "support/folder_handle.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace ptgx {
@@ -39,14 +41,15 @@ void DecodedInput::finishDecoding()
         decodingEnded_();
 }
 
-ConversionOutcome DecodedInput::convert(const QByteArray& outputPath, int quality, ReplaceRule rule)
+ConversionOutcome DecodedInput::convert(
+    const QByteArray& outputPath, int quality, ReplaceRule rule, const FolderHandle* outputFolder)
 {
     std::call_once(openOnce_, [this] { open(); });
     // Without a handle (no memory even for that) the file is converted on its own.
     if (!decoded_) {
         if (!decodingClaimed_.exchange(true) && decodingEnded_)
             decodingEnded_();
-        return ConvertGraphicsFile(inputPath_, outputPath, quality, rule, observer_);
+        return ConvertGraphicsFile(inputPath_, outputPath, quality, rule, observer_, 1, outputFolder);
     }
     // The first output decodes the image before encoding itself; the others meanwhile
     // encode what is decoded.
@@ -57,9 +60,13 @@ ConversionOutcome DecodedInput::convert(const QByteArray& outputPath, int qualit
     EngineCall call;
     if (observer_)
         call = {QString::fromUtf8(inputPath_), QString::fromUtf8(outputPath), quality, mode, false};
+    const std::optional<QByteArray> name = outputFolder ? outputFolder->nameOf(outputPath) : std::nullopt;
     return CallEngine(call, observer_, [&](char* message, std::int32_t* side) {
-        return pixmorph_internal_encode(decoded_.get(), outputPath.constData(),
-            static_cast<std::int32_t>(static_cast<std::int16_t>(quality)), mode, message, side);
+        const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+        if (name)
+            return pixmorph_internal_encode_at(
+                decoded_.get(), outputFolder->descriptor(), name->constData(), engineQuality, mode, message, side);
+        return pixmorph_internal_encode(decoded_.get(), outputPath.constData(), engineQuality, mode, message, side);
     });
 }
 

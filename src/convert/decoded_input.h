@@ -28,7 +28,9 @@ public:
     // Writes `outputPath` from the input. The first call decodes the input; calls on
     // other threads meanwhile wait for it to be opened, then encode each part of the
     // image as it is decoded. Thread-safe.
-    ConversionOutcome convert(const QByteArray& outputPath, int quality, ReplaceRule rule);
+    // An output directly in `outputFolder` is placed through its descriptor.
+    ConversionOutcome convert(const QByteArray& outputPath, int quality, ReplaceRule rule,
+        const FolderHandle* outputFolder = nullptr);
 
     // The decoding has ended and read the input: no output can fail on reading any more.
     bool decodedWithoutError() const { return decodedWithoutError_.load(std::memory_order_acquire); }

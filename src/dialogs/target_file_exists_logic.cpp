@@ -2,6 +2,8 @@
 
 #include "support/paths.h"
 
+#include <QDir>
+
 namespace ptgx {
 
 void TargetFileExistsLogic::begin(const TargetExistsRequest& request)
@@ -19,13 +21,24 @@ bool TargetFileExistsLogic::accept(TargetChoice choice, QString& typedText, Prom
     case TargetChoice::CancelAllFiles: result_ = {true, true, QString()}; return true;
     case TargetChoice::Overwrite: result_ = {false, false, request_.entryFilepath}; return true;
     case TargetChoice::ChooseFilename:
-        typedText = typedText.trimmed();
+        typedText = resolvedName(typedText.trimmed());
         if (!typedNameAccepted(typedText, prompts))
             return false;
         result_ = {false, false, typedText};
         return true;
     }
     return false;
+}
+
+// A name that is not a full path is taken in the existing output's folder, where the
+// user sees the file: "newname.jpg" or "./newname.jpg" beside it, "../newname.jpg"
+// above it. Taken as it stood it went to the program's working folder, which is "/"
+// for the window.
+QString TargetFileExistsLogic::resolvedName(const QString& text) const
+{
+    if (text.isEmpty() || text.startsWith(QLatin1Char('/')))
+        return text;
+    return QDir::cleanPath(GetFolder(request_.entryFilepath) + text);
 }
 
 bool TargetFileExistsLogic::typedNameAccepted(const QString& text, Prompts& prompts) const

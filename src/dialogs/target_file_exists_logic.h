@@ -22,12 +22,14 @@ public:
     const TargetExistsResult& result() const { return result_; }
 
     // "Continue" with the selected choice. For ChooseFilename typedText is the box's
-    // text; it is trimmed in place (the box shows the trimmed text) and checked, and
+    // text; it is trimmed in place, a name that is not a full path taken in the entry
+    // path's folder (the box shows the full path), and checked, and
     // the first failed check is shown through prompts. True when the results are
     // final and the window closes; false keeps it open with the results unchanged.
     bool accept(TargetChoice choice, QString& typedText, Prompts& prompts);
 
 private:
+    QString resolvedName(const QString& text) const;
     bool typedNameAccepted(const QString& text, Prompts& prompts) const;
 
     TargetExistsRequest request_;

@@ -66,28 +66,28 @@ bool unnamedFilesUnsupported(int error) {
 }  // namespace
 
 AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
-    : target_(targetPath), placement_(placement) {
+    : dirFd_(placement.folderFd), target_(targetPath), placement_(placement) {
   const size_t slash = target_.find_last_of('/');
   folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   // What stands at the target, through a link; lstat first, as most targets are new
   // and then one call tells.
   struct stat link {};
-  const bool entryExists = lstat(target_.c_str(), &link) == 0;
+  const bool entryExists = fstatat(dirFd_, target_.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0;
   struct stat target = link;
   const bool exists =
-      entryExists && (!S_ISLNK(link.st_mode) || stat(target_.c_str(), &target) == 0);
+      entryExists && (!S_ISLNK(link.st_mode) || fstatat(dirFd_, target_.c_str(), &target, 0) == 0);
   if (name_.empty() || (exists && S_ISDIR(target.st_mode))) failCreate(EISDIR);
   // Not to replace what already stands there (a dangling link included) is known now;
   // what appears later is caught when the output is put in place.
-  if (placement_ == Placement::NoReplace && entryExists) failCreate(EEXIST);
+  if (placement_.rule == Placement::Rule::NoReplace && entryExists) failCreate(EEXIST);
   // A replaced file keeps its permissions, but never set-user-ID, set-group-ID or
   // sticky; a new one gets what a newly created file would get: the kernel applies the
   // file-creation mask (or the folder's default ACL) to the unnamed file as to any other.
   const bool keepsMode = exists && S_ISREG(target.st_mode);
 
   const std::string folder = folder_.empty() ? std::string(".") : folder_;
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  int fd = openat(dirFd_, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (!unnamedFilesUnsupported(errno)) failCreate(errno);
     openNamedTemporary(keepsMode ? (target.st_mode & 0777) : (0666 & ~currentUmask()));
@@ -108,12 +108,16 @@ AtomicOutput::AtomicOutput(const std::string& targetPath, Placement placement)
 void AtomicOutput::openNamedTemporary(mode_t mode) {
   // Hidden, and named after the target, so a leftover from a killed process is
   // recognisable; shortened so that a long target name still leaves room for ours.
-  temporary_ = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".XXXXXX.part";
-  int fd = mkostemps(temporary_.data(), 5, O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    temporary_.clear();
-    failCreate(error);
+  const std::string stem = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".";
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary_ = stem + randomSuffix() + ".part";
+    fd = openat(dirFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+      int error = errno;
+      temporary_.clear();
+      failCreate(error);
+    }
   }
   fchmod(fd, mode);
   file_ = fdopen(fd, "wb");
@@ -128,7 +132,7 @@ void AtomicOutput::openNamedTemporary(mode_t mode) {
 AtomicOutput::~AtomicOutput() {
   if (file_) std::fclose(file_);
   if (unnamedFd_ >= 0) close(unnamedFd_);
-  if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
+  if (!committed_ && !temporary_.empty()) unlinkat(dirFd_, temporary_.c_str(), 0);
 }
 
 void AtomicOutput::commit() {
@@ -138,7 +142,7 @@ void AtomicOutput::commit() {
   if (std::fclose(f) != 0) failOutput(errno);
   if (unnamedFd_ < 0) {
     placeNamed();
-  } else if (placement_ == Placement::NoReplace) {
+  } else if (placement_.rule == Placement::Rule::NoReplace) {
     // linkat never replaces: a file that appeared at the target meanwhile stays.
     linkUnnamed(target_);
   } else {
@@ -150,11 +154,11 @@ void AtomicOutput::commit() {
 // Gives the unnamed file the name `to`; fails with EEXIST when something stands there.
 void AtomicOutput::linkUnnamed(const std::string& to) const {
   const std::string self = "/proc/self/fd/" + std::to_string(unnamedFd_);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  if (linkat(AT_FDCWD, self.c_str(), dirFd_, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
   const int error = errno;
   // Without /proc, AT_EMPTY_PATH does the same where the process may use it.
   if (error == ENOENT && access("/proc/self/fd", F_OK) != 0 &&
-      linkat(unnamedFd_, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+      linkat(unnamedFd_, "", dirFd_, to.c_str(), AT_EMPTY_PATH) == 0)
     return;
   failCreate(error);
 }
@@ -163,37 +167,36 @@ void AtomicOutput::linkUnnamed(const std::string& to) const {
 // otherwise it is linked under a hidden name and renamed over the target.
 void AtomicOutput::replaceWithUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(unnamedFd_);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  if (linkat(AT_FDCWD, self.c_str(), dirFd_, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
   const std::string stem = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".";
   std::string hidden;
   for (int attempt = 0;; ++attempt) {
     hidden = stem + randomSuffix() + ".part";
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (linkat(AT_FDCWD, self.c_str(), dirFd_, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
     int error = errno;
     if (error == ENOENT && access("/proc/self/fd", F_OK) != 0 &&
-        linkat(unnamedFd_, "", AT_FDCWD, hidden.c_str(), AT_EMPTY_PATH) == 0)
+        linkat(unnamedFd_, "", dirFd_, hidden.c_str(), AT_EMPTY_PATH) == 0)
       break;
     if (error != EEXIST || attempt >= 100) failCreate(error);
   }
-  if (std::rename(hidden.c_str(), target_.c_str()) != 0) {
+  if (renameat(dirFd_, hidden.c_str(), dirFd_, target_.c_str()) != 0) {
     int error = errno;
-    unlink(hidden.c_str());
+    unlinkat(dirFd_, hidden.c_str(), 0);
     failReplace(error);
   }
 }
 
 void AtomicOutput::placeNamed() {
-  if (placement_ == Placement::Replace) {
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) failReplace(errno);
+  if (placement_.rule == Placement::Rule::Replace) {
+    if (renameat(dirFd_, temporary_.c_str(), dirFd_, target_.c_str()) != 0) failReplace(errno);
     return;
   }
-  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
-    return;
+  if (renameat2(dirFd_, temporary_.c_str(), dirFd_, target_.c_str(), RENAME_NOREPLACE) == 0) return;
   int error = errno;
   if (error != EINVAL && error != ENOSYS) failCreate(error);
   // File systems without RENAME_NOREPLACE: a hard link never replaces either.
-  if (link(temporary_.c_str(), target_.c_str()) != 0) failCreate(errno);
-  unlink(temporary_.c_str());
+  if (linkat(dirFd_, temporary_.c_str(), dirFd_, target_.c_str(), 0) != 0) failCreate(errno);
+  unlinkat(dirFd_, temporary_.c_str(), 0);
   temporary_.clear();
 }
 

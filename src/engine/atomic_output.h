@@ -5,6 +5,7 @@
 // on every way out.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -12,14 +13,27 @@
 
 namespace pixmorph {
 
-enum class Placement {
-  Replace,    // an existing target is replaced
-  NoReplace,  // the output goes in only where nothing stands at the target
+// Where and how the output goes in: whether an existing target is replaced, and the
+// folder the target's path is relative to (a folder held open by the caller, so that
+// a folder swapped for a link meanwhile changes nothing; by default the current one).
+struct Placement {
+  enum class Rule {
+    Replace,    // an existing target is replaced
+    NoReplace,  // the output goes in only where nothing stands at the target
+  };
+  Rule rule = Rule::Replace;
+  int folderFd = AT_FDCWD;
+
+  static const Placement Replace;
+  static const Placement NoReplace;
+  Placement in(int folder) const { return {rule, folder}; }
 };
+inline constexpr Placement Placement::Replace{Placement::Rule::Replace, AT_FDCWD};
+inline constexpr Placement Placement::NoReplace{Placement::Rule::NoReplace, AT_FDCWD};
 
 class AtomicOutput {
  public:
-  // Throws ConvertError (write side).
+  // Throws ConvertError (write side). targetPath is relative to placement.folderFd.
   AtomicOutput(const std::string& targetPath, Placement placement);
   ~AtomicOutput();  // drops the temporary file unless committed
   AtomicOutput(const AtomicOutput&) = delete;
@@ -36,6 +50,7 @@ class AtomicOutput {
   void placeNamed();
   void replaceWithUnnamed();
 
+  int dirFd_;  // what target_, folder_ and temporary_ are relative to
   std::string target_;
   std::string folder_;  // with its trailing slash, empty for the current folder
   std::string name_;    // the target's last component

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <jpegint.h>
+
 namespace pixmorph {
 namespace {
 
@@ -13,6 +15,16 @@ void onError(j_common_ptr cinfo) {
   longjmp(e->jump, 1);
 }
 
+// Bytes an arithmetic-coded segment may leave unread before its marker: the last
+// of the encoder's final flush. More means the decoder finished the image long
+// before its data did, as when the end of a file has been overwritten with zeros
+// (which decode as the likeliest decisions, a few bits a row).
+constexpr int kArithmeticUnreadBytes = 16;
+
+bool isArithmeticDecoder(j_common_ptr cinfo) {
+  return cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->arith_code;
+}
+
 void onMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace messages
   cinfo->err->num_warnings++;
@@ -20,10 +32,15 @@ void onMessage(j_common_ptr cinfo, int level) {
   // whether the file ends or a marker comes before the entropy-coded data is
   // complete (a cut file with an end marker appended, an empty scan), since libjpeg
   // would otherwise fill the rest of the image with grey and go on.
+  auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
   const int code = cinfo->err->msg_code;
-  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) {
-    auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    e->prematureEnd = true;
+  const bool dataMissing = (code == JWRN_JPEG_EOF && !e->imageComplete) ||
+                           code == JWRN_HIT_MARKER ||
+                           (code == JWRN_EXTRANEOUS_DATA && isArithmeticDecoder(cinfo) &&
+                            cinfo->err->msg_parm.i[0] > kArithmeticUnreadBytes);
+  // A bad arithmetic code stops libjpeg decoding the segment: the rest stays grey.
+  if (dataMissing || code == JWRN_ARITH_BAD_CODE) {
+    e->prematureEnd = dataMissing;
     (*cinfo->err->format_message)(cinfo, e->message);
     e->messageCode = code;
     longjmp(e->jump, 1);
@@ -32,18 +49,34 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 void onProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  auto* limit = reinterpret_cast<JpegScanLimit*>(cinfo->progress);
-  if (d->input_scan_number > limit->maxScans) {
-    auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  auto* watch = reinterpret_cast<JpegDecodeWatch*>(cinfo->progress);
+  auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  if (d->input_scan_number > watch->maxScans) {
     e->messageCode = kJpegTooManyScans;
     longjmp(e->jump, 1);
   }
+  if (d->input_scan_number != watch->countedScan && !d->inputctl->eoi_reached) {
+    watch->countedScan = d->input_scan_number;
+    watch->work += jpegScanBlocks(*d);
+    if (watch->work > watch->maxWork) {
+      e->messageCode = kJpegTooMuchWork;
+      longjmp(e->jump, 1);
+    }
+  }
+  if (d->arith_code) watchArithmeticEnd(d, &watch->arithEnd);
 }
 
 void initSource(j_decompress_ptr) {}
 
 boolean fillSource(j_decompress_ptr d) {
   auto* source = reinterpret_cast<JpegFileSource*>(d->src);
+  if (source->givingZeros) {  // more zeros after a marker, counted as given
+    static constexpr JOCTET kZeros[4096] = {};
+    reinterpret_cast<JpegDecodeWatch*>(d->progress)->arithEnd.zerosGiven += sizeof kZeros;
+    source->pub.next_input_byte = kZeros;
+    source->pub.bytes_in_buffer = sizeof kZeros;
+    return TRUE;
+  }
   size_t bytes = std::fread(source->buffer, 1, JpegFileSource::kBufferBytes, source->file);
   if (bytes == 0) {
     if (source->startOfFile) ERREXIT(d, JERR_INPUT_EMPTY);
@@ -81,13 +114,31 @@ void installJpegErrors(jpeg_common_struct* cinfo, JpegErrorManager* errors) {
   errors->message[0] = 0;
   errors->messageCode = 0;
   errors->prematureEnd = false;
+  errors->imageComplete = false;
 }
 
-void installJpegScanLimit(jpeg_decompress_struct* d, JpegScanLimit* limit, int maxScans) {
-  limit->pub = {};
-  limit->pub.progress_monitor = onProgress;
-  limit->maxScans = maxScans;
-  d->progress = &limit->pub;
+void installJpegDecodeWatch(jpeg_decompress_struct* d, JpegDecodeWatch* watch, int maxScans,
+                            uint64_t maxWork, uint64_t work) {
+  *watch = {};
+  watch->pub.progress_monitor = onProgress;
+  watch->maxScans = maxScans;
+  watch->maxWork = maxWork;
+  watch->work = work;
+  d->progress = &watch->pub;
+}
+
+uint64_t jpegFrameBlocks(const jpeg_decompress_struct& d) {
+  uint64_t blocks = 0;
+  for (int ci = 0; ci < d.num_components; ++ci)
+    blocks += uint64_t{d.comp_info[ci].width_in_blocks} * d.comp_info[ci].height_in_blocks;
+  return blocks;
+}
+
+uint64_t jpegScanBlocks(const jpeg_decompress_struct& d) {
+  uint64_t blocks = 0;
+  for (int i = 0; i < d.comps_in_scan; ++i)
+    blocks += uint64_t{d.cur_comp_info[i]->width_in_blocks} * d.cur_comp_info[i]->height_in_blocks;
+  return blocks;
 }
 
 bool jpegCreateDecompress(jpeg_decompress_struct* d, JpegErrorManager* e) {
@@ -109,6 +160,7 @@ bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, JpegFileSour
   source->pub.next_input_byte = nullptr;
   source->file = in;
   source->startOfFile = true;
+  source->givingZeros = false;
   d->src = &source->pub;
   jpeg_save_markers(d, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(d, JPEG_APP0 + 2, 0xFFFF);
@@ -134,6 +186,13 @@ bool jpegReadRawData(jpeg_decompress_struct* d, JpegErrorManager* e, JSAMPIMAGE 
                      JDIMENSION max, JDIMENSION* got) {
   if (setjmp(e->jump)) return false;
   *got = jpeg_read_raw_data(d, planes, max);
+  return true;
+}
+
+bool jpegFinishDecompress(jpeg_decompress_struct* d, JpegErrorManager* e) {
+  if (setjmp(e->jump)) return false;
+  e->imageComplete = true;
+  jpeg_finish_decompress(d);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -16,20 +17,57 @@ struct JpegErrorManager {
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   int messageCode;
-  bool prematureEnd;  // the data ran out before the image was complete
+  bool prematureEnd;   // the data ran out before the image was complete
+  bool imageComplete;  // every row is read: the end of the file may come now
 };
 
-// messageCode of a decoder stopped for reading more scans than allowed.
+// messageCodes of a decoder stopped for reading more scans than allowed, and for
+// work beyond what the file's size allows.
 inline constexpr int kJpegTooManyScans = -2;
+inline constexpr int kJpegTooMuchWork = -3;
 
-// Counts the scans a decoder reads and stops it past `maxScans`, so that a small
-// file of many (empty) scans cannot keep it passing over the whole image for minutes.
-struct JpegScanLimit {
+// Where arithmetic-coded data ends. libjpeg's arithmetic decoder, on meeting a
+// marker, goes on as if zero bytes followed, without a warning: that is how every
+// encoder ends a segment (its trailing zero bytes are left out), so a segment cut
+// short and given an end marker decodes to garbage silently. What an encoder left
+// out costs the decoder few bytes (zeros decode as the likeliest decisions, a long
+// flat stretch a few bits); a cut segment's missing part costs it far more. So once
+// the marker is met, the decoder is handed counted zero bytes of ours instead, and
+// a segment that takes more of them than any encoder leaves out is refused as cut
+// short.
+struct JpegArithEndCheck {
+  boolean (*libjpegDecodeMcu)(j_decompress_ptr, JBLOCKROW*);
+  int scan;
+  uint64_t mcusInScan;
+  uint64_t zerosGiven;       // in this restart interval
+  uint64_t mcusAfterMarker;  // decoded on our zeros in this restart interval
+};
+
+// Watches a decoder through libjpeg's progress hook, which it calls before every
+// row of MCUs it decodes and before every scan: stops it past `maxScans` scans, or
+// once the work counted passes `maxWork` (a block of one component passed over by a
+// scan, or turned into pixels, is one unit), so that a small file of many (empty)
+// scans over a huge image cannot keep it busy for minutes; and checks where the
+// data of arithmetic-coded scans ends.
+struct JpegDecodeWatch {
   jpeg_progress_mgr pub;
   int maxScans;
+  uint64_t maxWork;
+  uint64_t work;
+  int countedScan;
+  JpegArithEndCheck arithEnd;
 };
 
-void installJpegScanLimit(jpeg_decompress_struct* d, JpegScanLimit* limit, int maxScans);
+// `work` starts at what turning the image into pixels costs; the scans add theirs.
+void installJpegDecodeWatch(jpeg_decompress_struct* d, JpegDecodeWatch* watch, int maxScans,
+                            uint64_t maxWork, uint64_t work);
+// Blocks of every component of the frame (valid once the header is read), and of the
+// components of the current scan.
+uint64_t jpegFrameBlocks(const jpeg_decompress_struct& d);
+uint64_t jpegScanBlocks(const jpeg_decompress_struct& d);
+// Puts the end check in front of the arithmetic decoder's MCU decoding, for the scan
+// now starting (libjpeg sets that method again for every progressive scan).
+void watchArithmeticEnd(jpeg_decompress_struct* d, JpegArithEndCheck* check);
 
 // Reads the compressed data from a file in large pieces. libjpeg's own stdio source
 // reads 4 KiB at a time, and its Huffman decoder takes a slower path near the end of
@@ -39,6 +77,7 @@ struct JpegFileSource {
   jpeg_source_mgr pub;
   FILE* file;
   bool startOfFile;
+  bool givingZeros;  // after an arithmetic-coded segment's marker (JpegArithEndCheck)
   JOCTET buffer[kBufferBytes];
 };
 
@@ -53,6 +92,8 @@ bool jpegReadScanlines(jpeg_decompress_struct* d, JpegErrorManager* e, JSAMPARRA
                        JDIMENSION max, JDIMENSION* got);
 bool jpegReadRawData(jpeg_decompress_struct* d, JpegErrorManager* e, JSAMPIMAGE planes,
                      JDIMENSION max, JDIMENSION* got);
+// Reads what follows the last scan up to the end marker.
+bool jpegFinishDecompress(jpeg_decompress_struct* d, JpegErrorManager* e);
 bool jpegReadIcc(jpeg_decompress_struct* d, JpegErrorManager* e, JOCTET** icc, unsigned* len);
 
 // Compression steps.

@@ -12,6 +12,7 @@
 #include "exif.h"
 #include "messages.h"
 #include "readers.h"
+#include "size_limits.h"
 
 namespace pixmorph {
 
@@ -39,13 +40,14 @@ uint64_t libjpegDecodingBytes(jpeg_decompress_struct& d) {
 // when its whole-image buffers pass the limit.
 constexpr uint64_t kLibjpegSlack = 32u << 20;
 
+constexpr const char* kTooMuchWorkMessage = "JPG file asks for more work than its size allows";
+
 }  // namespace
 
 JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   if (!jpegCreateDecompress(&d_, &errors_)) fail();
   state_.created = true;
   state_.blockArrays.install(reinterpret_cast<j_common_ptr>(&d_));
-  installJpegScanLimit(&d_, &state_.scanLimit, kMaxJpegScans);
   file.seek(0);
   if (!jpegReadHeader(&d_, &errors_, &state_.source, file.stream())) fail();
   checkImageSize(d_.image_width, d_.image_height, kMaxJpegSide);
@@ -55,6 +57,7 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) libjpegBytes += m->data_length;
   libjpegHold_ = MemoryHold(budget, libjpegBytes);
   d_.mem->max_memory_to_use = static_cast<long>(libjpegBytes + kLibjpegSlack);
+  checkWork(file.size());
 
   for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) {
     if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
@@ -72,6 +75,20 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   }
 }
 
+// Refuses, before anything is allocated, an image that would cost more work or hold
+// more coefficients than a file of this size can call for, and sets the limit the
+// scans to come are counted against.
+void JpegDecoder::checkWork(uint64_t fileSize) {
+  const uint64_t maxWork = std::max(kJpegWorkFloor, kJpegWorkPerByte * fileSize);
+  const uint64_t outputWork = jpegFrameBlocks(d_);
+  if (outputWork + jpegScanBlocks(d_) > maxWork) failRead(kTooMuchWorkMessage);
+  if (jpeg_has_multiple_scans(&d_) &&
+      outputWork * sizeof(JBLOCK) >
+          std::max(kJpegCoefficientBytesFloor, kJpegCoefficientBytesPerByte * fileSize))
+    failRead(kTooMuchWorkMessage);
+  installJpegDecodeWatch(&d_, &state_.watch, kMaxJpegScans, maxWork, outputWork);
+}
+
 void JpegDecoder::fail() const {
   if (errors_.prematureEnd) failRead(messages::kTruncated);
   switch (errors_.messageCode) {
@@ -80,12 +97,14 @@ void JpegDecoder::fail() const {
     case JERR_OUT_OF_MEMORY: failRead(messages::kOutOfMemory);
     case JERR_NO_BACKING_STORE:  // its whole-image buffers would pass the limit we gave it
       failRead(messages::kTooLarge);
+    case kJpegTooMuchWork: failRead(kTooMuchWorkMessage);
     case kJpegTooManyScans:
       failRead("Too many scans in JPG file (more than " + std::to_string(kMaxJpegScans) + ")");
     case JERR_BAD_PRECISION:
     case JERR_ARITH_NOTIMPL:
     case JERR_CONVERSION_NOTIMPL:
     case JERR_NO_ARITH_TABLE:
+    case JERR_SOF_UNSUPPORTED:  // lossless and hierarchical processes
     case JERR_NOTIMPL: failRead(messages::kUnsupportedOption);
     case JERR_IMAGE_TOO_BIG:
     case JERR_WIDTH_OVERFLOW: failRead(messages::kTooLarge);
@@ -150,12 +169,23 @@ void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
     i += got;
   }
   nextRow_ += count;
+  finishIfComplete();
+}
+
+// What follows the last scan of an arithmetic-coded image is read too: its decoder
+// finishes on zeros without a word, so a file whose end was overwritten with zeros
+// is told only by the data it leaves unread.
+void JpegDecoder::finishIfComplete() {
+  if (!d_.arith_code || d_.output_scanline < d_.output_height || finished_) return;
+  finished_ = true;
+  if (!jpegFinishDecompress(&d_, &errors_)) fail();
 }
 
 JDIMENSION JpegDecoder::readRaw(JSAMPIMAGE planes, JDIMENSION maxRows) {
   JDIMENSION got = 0;
   if (!jpegReadRawData(&d_, &errors_, planes, maxRows, &got)) fail();
   if (got == 0) failRead(messages::kTruncated);
+  finishIfComplete();
   return got;
 }
 

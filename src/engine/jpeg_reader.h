@@ -31,13 +31,15 @@ class JpegDecoder {
 
  private:
   [[noreturn]] void fail() const;
+  void checkWork(uint64_t fileSize);
+  void finishIfComplete();
 
   // libjpeg's state, destroyed by its own destructor so that a constructor that
   // fails half-way releases it too.
   struct State {
     jpeg_decompress_struct d;
     JpegErrorManager errors;
-    JpegScanLimit scanLimit;
+    JpegDecodeWatch watch;
     JpegFileSource source;
     JpegBlockArrays blockArrays;
     bool created = false;
@@ -56,6 +58,7 @@ class JpegDecoder {
   std::vector<uint8_t> cmykRow_;
   std::vector<JSAMPROW> rowPointers_;
   uint32_t nextRow_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace pixmorph

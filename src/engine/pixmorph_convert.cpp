@@ -3,6 +3,7 @@
 // ("No Error") and 1 otherwise, a wrong command line included. With --threads the
 // conversion may use N threads (default 1, as convert_graphics_file_2). --help and
 // --version answer on standard output with status 0.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
                  kMinQuality, kMaxQuality);
     return 1;
   }
+  // Past the file-size limit a write fails with EFBIG, reported as a write error,
+  // instead of the signal ending the process with nothing said.
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* input = argv[first];
   const char* output = argv[first + 1];
   char message[PIXMORPH_MESSAGE_CAPACITY] = {};

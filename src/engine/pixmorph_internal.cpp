@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+
 #include "convert.h"
 #include "decoded_image.h"
 #include "entry_guard.h"
@@ -17,6 +19,11 @@ struct pixmorph_decoded {
 };
 
 namespace {
+
+pixmorph::Placement placementOf(int32_t mode) {
+  return (mode & PIXMORPH_MODE_NO_REPLACE) ? pixmorph::Placement::NoReplace
+                                           : pixmorph::Placement::Replace;
+}
 
 pixmorph_decoded* openInput(const char* input_path, bool decodeAll, char* message,
                             int32_t* error_side) {
@@ -60,15 +67,38 @@ extern "C" int32_t pixmorph_internal_finish_decoding(const pixmorph_decoded* dec
 extern "C" int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
                                             const char* output_path, int32_t jpg_quality,
                                             int32_t mode, char* message, int32_t* error_side) {
+  return pixmorph_internal_encode_at(decoded, AT_FDCWD, output_path, jpg_quality, mode, message,
+                                     error_side);
+}
+
+extern "C" int32_t pixmorph_internal_encode_at(const pixmorph_decoded* decoded,
+                                               int output_folder_fd, const char* output_name,
+                                               int32_t jpg_quality, int32_t mode, char* message,
+                                               int32_t* error_side) {
   using namespace pixmorph;
   if (!decoded || !decoded->inputGiven)
     return reportFailure(message, error_side, 1, "No input file given");
-  if (!output_path || !*output_path)
+  if (!output_name || !*output_name)
     return reportFailure(message, error_side, -1, "No output file given");
   return runGuarded(message, error_side, [&] {
-    decoded->image.encode(
-        output_path, jpg_quality,
-        (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace);
+    decoded->image.encode(output_name, jpg_quality, placementOf(mode).in(output_folder_fd));
+  });
+}
+
+extern "C" int32_t pixmorph_internal_convert_at(const char* input_path, int output_folder_fd,
+                                                const char* output_name, int32_t jpg_quality,
+                                                int32_t mode, int32_t threads, char* message,
+                                                int32_t* error_side) {
+  using namespace pixmorph;
+  if (!input_path || !*input_path)
+    return reportFailure(message, error_side, 1, "No input file given");
+  if (!output_name || !*output_name)
+    return reportFailure(message, error_side, -1, "No output file given");
+  // More threads than this only wait for each other.
+  constexpr int32_t kMostThreads = 64;
+  return runGuarded(message, error_side, [&] {
+    convertFile(input_path, output_name, jpg_quality, placementOf(mode).in(output_folder_fd),
+                static_cast<unsigned>(std::clamp<int32_t>(threads, 1, kMostThreads)));
   });
 }
 

@@ -44,6 +44,22 @@ PIXMORPH_API int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
                                               const char* output_path, int32_t jpg_quality,
                                               int32_t mode, char* message, int32_t* error_side);
 
+/* As pixmorph_internal_encode, with output_name taken relative to output_folder_fd, a
+ * folder the caller holds open (O_PATH will do): everything the call creates, links or
+ * renames there is reached through that descriptor (openat, linkat, renameat2), so a
+ * folder swapped for a link to another one meanwhile redirects nothing. */
+PIXMORPH_API int32_t pixmorph_internal_encode_at(const pixmorph_decoded* decoded,
+                                                 int output_folder_fd, const char* output_name,
+                                                 int32_t jpg_quality, int32_t mode, char* message,
+                                                 int32_t* error_side);
+
+/* pixmorph_internal_convert for input_path (on up to `threads` threads), with the output
+ * placed as by pixmorph_internal_encode_at. */
+PIXMORPH_API int32_t pixmorph_internal_convert_at(const char* input_path, int output_folder_fd,
+                                                  const char* output_name, int32_t jpg_quality,
+                                                  int32_t mode, int32_t threads, char* message,
+                                                  int32_t* error_side);
+
 /* Frees the handle and what it holds; no encode may be running on it. */
 PIXMORPH_API void pixmorph_internal_release(pixmorph_decoded* decoded);
 

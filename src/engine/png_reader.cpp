@@ -16,9 +16,11 @@
 #include "error.h"
 #include "exif.h"
 #include "messages.h"
+#include "png_chunk_filter.h"
 #include "png_unfilter.h"
 #include "png_whole_inflate.h"
 #include "readers.h"
+#include "size_limits.h"
 
 namespace pixmorph {
 namespace {
@@ -53,6 +55,8 @@ class PngSource final : public RowSource {
 
   // Owned here so that it is freed when the constructor fails half-way too.
   std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> owner_{nullptr, &spng_ctx_free};
+  PngChunkFilter chunkFilter_;
+  MemoryHold chunkCacheHold_;
   spng_ctx* ctx_ = nullptr;
   ImageInfo info_;
   spng_ihdr ihdr_{};
@@ -71,17 +75,19 @@ class PngSource final : public RowSource {
   unsigned filterBytes_ = 1;      // bytes per complete pixel as stored, at least 1
 };
 
-PngSource::PngSource(InputFile& file, MemoryBudget& budget) {
+PngSource::PngSource(InputFile& file, MemoryBudget& budget)
+    : chunkFilter_(file), chunkCacheHold_(budget, kPngChunkCacheBytes) {
   // The zlib stream's Adler-32 is checked as well as the chunk CRCs: a file whose
   // compressed data was damaged before its CRCs were computed is refused too.
   owner_.reset(spng_ctx_new(0));
   ctx_ = owner_.get();
   if (!ctx_) failRead(messages::kOutOfMemory);
   file.seek(0);
-  spng_set_png_file(ctx_, file.stream());
+  chunkFilter_.install(ctx_);
   spng_set_image_limits(ctx_, kMaxPngSide, kMaxPngSide);
-  // Text and other ancillary chunks are limited; a 64 MiB chunk is more than any real image has.
-  spng_set_chunk_limits(ctx_, 64u << 20, 64u << 20);
+  // What libspng keeps of the chunks it still reads: little beside the ICC profile
+  // and EXIF block we carry, whose sizes we limit; it is counted as held.
+  spng_set_chunk_limits(ctx_, kPngChunkBytes, kPngChunkCacheBytes);
   spng_set_crc_action(ctx_, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
 
   if (int r = spng_get_ihdr(ctx_, &ihdr_)) failPng(r);

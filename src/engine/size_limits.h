@@ -29,8 +29,25 @@ inline constexpr uint64_t kMaxHeldBytes = uint64_t{1} << 30;
 // progressive image is a pass over its whole coefficient buffer, so a small file of
 // thousands of scans would otherwise keep a conversion busy for minutes.
 inline constexpr int kMaxJpegScans = 100;
+// Most work a JPEG may cost, in blocks (8x8 samples of one component) passed over by
+// a scan or turned into pixels: what a file of its size can legitimately need, with
+// room for any real encoder, and never less than a floor that every ordinary image
+// fits. An arithmetic-coded image of one flat colour takes next to no bytes, so
+// without this a file of 2 KB could ask for a hundred passes over 268 megapixels.
+// A unit costs up to a quarter microsecond (turned into a PNG): the floor is about a
+// second, and a Huffman-coded file needs at least a bit or two a block and scan.
+inline constexpr uint64_t kJpegWorkFloor = uint64_t{4} << 20;
+inline constexpr uint64_t kJpegWorkPerByte = 64;
+// Most libjpeg may hold in coefficients for a multi-scan JPEG, in the same way.
+inline constexpr uint64_t kJpegCoefficientBytesFloor = uint64_t{160} << 20;
+inline constexpr uint64_t kJpegCoefficientBytesPerByte = 1024;
 // Metadata blocks (ICC, EXIF) larger than this are dropped rather than copied.
 inline constexpr uint32_t kMaxMetadataBytes = 16u << 20;
+// Largest chunk other than image data libspng reads (larger ancillary ones are
+// skipped), and the most it keeps of them: an ICC profile, inflated, and an EXIF
+// block of the largest size we carry, with room for the small chunks.
+inline constexpr uint32_t kPngChunkBytes = kMaxMetadataBytes + (64u << 10);
+inline constexpr uint32_t kPngChunkCacheBytes = 2 * kMaxMetadataBytes + (1u << 20);
 
 // Rows handed from a decoder to an encoder at a time, aiming at this many bytes.
 inline constexpr uint64_t kStripBytes = 256u << 10;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include <unistd.h>
 
@@ -278,8 +279,29 @@ QByteArray EncodeStateFile(const SavedState& state)
     return content;
 }
 
+QString WhyStateCannotBeHeld(const SavedState& state)
+{
+    SavedState readBack;
+    readBack.warnOnOverwrite = !state.warnOnOverwrite; // so that every field must be read back
+    SavedStateApplier applier(readBack);
+    RestoreStateFromBytes(EncodeStateFile(state), applier);
+    for (const auto& [written, read] : {std::pair {&state.inputFolder, &readBack.inputFolder},
+             {&state.outputFolder, &readBack.outputFolder}})
+        if (*written != *read)
+            return QStringLiteral("a state file cannot hold the folder name %1").arg(*written);
+    if (readBack.inputFormatPosition != state.inputFormatPosition
+        || readBack.outputFormatPosition != state.outputFormatPosition
+        || readBack.warnOnOverwrite != state.warnOnOverwrite
+        || readBack.viewMultipleInBrowser != state.viewMultipleInBrowser
+        || readBack.largeWindow != state.largeWindow)
+        return QStringLiteral("a state file cannot hold these settings");
+    return QString();
+}
+
 QString WriteStateFile(const QString& path, const SavedState& state)
 {
+    if (const QString why = WhyStateCannotBeHeld(state); !why.isEmpty())
+        return why;
     // QSaveFile writes a temporary file in the target's folder and renames it over the
     // target on commit; until then an existing file is untouched. Unbuffered, so that a
     // short write (disk full, file size limit) is seen here: through the buffer, Qt's

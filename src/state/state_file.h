@@ -40,10 +40,16 @@ inline constexpr qsizetype kMaxStateFieldBytes = 32767;
 // The file's exact content: seven quoted fields, each line ending in CR LF, UTF-8.
 QByteArray EncodeStateFile(const SavedState& state);
 
-// Writes the state file at path. The content goes to a new file beside the target and
-// replaces the target only once it is complete, so a failed save leaves an existing file
-// as it was; a directory, FIFO, device or other file that is not a regular file is never
-// replaced. Returns "" on success, otherwise the error's description.
+// Why the state cannot be written so that it reads back the same, or "" when it can:
+// a folder name holding a double quote or a line break, or too long for a field, would
+// come back as another folder.
+QString WhyStateCannotBeHeld(const SavedState& state);
+
+// Writes the state file at path, unless WhyStateCannotBeHeld says why not (then nothing
+// is written). The content goes to a new file beside the target and replaces the target
+// only once it is complete, so a failed save leaves an existing file as it was; a
+// directory, FIFO, device or other file that is not a regular file is never replaced.
+// Returns "" on success, otherwise the error's description.
 QString WriteStateFile(const QString& path, const SavedState& state);
 
 // Receives each value of a restore as soon as it has been read, in file order. A window

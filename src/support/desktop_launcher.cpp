@@ -1,12 +1,18 @@
 #include "desktop_launcher.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QUrl>
 
 namespace ptgx {
 
 bool DesktopLauncher::open(const QString& addressOrPath)
+{
+    return open(addressOrPath, {});
+}
+
+bool DesktopLauncher::open(const QString& addressOrPath, std::function<void()> failedLater)
 {
     if (addressOrPath.isEmpty())
         return false;
@@ -18,7 +24,26 @@ bool DesktopLauncher::open(const QString& addressOrPath)
         if (!url.isValid() || url.scheme().size() < 2)
             url = QUrl::fromLocalFile(addressOrPath);
     }
-    return QDesktopServices::openUrl(url);
+    // Owned by the application until it has ended, when it deletes itself.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // Waited for through the event loop: the window goes on meanwhile.
+    QObject::connect(process, &QProcess::finished, process,
+        [process, failedLater = std::move(failedLater)](int exitCode, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if ((status != QProcess::NormalExit || exitCode != 0) && failedLater)
+                failedLater();
+        });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
 }
 
 } // namespace ptgx

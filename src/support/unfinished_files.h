@@ -19,4 +19,9 @@ bool IsUnfinishedFileName(std::string_view name) noexcept;
 // system calls and no memory from the heap, so a signal handler may call it.
 void RemoveUnfinishedFiles() noexcept;
 
+// The same for a process about to end (_exit follows): first stops every thread from
+// opening files (the process's descriptor limit goes to 0), then removes what they made
+// meanwhile, until a pass after a short pause finds nothing. Async-signal-safe.
+void RemoveUnfinishedFilesBeforeExit() noexcept;
+
 } // namespace ptgx

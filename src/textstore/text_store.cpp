@@ -164,13 +164,18 @@ std::int32_t TextStore::load(const char* path)
     texts_.clear();
     if (path == nullptr || *path == '\0')
         return kCannotOpen;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO or a device of that name cannot hold the
+    // program at start-up; only a regular file is read.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return kCannotOpen;
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
     } closer {fd};
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return kReadError;
 
     // Read at most one byte more than the limit: enough to tell "too much" without
     // reading an enormous file whole.

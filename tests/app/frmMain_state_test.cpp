@@ -201,6 +201,45 @@ TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
     EXPECT_EQ(window.windowHeightTwips(), smallHeight);
 }
 
+// A restored folder is completed as a typed one is, silently: "out" used to stay "out"
+// and a run wrote "outa.jpg" beside the folder.
+TEST_F(StateWindowTest, RestoredFoldersAreCompletedToFullPaths)
+{
+    const struct {
+        const char* field;
+        QString shown;
+    } cases[] = {
+        {"/photos/out", "/photos/out/"},
+        {"/photos/./in/../out", "/photos/out/"},
+        {"photos", QDir::currentPath() == "/" ? "/photos/" : QDir::currentPath() + "/photos/"},
+        {"~/pics", QDir::homePath() + "/pics/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        WriteAll(path, "\"" + QByteArray(c.field) + "\"\r\n\"" + QByteArray(c.field) + "\"\r\n");
+        restore(path);
+        EXPECT_EQ(ui.txbFolderForImages[0]->text(), c.shown);
+        EXPECT_EQ(ui.txbFolderForImages[1]->text(), c.shown);
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A folder text the state format cannot hold is refused with the "Save state" message,
+// and nothing is written.
+TEST_F(StateWindowTest, FolderTheFormatCannotHoldIsRefused)
+{
+    fillControls();
+    ui.txbFolderForImages[1]->setText("/photos/\"old/");
+    save();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, "Save state");
+    EXPECT_EQ(prompts.messages[0].text,
+        "Error when attempting to save the state: a state file cannot hold the folder name /photos/\"old/");
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(StateWindowTest, SavedLargeWindowRestoresLargeWindow)
 {
     fillControls();

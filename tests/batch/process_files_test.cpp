@@ -403,6 +403,53 @@ TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
     EXPECT_TRUE(reports[0].contains("broken.bmp\r\n*** Read error: "));
 }
 
+// Swaps the output folder for a link to another folder at the third engine call.
+class SwapsTheOutputFolder : public EngineCallObserver {
+public:
+    SwapsTheOutputFolder(QString root) : root_(std::move(root)) { }
+    void beforeEngineCall(const QString& inputPath, const QString&) override
+    {
+        if (inputPath.endsWith("/p3.bmp"))
+            std::call_once(once_, [this] {
+                swapped =
+                    QDir(root_).rename("out", "held") && QFile::link(root_ + "elsewhere", root_ + "out");
+            });
+    }
+    bool swapped = false;
+
+private:
+    QString root_;
+    std::once_flag once_;
+};
+
+// The output folder is held from the run's start: swapped for a link to another folder
+// during the run, it still receives every output (they used to follow the link from
+// then on, reported "All files converted").
+TEST_F(WalkTest, AnOutputFolderSwappedForALinkKeepsReceivingTheOutputs)
+{
+    writeFiveBmps();
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QTemporaryDir rootDir;
+        const QString root = testing::FolderOf(rootDir);
+        ASSERT_TRUE(QDir(root).mkpath("out") && QDir(root).mkpath("elsewhere"));
+        state.outputFolder = root + "out/";
+        RecordingHost h;
+        SwapsTheOutputFolder swapper(root);
+        ConversionRun run(state, h);
+        run.setEngineCallObserver(&swapper);
+        ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
+        ASSERT_TRUE(swapper.swapped);
+        EXPECT_EQ(QDir(root + "held").entryList(QDir::Files, QDir::Name),
+            (QStringList {"p1.png", "p2.png", "p3.png", "p4.png", "p5.png"}));
+        EXPECT_EQ(QDir(root + "elsewhere").entryList(QDir::Files | QDir::Hidden), QStringList {});
+        EXPECT_EQ(h.report.toStdString(),
+            (Ok("p1") + Ok("p2") + Ok("p3") + Ok("p4") + Ok("p5")
+                + "\r\nNumber of BMP files converted: 5 (of 5 input)\r\n")
+                .toStdString());
+    }
+}
+
 TEST_F(WalkTest, AFreedThreadTakesTheNextFileWhileAnEarlierOneStillConverts)
 {
     writeFiveBmps();

@@ -233,6 +233,56 @@ TEST_F(CliStateTest, SaveStateWritesWhatTheWindowWould)
     EXPECT_TRUE(ReadAll(out + "a.png").startsWith("\x89PNG"));
 }
 
+// Folders from a state file get the check typed folders get: completed into full paths
+// ending in a separator ("out" used to give "outa.png" beside the folder), and a folder
+// that is not there is a usage error before anything is converted.
+TEST_F(CliStateTest, FoldersFromAStateFileAreCheckedAsTypedOnes)
+{
+    const struct {
+        const char* name;
+        QString input;
+        QString output;
+        int exitCode;
+    } cases[] = {
+        {"no closing separators", dir.path() + "/in", dir.path() + "/out", 0},
+        {"dot steps", dir.path() + "/in/./", dir.path() + "/in/../out", 0},
+        {"relative to the working folder", "in", "out", 0},
+        {"output folder not there", in, dir.path() + "/outother", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out + "a.png");
+        WriteAll(stateFile, StateBytes({c.input, c.output, " 1", " 2", "1", "0", "0"}));
+        QProcess process;
+        process.setProgram(QStringLiteral(PTGX_CLI_PROGRAM));
+        process.setArguments({"batch", "--state", stateFile});
+        process.setWorkingDirectory(dir.path());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(-1));
+        EXPECT_EQ(process.exitCode(), c.exitCode) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(ReadAll(out + "a.png").startsWith("\x89PNG"), c.exitCode == 0);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"batch.sta"});
+    }
+}
+
+// A folder name the state format cannot hold (a double quote ends the field, a line
+// break the line) is refused with the "Save state" message; no file is written that
+// would read back as another folder.
+TEST_F(CliStateTest, SaveStateRefusesAFolderNameItCannotHold)
+{
+    for (const QString& name : {QString("ph\"old"), QString("two\nlines")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name));
+        const ProgramRun run = RunProgram({"save-state", stateFile, "--input", dir.path() + "/" + name});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.startsWith(
+            "pantoglyph-cli: Save state: Error when attempting to save the state: a state file cannot hold the folder name "))
+            << run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(stateFile));
+    }
+}
+
 TEST_F(CliStateTest, SaveStateRefusesWhatAStateFileCannotHold)
 {
     for (const QStringList& extra :

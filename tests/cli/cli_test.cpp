@@ -236,6 +236,32 @@ TEST_F(CliTest, AnswersTheFileExistsChoicesThroughAPipe)
     EXPECT_TRUE(ReadBytes(out + "p3.png").startsWith("\x89PNG"));
 }
 
+// "Choose a different filename" at the prompt: Enter alone goes back to the choices (it
+// used to take the existing file and replace it without a question), a bare name is
+// taken in the output folder (it used to be "Subdirectory does not exist."), and a name
+// in use is asked about as in the window.
+TEST_F(CliTest, ANewNameAtThePromptNeverReplacesByDefault)
+{
+    writeBmps(3);
+    for (int i = 1; i <= 3; ++i)
+        WriteBytes(out + QStringLiteral("p%1.png").arg(i), "old");
+    const QByteArray answers = "2\n\n2\nrenamed.png\n" // p1: Enter, then a bare name
+                               "2\np3.png\nn\n3\n"; // p2: a name in use, not taken; skipped
+    const CliResult r =
+        RunCli(batch({"--from", "bmp", "--to", "png", "--overwrite", "ask", "--jobs", "1"}), root, answers);
+    EXPECT_EQ(r.out,
+        "p1.bmp -> renamed.png [OK]\n"
+        "p2.bmp -- Existing PNG file not overwritten.\n\n"
+        "p3.bmp -- Existing PNG file not overwritten.\n\n"
+        "\nNumber of BMP files converted: 1 (of 3 input)\n");
+    EXPECT_TRUE(r.err.contains("New filename (in " + out + "): ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("New filename already in use.  Overwrite file? [y/n] "));
+    EXPECT_EQ(r.err.count("Choice [3]: "), 5) << r.err.toStdString();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(ReadBytes(out + QStringLiteral("p%1.png").arg(i)), "old");
+    EXPECT_TRUE(ReadBytes(out + "renamed.png").startsWith("\x89PNG"));
+}
+
 TEST_F(CliTest, JobsGiveTheSameReportAndBytesAsOneJob)
 {
     for (int i = 0; i < 8; ++i)

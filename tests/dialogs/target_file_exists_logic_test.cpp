@@ -2,7 +2,9 @@
 #include "dialogs/target_file_exists_logic.h"
 #include "scripted_prompts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,7 +81,7 @@ TEST_F(TargetFileExistsLogicTest, RefusedNamesShowTheirMessageAndKeepTheWindowOp
         // The extension is checked before the folder.
         {folder + "missing/other.png", "New filename must have extension .jpg.", MessageIcon::None},
         {folder + "missing/other.jpg", "Subdirectory does not exist.", MessageIcon::Exclamation},
-        {"other.jpg", "Subdirectory does not exist.", MessageIcon::Exclamation},
+        {"missing/other.jpg", "Subdirectory does not exist.", MessageIcon::Exclamation},
         {folder + ".jpg", "New filename is invalid.", MessageIcon::Exclamation},
     };
     for (const Case& c : cases) {
@@ -105,6 +107,31 @@ TEST_F(TargetFileExistsLogicTest, AcceptedNamesAreTrimmedAndReturned)
         EXPECT_EQ(logic.result().exitFilepath, path);
         EXPECT_FALSE(logic.result().cancelOperationThisFile);
         EXPECT_FALSE(logic.result().cancelOperationAllFiles);
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A name that is not a full path is taken in the existing output's folder (it used to
+// go to the working folder, "/" for the window, or be refused for want of a folder);
+// the box shows the full path.
+TEST_F(TargetFileExistsLogicTest, RelativeNamesAreTakenInTheExistingOutputsFolder)
+{
+    ASSERT_TRUE(QDir(folder).mkpath("sub"));
+    const QString parent = QFileInfo(dir.path()).absolutePath();
+    const struct {
+        QString typed;
+        QString taken;
+    } cases[] = {
+        {"a.jpg", folder + "a.jpg"}, {"  ./b.jpg ", folder + "b.jpg"}, {"sub/c.jpg", folder + "sub/c.jpg"},
+        {"sub/../d.jpg", folder + "d.jpg"}, {"../e.jpg", (parent == "/" ? "" : parent) + "/e.jpg"},
+        {"./photo.jpg", entry}, // the existing output itself: overwritten, no question
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString typed = c.typed;
+        EXPECT_TRUE(logic.accept(TargetChoice::ChooseFilename, typed, prompts));
+        EXPECT_EQ(typed, c.taken);
+        EXPECT_EQ(logic.result().exitFilepath, c.taken);
     }
     EXPECT_TRUE(prompts.messages.empty());
 }

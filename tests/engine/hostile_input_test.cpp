@@ -45,13 +45,42 @@ const std::vector<HostileCase>& hostile_cases()
         {"progressive_cmyk_16384_1000_empty_scans", "Image too large", 1},
         {"progressive_cmyk_16384_5000_empty_scans", "Image too large", 1},
         {"progressive_cmyk_16384_orientation_6", "Image too large", 1},
+        // 268 megapixels from 100 bytes: refused before any decoding.
+        {"sequential_16384_empty_scan", "JPG file asks for more work than its size allows", 1},
+        {"sequential_16384_empty_scan_orientation_6", "JPG file asks for more work than its size allows", 1},
         // The entropy-coded data ends before the last row: refused, not filled with grey.
-        {"sequential_16384_empty_scan", "File is truncated", 1},
-        {"sequential_16384_empty_scan_orientation_6", "File is truncated", 1},
         {"sequential_cut_with_end_marker", "File is truncated", 1},
         {"sequential_complete", "No Error", 0},
         {"progressive_150_scans", "Too many scans in JPG file (more than 100)", 1},
         {"progressive_40_scans", "No Error", 0},
+        // Arithmetic-coded: the decoder goes on over a marker as if zeros followed,
+        // which is how every segment ends; a cut one takes far more zeros.
+        {"arithmetic_sequential_complete", "No Error", 0},
+        {"arithmetic_progressive_complete", "No Error", 0},
+        {"arithmetic_restarts_complete", "No Error", 0},
+        {"arithmetic_flat_lower_half_complete", "No Error", 0},
+        {"arithmetic_flat_lower_half_progressive_complete", "No Error", 0},
+        {"arithmetic_one_flat_grey_complete", "No Error", 0},
+        {"arithmetic_progressive_4096_grey_12_empty_scans", "No Error", 0},
+        {"arithmetic_sequential_cut_with_end_marker", "File is truncated", 1},
+        {"arithmetic_grey_cut_with_end_marker", "File is truncated", 1},
+        {"arithmetic_progressive_cut_with_end_marker", "File is truncated", 1},
+        {"arithmetic_restarts_cut_with_end_marker", "File is truncated", 1},
+        // Zeros where data was, or data out of place, decode to no valid code.
+        {"arithmetic_sequential_zero_tail", "Invalid JPG file: Corrupt JPEG data: bad arithmetic code", 1},
+        {"arithmetic_progressive_zero_tail", "File is truncated", 1},
+        {"arithmetic_sequential_with_hole", "Invalid JPG file: Corrupt JPEG data: bad arithmetic code", 1},
+        {"huffman_sequential_cut_with_end_marker", "File is truncated", 1},
+        // A hundred passes over 268 megapixels, or their coefficients, from 1 KB.
+        {"arithmetic_progressive_16384_grey_100_empty_scans",
+            "JPG file asks for more work than its size allows", 1},
+        {"arithmetic_progressive_16384_grey_1_empty_scan", "JPG file asks for more work than its size allows",
+            1},
+        // A process we do not decode, named as such like 12-bit samples.
+        {"lossless_jpeg", "Unsupported file format option", 1},
+        // Text we never carry is skipped, not inflated into memory no budget sees.
+        {"png_three_ztxt_of_30_mib", "No Error", 0},
+        {"png_three_itxt_of_30_mib_after_the_image", "No Error", 0},
         // Held once it would fill the budget by itself; twice it would need 2 GiB.
         {"interlaced_png_16384_rgba_orientation_6", "Image too large", 1},
         {"interlaced_png_2048_rgba_orientation_6", "No Error", 0},

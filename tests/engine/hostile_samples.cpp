@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -152,6 +155,154 @@ Bytes empty_sequential_huge(int orientation)
     return out;
 }
 
+// A photograph-like picture: smooth shading, edges and a little noise, so that every
+// block has coefficients to code. With `flat_rows`, its lowest rows are one flat grey.
+struct JpegEncoding {
+    bool arithmetic = true;
+    bool progressive = false;
+    bool grey = false;
+    unsigned restart_rows = 0;
+    uint32_t flat_rows = 0;
+};
+
+Bytes encoded_picture(uint32_t width, uint32_t height, const JpegEncoding& e)
+{
+    jpeg_compress_struct c {};
+    jpeg_error_mgr errors {};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = width;
+    c.image_height = height;
+    c.input_components = e.grey ? 1 : 3;
+    c.in_color_space = e.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    c.arith_code = e.arithmetic ? TRUE : FALSE;
+    c.optimize_coding = FALSE;
+    c.restart_in_rows = static_cast<int>(e.restart_rows);
+    if (e.progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    Bytes row(size_t {width} * 3);
+    uint32_t noise = 12345;
+    while (c.next_scanline < height) {
+        const uint32_t y = c.next_scanline;
+        for (uint32_t x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const bool flat = y >= height - e.flat_rows;
+            const int n = int(noise >> 27);
+            const int edge = ((x / 24 + y / 16) % 3) * 40;
+            row[x * 3] = flat ? 128 : uint8_t((x * 255 / width + edge + n) & 0xFF);
+            row[x * 3 + 1] = flat ? 128 : uint8_t((y * 255 / height + n * 2) & 0xFF);
+            row[x * 3 + 2] = flat ? 128 : uint8_t(((x + y) * 2 + edge) & 0xFF);
+            if (e.grey)
+                row[x] = row[x * 3];
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&c);
+    std::free(buffer);
+    return out;
+}
+
+// Where the entropy-coded data of the last scan starts: after its SOS segment.
+size_t last_scan_data(const Bytes& jpeg)
+{
+    size_t at = 2, data = 0;
+    while (at + 4 <= jpeg.size()) {
+        if (jpeg[at] != 0xFF)
+            throw std::runtime_error("not a marker");
+        const uint8_t marker = jpeg[at + 1];
+        const size_t length = size_t {jpeg[at + 2]} << 8 | jpeg[at + 3];
+        at += 2 + length;
+        if (marker == 0xDA) {
+            data = at;
+            // Skip the entropy-coded data up to the next marker that is not a restart.
+            while (at + 1 < jpeg.size()
+                && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
+                ++at;
+            if (jpeg[at + 1] == 0xD9)
+                return data;
+        }
+    }
+    return data;
+}
+
+// The picture's last scan cut where its data is half done, with an end marker.
+Bytes cut_in_half(const Bytes& jpeg)
+{
+    const size_t data = last_scan_data(jpeg);
+    Bytes out(jpeg.begin(), jpeg.begin() + long(data + (jpeg.size() - 2 - data) / 2));
+    if (out.back() == 0xFF)
+        out.pop_back();
+    end_of_image(out);
+    return out;
+}
+
+// The second half of the last scan's data overwritten with zeros, up to the file's end.
+Bytes zero_tail(const Bytes& jpeg)
+{
+    const size_t data = last_scan_data(jpeg);
+    Bytes out = jpeg;
+    std::fill(out.begin() + long(data + (jpeg.size() - data) / 2), out.end(), 0);
+    return out;
+}
+
+// A tenth of the last scan's data taken out of its middle.
+Bytes with_hole(const Bytes& jpeg)
+{
+    const size_t data = last_scan_data(jpeg);
+    const size_t length = jpeg.size() - 2 - data;
+    Bytes out = jpeg;
+    out.erase(out.begin() + long(data + length * 4 / 10), out.begin() + long(data + length / 2));
+    return out;
+}
+
+// An arithmetic-coded grey progressive image whose every scan is a DC scan without
+// data: zeros decode as "no difference", so each is a pass over the whole image. With
+// no scans, a sequential image of one scan without data instead.
+Bytes arithmetic_empty_dc_scans(uint32_t side, int scans)
+{
+    const bool sequential = scans == 0;
+    Bytes out {0xFF, 0xD8};
+    Bytes dqt(65, 1);
+    dqt[0] = 0;
+    segment(out, 0xDB, dqt);
+    Bytes sof {8};
+    put16(sof, side);
+    put16(sof, side);
+    sof.insert(sof.end(), {1, 1, 0x11, 0});
+    segment(out, sequential ? 0xC9 : 0xCA, sof); // arithmetic-coded
+    for (int i = 0; i < std::max(scans, 1); ++i)
+        segment(out, 0xDA, {1, 1, 0x00, 0, uint8_t(sequential ? 63 : 0), 0});
+    end_of_image(out);
+    return out;
+}
+
+// A lossless (SOF3) grey image of 16x16 with its scan: a process libjpeg does not decode.
+Bytes lossless_grey()
+{
+    Bytes out {0xFF, 0xD8};
+    Bytes sof {8};
+    put16(sof, 16);
+    put16(sof, 16);
+    sof.insert(sof.end(), {1, 1, 0x11, 0});
+    segment(out, 0xC3, sof);
+    Bytes dht(18, 0);
+    dht[1] = 1;
+    segment(out, 0xC4, dht);
+    segment(out, 0xDA, {1, 1, 0x00, 1, 0, 0}); // predictor 1
+    out.insert(out.end(), 64, 0x00);
+    end_of_image(out);
+    return out;
+}
+
 void png_chunk(Bytes& file, const char* type, const Bytes& data)
 {
     put32(file, static_cast<uint32_t>(data.size()));
@@ -210,6 +361,44 @@ Bytes interlaced_rgba_turned(uint32_t width, uint32_t height, int orientation)
     return file;
 }
 
+// A 16x16 RGB PNG with text chunks whose text inflates to 30 MiB each: `before`
+// of them ahead of the image data, `after` behind it, of the given type.
+Bytes png_with_text_bombs(const char* type, int before, int after)
+{
+    Bytes file {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    put32(ihdr, 16);
+    put32(ihdr, 16);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    png_chunk(file, "IHDR", ihdr);
+    const Bytes zeros(30u << 20, 0);
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    Bytes text(size);
+    compress2(text.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9);
+    text.resize(size);
+    const std::string head = std::string(type) == "iTXt" ? std::string("XML:com.adobe.xmp\0\1\0\0\0", 22)
+                                                         : std::string("Comment\0\0", 9);
+    Bytes chunk(head.begin(), head.end());
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    for (int i = 0; i < before; ++i)
+        png_chunk(file, type, chunk);
+    Bytes rows;
+    for (int y = 0; y < 16; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < 16; ++x)
+            rows.insert(rows.end(), {uint8_t(x * 16), uint8_t(y * 16), 0});
+    }
+    uLongf rowsSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes idat(rowsSize);
+    compress(idat.data(), &rowsSize, rows.data(), static_cast<uLong>(rows.size()));
+    idat.resize(rowsSize);
+    png_chunk(file, "IDAT", idat);
+    for (int i = 0; i < after; ++i)
+        png_chunk(file, type, chunk);
+    png_chunk(file, "IEND", {});
+    return file;
+}
+
 const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
 {
     static const std::vector<std::pair<std::string, std::function<Sample()>>> list {
@@ -260,6 +449,94 @@ const std::vector<std::pair<std::string, std::function<Sample()>>>& makers()
         {"interlaced_png_8192_rgba_orientation_6",
             [] {
                 return Sample {"", ".png", interlaced_rgba_turned(8192, 8192, 6)};
+            }},
+        {"arithmetic_sequential_complete",
+            [] {
+                return Sample {"", ".jpg", encoded_picture(256, 192, {})};
+            }},
+        {"arithmetic_progressive_complete",
+            [] {
+                return Sample {"", ".jpg", encoded_picture(256, 192, {true, true})};
+            }},
+        {"arithmetic_restarts_complete",
+            [] {
+                return Sample {"", ".jpg", encoded_picture(256, 192, {true, false, false, 2})};
+            }},
+        {"arithmetic_flat_lower_half_complete",
+            [] {
+                return Sample {"", ".jpg", encoded_picture(256, 192, {true, false, false, 0, 96})};
+            }},
+        {"arithmetic_flat_lower_half_progressive_complete",
+            [] {
+                return Sample {"", ".jpg", encoded_picture(256, 192, {true, true, false, 0, 96})};
+            }},
+        {"arithmetic_one_flat_grey_complete",
+            [] {
+                return Sample {"", ".jpg", encoded_picture(1024, 1024, {true, false, true, 0, 1024})};
+            }},
+        {"arithmetic_sequential_cut_with_end_marker",
+            [] {
+                return Sample {"", ".jpg", cut_in_half(encoded_picture(256, 192, {}))};
+            }},
+        {"arithmetic_grey_cut_with_end_marker",
+            [] {
+                return Sample {"", ".jpg", cut_in_half(encoded_picture(256, 192, {true, false, true}))};
+            }},
+        {"arithmetic_progressive_cut_with_end_marker",
+            [] {
+                return Sample {"", ".jpg", cut_in_half(encoded_picture(256, 192, {true, true}))};
+            }},
+        {"arithmetic_restarts_cut_with_end_marker",
+            [] {
+                return Sample {"", ".jpg", cut_in_half(encoded_picture(256, 192, {true, false, false, 2}))};
+            }},
+        {"arithmetic_sequential_zero_tail",
+            [] {
+                return Sample {"", ".jpg", zero_tail(encoded_picture(256, 192, {}))};
+            }},
+        {"arithmetic_progressive_zero_tail",
+            [] {
+                return Sample {"", ".jpg", zero_tail(encoded_picture(256, 192, {true, true}))};
+            }},
+        {"arithmetic_sequential_with_hole",
+            [] {
+                return Sample {"", ".jpg", with_hole(encoded_picture(256, 192, {}))};
+            }},
+        {"huffman_sequential_cut_with_end_marker",
+            [] {
+                return Sample {"", ".jpg", cut_in_half(encoded_picture(256, 192, {false}))};
+            }},
+        {"arithmetic_progressive_16384_grey_100_empty_scans",
+            [] {
+                return Sample {"", ".jpg", arithmetic_empty_dc_scans(16384, 100)};
+            }},
+        {"arithmetic_progressive_16384_grey_1_empty_scan",
+            [] {
+                return Sample {"", ".jpg", arithmetic_empty_dc_scans(16384, 1)};
+            }},
+        {"arithmetic_sequential_16384_grey_empty_scan",
+            [] {
+                return Sample {"", ".jpg", arithmetic_empty_dc_scans(16384, 0)};
+            }},
+        {"arithmetic_progressive_8800_grey_2_empty_scans",
+            [] {
+                return Sample {"", ".jpg", arithmetic_empty_dc_scans(8800, 2)};
+            }},
+        {"arithmetic_progressive_4096_grey_12_empty_scans",
+            [] {
+                return Sample {"", ".jpg", arithmetic_empty_dc_scans(4096, 12)};
+            }},
+        {"png_three_ztxt_of_30_mib",
+            [] {
+                return Sample {"", ".png", png_with_text_bombs("zTXt", 3, 0)};
+            }},
+        {"png_three_itxt_of_30_mib_after_the_image",
+            [] {
+                return Sample {"", ".png", png_with_text_bombs("iTXt", 0, 3)};
+            }},
+        {"lossless_jpeg",
+            [] {
+                return Sample {"", ".jpg", lossless_grey()};
             }},
         {"interlaced_png_2048_rgba_orientation_6",
             [] {

@@ -3,6 +3,7 @@
 // process is killed half-way, and only regular files read as inputs.
 
 #include "engine/pixmorph.h"
+#include "engine/pixmorph_internal.h"
 #include "engine_call.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,6 +288,105 @@ TEST(KilledConversion, LeavesNothingBehindAndTheTargetIntact)
         usleep(500);
     }
     ASSERT_TRUE(caught) << "the conversion ended before part of its output was written";
+    EXPECT_EQ(outputs.entries(), std::vector<std::string> {"large.bmp"});
+    EXPECT_EQ(read_bytes(target), kKeep);
+}
+
+// The output folder held by its descriptor: swapped for a link to another folder after
+// it was opened, it still receives the output (replacing, or not, as asked), and the
+// other folder gets nothing. Through the path, the output used to follow the link.
+struct HeldFolderCase {
+    std::string name;
+    std::string output;
+    int mode;
+    bool existing; // a file stands at the target in the held folder
+    std::string message;
+};
+
+void PrintTo(const HeldFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HeldOutputFolder : public ::testing::TestWithParam<HeldFolderCase> { };
+
+TEST_P(HeldOutputFolder, KeepsTheOutputInItWhenItIsSwappedForALink)
+{
+    const HeldFolderCase& c = GetParam();
+    ScratchFolder root;
+    std::filesystem::create_directories(root / "out");
+    std::filesystem::create_directories(root / "elsewhere");
+    if (c.existing)
+        write_bytes(root / "out" / c.output, kKeep);
+    const int folder = open((root / "out").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::filesystem::rename(root / "out", root / "held");
+    std::filesystem::create_directory_symlink(root / "elsewhere", root / "out");
+
+    char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+    int32_t side = 0;
+    const std::string input = testdata_path("png/pngsuite/basn2c08.png").string();
+    if (c.name.rfind("decoded", 0) == 0) {
+        pixmorph_decoded* decoded = pixmorph_internal_decode(input.c_str(), message, &side);
+        ASSERT_NE(decoded, nullptr);
+        pixmorph_internal_encode_at(decoded, folder, c.output.c_str(), 80, c.mode, message, &side);
+        pixmorph_internal_release(decoded);
+    } else {
+        pixmorph_internal_convert_at(input.c_str(), folder, c.output.c_str(), 80, c.mode, 1, message, &side);
+    }
+    close(folder);
+    EXPECT_EQ(std::string(message), c.message);
+    EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
+    EXPECT_EQ(root.entries(), (std::vector<std::string> {"elsewhere", "held", "out"}));
+    std::vector<std::string> held;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "held"))
+        held.push_back(entry.path().filename().string());
+    EXPECT_EQ(held, std::vector<std::string> {c.output});
+    EXPECT_EQ(read_bytes(root / "held" / c.output) == kKeep, c.existing && c.message != "No Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, HeldOutputFolder,
+    ::testing::Values(HeldFolderCase {"new_output", "a.bmp", 0, false, "No Error"},
+        HeldFolderCase {"replacing", "a.jpg", 0, true, "No Error"},
+        HeldFolderCase {"not_replacing", "a.png", PIXMORPH_MODE_NO_REPLACE, true,
+            "Cannot create output file: File exists"},
+        HeldFolderCase {"decoded_new_output", "a.png", PIXMORPH_MODE_NO_REPLACE, false, "No Error"},
+        HeldFolderCase {"decoded_replacing", "a.bmp", 0, true, "No Error"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// pixmorph-convert with a file-size limit below its output's size: a write error
+// with a message, the target as it was, where the limit's signal used to end it.
+TEST(ConvertTool, ReportsTheFileSizeLimitAsAWriteError)
+{
+    ScratchFolder inputs, outputs;
+    const std::filesystem::path input = inputs / "large.png";
+    write_large_png(input, 600, 400);
+    const std::filesystem::path target = outputs / "large.bmp";
+    write_bytes(target, kKeep);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit {64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        const std::string tool = PTGX_PIXMORPH_CONVERT;
+        execl(tool.c_str(), tool.c_str(), input.c_str(), target.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    std::string printed;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(printed.find("File too large\n-1\n"), std::string::npos) << printed;
     EXPECT_EQ(outputs.entries(), std::vector<std::string> {"large.bmp"});
     EXPECT_EQ(read_bytes(target), kKeep);
 }

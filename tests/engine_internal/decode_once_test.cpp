@@ -288,8 +288,8 @@ long touchedPages()
     return usage.ru_minflt;
 }
 
-// A 140-byte JPEG that declares 16384 x 16384 and ends before its first row: the
-// whole image's buffer is taken, but only what is decoded into may be touched.
+// A 140-byte JPEG that declares 16384 x 16384 and ends before its first row: refused
+// for the work it asks of its size, touching little memory.
 TEST_F(DecodeOnce, AFileEndingBeforeItsFirstRowTouchesLittleMemory)
 {
     constexpr long kFewPages = 16384; // 64 MiB in 4 KiB pages; the image is 256 MiB
@@ -301,11 +301,13 @@ TEST_F(DecodeOnce, AFileEndingBeforeItsFirstRowTouchesLittleMemory)
 
         long before = touchedPages();
         const Decoded decoded(input);
-        EXPECT_EQ(decoded.decoding, (Outcome {"File is truncated", 1})) << name;
+        EXPECT_EQ(decoded.decoding, (Outcome {"JPG file asks for more work than its size allows", 1}))
+            << name;
         EXPECT_LT(touchedPages() - before, kFewPages) << name << ", decoded once";
 
         before = touchedPages();
-        EXPECT_EQ(convertAlone(input, dir / "alone" / "out.bmp", 80), (Outcome {"File is truncated", 1}))
+        EXPECT_EQ(convertAlone(input, dir / "alone" / "out.bmp", 80),
+            (Outcome {"JPG file asks for more work than its size allows", 1}))
             << name;
         EXPECT_LT(touchedPages() - before, kFewPages) << name << ", converted alone";
     }

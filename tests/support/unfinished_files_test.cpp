@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace ptgx {
@@ -120,6 +124,51 @@ TEST(RemoveUnfinishedFiles, FindsTheHiddenNameOfAnUnnamedOutputOnItsWayToReplace
         QStringList({"done.png", "photo.png"}));
     ::close(onItsWay);
     ::close(placed);
+}
+
+// Workers that keep writing outputs through hidden temporary files (a batch on a file
+// system without unnamed files) while the process ends at once: none of their temporary
+// files stays, whether finished outputs do or not. A single pass over the descriptors
+// used to miss those opened behind it.
+TEST(RemoveUnfinishedFilesBeforeExit, LeavesNothingOfWorkersStillCreatingFiles)
+{
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::atomic<int> made {0};
+            for (int w = 0; w < workers; ++w)
+                std::thread([&folder, &made, w] {
+                    for (int i = 0;; ++i) {
+                        const QByteArray name =
+                            "out" + QByteArray::number(w) + "-" + QByteArray::number(i) + ".png";
+                        const QByteArray temporary = folder + '.' + name + ".Ab12Cd.part";
+                        const int fd =
+                            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                        if (fd < 0)
+                            continue;
+                        made.fetch_add(1);
+                        // Writing takes a while, as on a slow file system.
+                        [[maybe_unused]] const ssize_t written = ::write(fd, "image", 5);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        ::rename(temporary.constData(), (folder + name).constData());
+                        ::close(fd);
+                    }
+                }).detach();
+            while (made.load() < 25 * workers)
+                std::this_thread::yield();
+            RemoveUnfinishedFilesBeforeExit();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList {});
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -93,6 +95,17 @@ TEST_F(CallsTest, LoadReportsFileFailures)
     EXPECT_EQ(ptgx_lt("", 0), -1);
     EXPECT_EQ(load(dir.path()), -7) << "a folder opens but cannot be read";
     EXPECT_EQ(load(write("")), -6);
+}
+
+// Only a regular file is read: a FIFO (whose opening would wait for a writer for ever)
+// or a device is an error reading the file, at once.
+TEST_F(CallsTest, AFifoOrDeviceIsAReadErrorWithoutWaiting)
+{
+    const QString fifo = dir.filePath("ptgx_text.dat");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    EXPECT_EQ(load(fifo), -7);
+    EXPECT_EQ(ptgx_lt("/dev/null", 0), -7);
+    EXPECT_EQ(ptgx_lt("/dev/zero", 0), -7);
 }
 
 TEST_F(CallsTest, EnormousFileIsTooMuchWithoutReadingItWhole)
