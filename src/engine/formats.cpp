@@ -1,0 +1,102 @@
+#include "formats.h"
+
+#include <array>
+#include <cstring>
+
+#include "readers.h"
+#include "writers.h"
+
+namespace pixmorph {
+namespace {
+
+bool startsWith(std::span<const uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+}
+
+// BMP
+
+constexpr std::string_view kBmpInputExtensions[] = {"bmp", "dib"};
+constexpr std::string_view kBmpOutputExtensions[] = {"bmp"};
+
+bool sniffBmp(std::span<const uint8_t> head) {
+  return startsWith(head, "BM");
+}
+
+std::unique_ptr<RowSource> openBmpFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openBmp(file, budget);
+}
+
+std::unique_ptr<RowSink> makeBmpFileWriter(int, MemoryBudget&) {
+  return makeBmpWriter();
+}
+
+// PNG
+
+constexpr std::string_view kPngExtensions[] = {"png"};
+
+bool sniffPng(std::span<const uint8_t> head) {
+  return startsWith(head, "\x89PNG\r\n\x1A\n");
+}
+
+std::unique_ptr<RowSource> openPngFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openPng(file, budget);
+}
+
+std::unique_ptr<RowSink> makePngFileWriter(int, MemoryBudget& budget) {
+  return makePngWriter(budget);
+}
+
+// JPEG
+
+constexpr std::string_view kJpegInputExtensions[] = {"jpg", "jpeg", "jpe", "jfif"};
+constexpr std::string_view kJpegOutputExtensions[] = {"jpg", "jpeg"};
+
+bool sniffJpeg(std::span<const uint8_t> head) {
+  return startsWith(head, "\xFF\xD8\xFF");
+}
+
+// BMP stores blue-green-red: libjpeg hands rows over in that order at no cost.
+std::unique_ptr<RowSource> openJpegFile(InputFile& file, MemoryBudget& budget, Format output) {
+  return openJpeg(file, budget, output == Format::Bmp);
+}
+
+std::unique_ptr<RowSink> makeJpegFileWriter(int quality, MemoryBudget& budget) {
+  return makeJpegWriter(quality, budget);
+}
+
+// GIF (read only)
+
+constexpr std::string_view kGifExtensions[] = {"gif"};
+
+bool sniffGif(std::span<const uint8_t> head) {
+  return startsWith(head, "GIF87a") || startsWith(head, "GIF89a");
+}
+
+std::unique_ptr<RowSource> openGifFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openGif(file, budget);
+}
+
+// BMP's two-byte signature is the weakest, so it is tried last.
+constexpr FormatDescriptor kFormats[] = {
+    {Format::Png, "PNG", kPngExtensions, kPngExtensions, 8, sniffPng, openPngFile,
+     makePngFileWriter},
+    {Format::Jpeg, "JPG", kJpegInputExtensions, kJpegOutputExtensions, 3, sniffJpeg, openJpegFile,
+     makeJpegFileWriter},
+    {Format::Gif, "GIF", kGifExtensions, {}, 6, sniffGif, openGifFile, nullptr},
+    {Format::Bmp, "BMP", kBmpInputExtensions, kBmpOutputExtensions, 2, sniffBmp, openBmpFile,
+     makeBmpFileWriter, /*storesGrayAsColour=*/true},
+};
+
+}  // namespace
+
+std::span<const FormatDescriptor> formatDescriptors() {
+  return kFormats;
+}
+
+const FormatDescriptor& descriptorOf(Format format) {
+  for (const FormatDescriptor& descriptor : kFormats)
+    if (descriptor.format == format) return descriptor;
+  return kFormats[0];  // never reached: every format but None has a descriptor
+}
+
+}  // namespace pixmorph
