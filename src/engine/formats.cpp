@@ -9,8 +9,10 @@
 namespace pixmorph {
 namespace {
 
-bool startsWith(std::span<const uint8_t> head, std::string_view magic) {
-  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+// Whether `head` starts with the bytes of `magic` (zero bytes included, its end excluded).
+template <size_t N>
+bool startsWith(std::span<const uint8_t> head, const char (&magic)[N]) {
+  return head.size() >= N - 1 && std::memcmp(head.data(), magic, N - 1) == 0;
 }
 
 // BMP
@@ -76,6 +78,19 @@ std::unique_ptr<RowSource> openGifFile(InputFile& file, MemoryBudget& budget, Fo
   return openGif(file, budget);
 }
 
+// WebP
+
+constexpr std::string_view kWebpExtensions[] = {"webp"};
+
+bool sniffWebp(std::span<const uint8_t> head) {
+  return head.size() >= 12 && startsWith(head, "RIFF") &&
+         std::memcmp(head.data() + 8, "WEBP", 4) == 0;
+}
+
+std::unique_ptr<RowSource> openWebpFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openWebp(file, budget);
+}
+
 // BMP's two-byte signature is the weakest, so it is tried last.
 constexpr FormatDescriptor kFormats[] = {
     {Format::Png, "PNG", kPngExtensions, kPngExtensions, 8, sniffPng, openPngFile,
@@ -83,6 +98,8 @@ constexpr FormatDescriptor kFormats[] = {
     {Format::Jpeg, "JPG", kJpegInputExtensions, kJpegOutputExtensions, 3, sniffJpeg, openJpegFile,
      makeJpegFileWriter},
     {Format::Gif, "GIF", kGifExtensions, {}, 6, sniffGif, openGifFile, nullptr},
+    {Format::Webp, "WEBP", kWebpExtensions, kWebpExtensions, 12, sniffWebp, openWebpFile,
+     makeWebpWriter},
     {Format::Bmp, "BMP", kBmpInputExtensions, kBmpOutputExtensions, 2, sniffBmp, openBmpFile,
      makeBmpFileWriter, /*storesGrayAsColour=*/true},
 };

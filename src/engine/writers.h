@@ -12,5 +12,8 @@ std::unique_ptr<RowSink> makeBmpWriter();
 // The PNG and JPEG writers hold more than a few rows only where `budget` has room.
 std::unique_ptr<RowSink> makePngWriter(MemoryBudget& budget);
 std::unique_ptr<RowSink> makeJpegWriter(int quality, MemoryBudget& budget);
+// Encoders of whole pictures: they gather the rows, counted in `budget`, and code them
+// at finish().
+std::unique_ptr<RowSink> makeWebpWriter(int quality, MemoryBudget& budget);
 
 }  // namespace pixmorph

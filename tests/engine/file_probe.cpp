@@ -1,7 +1,9 @@
 #include "file_probe.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include <zlib.h>
@@ -134,6 +136,32 @@ std::optional<JpegFacts> probe_jpeg(const Bytes& file)
     }
     for (const auto& part : icc_parts)
         facts.icc.insert(facts.icc.end(), part.second.begin(), part.second.end());
+    return facts;
+}
+
+std::optional<WebpFacts> probe_webp(const Bytes& file)
+{
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WEBP", 4) != 0)
+        return std::nullopt;
+    WebpFacts facts;
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const std::string type(reinterpret_cast<const char*>(&file[at]), 4);
+        const uint32_t size = le32(&file[at + 4]);
+        if (size > file.size() - at - 8)
+            return std::nullopt;
+        const Bytes payload(file.begin() + at + 8, file.begin() + at + 8 + size);
+        if (type == "VP8X")
+            facts.extended = true;
+        else if (type == "VP8L")
+            facts.lossless = true;
+        else if (type == "ALPH")
+            facts.has_alpha_chunk = true;
+        else if (type == "ICCP")
+            facts.icc = payload;
+        else if (type == "EXIF")
+            facts.exif = payload;
+        at += 8 + size + (size & 1);
+    }
     return facts;
 }
 

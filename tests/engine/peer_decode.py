@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Decodes an image with a decoder that shares no code with the engine and writes its
+pixels as a PNG, turned upright as a viewer shows them: dwebp (Pillow for animations),
+avifdec and heif-convert. Usage: peer_decode.py INPUT OUTPUT.png
+
+With --code webp QUALITY METHOD, INPUT (a PNG) is instead coded by cwebp with libwebp's own
+quality and method and decoded again: what a sound coding of the same pixels looks like."""
+import os
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image, ImageOps
+
+
+def kind(path):
+    with open(path, "rb") as f:
+        head = f.read(64)
+    if head[:4] == b"RIFF" and head[8:12] == b"WEBP":
+        return "webp"
+    if head[:4] in (b"II*\0", b"MM\0*", b"II+\0", b"MM\0+"):
+        return "tiff"
+    if head[4:8] == b"ftyp":
+        size = int.from_bytes(head[:4], "big")
+        brands = [head[i:i + 4] for i in range(8, min(size, len(head)), 4) if i != 12]
+        if b"avif" in brands or b"avis" in brands:
+            return "avif"
+        return "heif"
+    return None
+
+
+# EXIF orientation to the turn that makes the pixels upright (as ImageOps.exif_transpose).
+TRANSPOSE = {
+    2: Image.Transpose.FLIP_LEFT_RIGHT,
+    3: Image.Transpose.ROTATE_180,
+    4: Image.Transpose.FLIP_TOP_BOTTOM,
+    5: Image.Transpose.TRANSPOSE,
+    6: Image.Transpose.ROTATE_270,
+    7: Image.Transpose.TRANSVERSE,
+    8: Image.Transpose.ROTATE_90,
+}
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main(source, target):
+    k = kind(source)
+    if k == "webp":
+        image = Image.open(source)
+        orientation = image.getexif().get(0x0112, 1)
+        if getattr(image, "is_animated", False):
+            image.seek(0)
+            image.convert("RGBA").save(target)
+        else:
+            run("dwebp", "-quiet", source, "-o", target)
+        if orientation in TRANSPOSE:
+            Image.open(target).transpose(TRANSPOSE[orientation]).save(target)
+    elif k == "avif":
+        run("avifdec", "--jobs", "1", source, target)
+    elif k == "heif":
+        run("heif-convert", "--quiet", source, target)
+    else:
+        sys.exit("not a format this script reads: " + source)
+
+
+def code_webp(quality, method, source, target):
+    with tempfile.TemporaryDirectory() as folder:
+        coded = os.path.join(folder, "coded.webp")
+        run("cwebp", "-quiet", "-q", quality, "-m", method, source, "-o", coded)
+        run("dwebp", "-quiet", coded, "-o", target)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--code":
+        code_webp(*sys.argv[3:7])
+    else:
+        main(sys.argv[1], sys.argv[2])
