@@ -91,6 +91,24 @@ std::unique_ptr<RowSource> openWebpFile(InputFile& file, MemoryBudget& budget, F
   return openWebp(file, budget);
 }
 
+// TIFF
+
+constexpr std::string_view kTiffExtensions[] = {"tif", "tiff"};
+
+// Classic and BigTIFF, in either byte order.
+bool sniffTiff(std::span<const uint8_t> head) {
+  return startsWith(head, "II*\0") || startsWith(head, "MM\0*") || startsWith(head, "II+\0") ||
+         startsWith(head, "MM\0+");
+}
+
+std::unique_ptr<RowSource> openTiffFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openTiff(file, budget);
+}
+
+std::unique_ptr<RowSink> makeTiffFileWriter(int, MemoryBudget& budget) {
+  return makeTiffWriter(budget);
+}
+
 // BMP's two-byte signature is the weakest, so it is tried last.
 constexpr FormatDescriptor kFormats[] = {
     {Format::Png, "PNG", kPngExtensions, kPngExtensions, 8, sniffPng, openPngFile,
@@ -100,6 +118,8 @@ constexpr FormatDescriptor kFormats[] = {
     {Format::Gif, "GIF", kGifExtensions, {}, 6, sniffGif, openGifFile, nullptr},
     {Format::Webp, "WEBP", kWebpExtensions, kWebpExtensions, 12, sniffWebp, openWebpFile,
      makeWebpWriter},
+    {Format::Tiff, "TIFF", kTiffExtensions, kTiffExtensions, 4, sniffTiff, openTiffFile,
+     makeTiffFileWriter},
     {Format::Bmp, "BMP", kBmpInputExtensions, kBmpOutputExtensions, 2, sniffBmp, openBmpFile,
      makeBmpFileWriter, /*storesGrayAsColour=*/true},
 };

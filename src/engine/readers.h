@@ -18,5 +18,7 @@ std::unique_ptr<RowSource> openJpeg(InputFile& file, MemoryBudget& budget, bool 
 std::unique_ptr<RowSource> openGif(InputFile& file, MemoryBudget& budget);
 // The first frame of an animation.
 std::unique_ptr<RowSource> openWebp(InputFile& file, MemoryBudget& budget);
+// The first page.
+std::unique_ptr<RowSource> openTiff(InputFile& file, MemoryBudget& budget);
 
 }  // namespace pixmorph

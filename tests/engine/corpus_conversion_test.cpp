@@ -19,7 +19,7 @@
 namespace {
 
 const std::string kNeverMessage = "Invalid bits per pixel for this file format";
-const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg", ".webp"};
+const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg", ".webp", ".tif"};
 constexpr int kQuality = 85;
 // Mean difference per sample (0 to 255) allowed between a JPG output and libjpeg's own
 // coding of the same pixels at the same quality: encoders round differently here and
@@ -66,12 +66,13 @@ std::vector<CorpusEntry> read_expectations()
 }
 
 // Differences from Qt's reading that the comparison accepts, each with its reason.
-PixelRules rules_for(const std::string&)
+PixelRules rules_for(const std::string& path)
 {
     PixelRules rules;
-    // Colour under full transparency is invisible, and Qt's readers replace it (its GIF
-    // reader for the transparent index, its PNG reader for grey with a tRNS value).
-    rules.ignore_colour_under_full_transparency = true;
+    // Grey stored with premultiplied alpha: taking the alpha out again rounds, as the
+    // reference decoder (libtiff's RGBA reader) does, but not always to the same side.
+    if (path == "tiff/libtiff/minisblack-2c-8b-alpha.tiff")
+        rules.tolerance = 1;
     return rules;
 }
 

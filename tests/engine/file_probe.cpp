@@ -234,6 +234,17 @@ std::vector<uint16_t> exif_tags(const Bytes& tiff)
     return tags;
 }
 
+Bytes tiff_icc(const Bytes& tiff)
+{
+    Bytes icc;
+    walk_ifd0(tiff, [&](uint16_t tag, size_t entry, const TiffReader& reader) {
+        const uint32_t count = reader.u32(entry + 4), offset = reader.u32(entry + 8);
+        if (tag == 34675 && count > 4 && offset + uint64_t {count} <= tiff.size())
+            icc.assign(tiff.begin() + offset, tiff.begin() + offset + count);
+    });
+    return icc;
+}
+
 std::optional<int> exif_orientation(const Bytes& tiff)
 {
     std::optional<int> orientation;

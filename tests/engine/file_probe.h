@@ -53,6 +53,8 @@ std::optional<WebpFacts> probe_webp(const Bytes& file);
 // Tag numbers in the first IFD of a TIFF/EXIF block, and the orientation tag's value.
 std::vector<uint16_t> exif_tags(const Bytes& tiff);
 std::optional<int> exif_orientation(const Bytes& tiff);
+// The ICC profile tag (34675) of a TIFF file's first page, empty when none.
+Bytes tiff_icc(const Bytes& tiff);
 
 // Test inputs with metadata added: an APP1 Exif / APP2 ICC segment after a JPEG's SOI,
 // an iCCP chunk after a PNG's IHDR.

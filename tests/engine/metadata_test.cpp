@@ -59,6 +59,8 @@ Bytes icc_of(const std::filesystem::path& path)
         return probe_jpeg(file).value_or(JpegFacts {}).icc;
     if (extension == ".webp")
         return probe_webp(file).value_or(WebpFacts {}).icc;
+    if (extension == ".tif")
+        return tiff_icc(file);
     return probe_bmp(file).value_or(BmpFacts {}).icc;
 }
 
@@ -104,7 +106,7 @@ TEST_P(IccProfile, ArrivesInEveryOutputFormat)
     const Bytes profile = icc_of(input);
     ASSERT_FALSE(profile.empty()) << "the input carries no profile";
 
-    for (const std::string extension : {".png", ".jpg", ".bmp", ".webp"}) {
+    for (const std::string extension : {".png", ".jpg", ".bmp", ".webp", ".tif"}) {
         SCOPED_TRACE(std::string("output ") + extension);
         const std::filesystem::path output = folder / ("out" + extension);
         ASSERT_EQ(convert_file(input, output).message, "No Error");
@@ -118,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, IccProfile,
         MetadataCase {"jpg_app2_with_adobe_marker", from_testdata("jpg/pillow/rgb.jpg")},
         MetadataCase {"bmp_v5_embedded", generated_bmp("v5_24bit_embedded_icc")},
         MetadataCase {"webp_iccp", from_testdata("webp/pillow/flower2.webp")},
+        MetadataCase {"tiff_icc_tag", from_testdata("tiff/pillow/hopper.iccprofile.tif")},
         MetadataCase {"jpg_with_test_profile_added",
             edited("jpg/libjpeg-turbo/testorig.jpg", "with_profile.jpg",
                 [](const Bytes& jpeg) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Decodes an image with a decoder that shares no code with the engine and writes its
 pixels as a PNG, turned upright as a viewer shows them: dwebp (Pillow for animations),
-avifdec and heif-convert. Usage: peer_decode.py INPUT OUTPUT.png
+Pillow for TIFF (tiff2rgba or ImageMagick where Pillow cannot). Usage: peer_decode.py INPUT OUTPUT.png
 
 With --code webp QUALITY METHOD, INPUT (a PNG) is instead coded by cwebp with libwebp's own
 quality and method and decoded again: what a sound coding of the same pixels looks like."""
@@ -45,6 +45,39 @@ def run(*command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def tiff(source, target):
+    try:
+        orientation = Image.open(source).tag_v2.get(0x0112, 1)
+    except Exception:
+        orientation = 1
+    if orientation != 1:
+        # Pillow turns some pages itself and leaves others: ImageMagick turns them all.
+        run("convert", source + "[0]", "-auto-orient", target)
+        return
+    try:
+        image = Image.open(source)
+        image.seek(0)
+        image.load()
+    except Exception:
+        # Pillow reads neither grey with alpha (in 16 bits, or in separate planes) nor 12-bit
+        # planes. ImageMagick does, but for separate grey and alpha planes, which libtiff's
+        # own RGBA reader does.
+        info = subprocess.run(["tiffinfo", source], capture_output=True, text=True).stdout
+        if "separate image planes" in info and "Samples/Pixel: 2" in info:
+            with tempfile.TemporaryDirectory() as folder:
+                rgba = os.path.join(folder, "rgba.tif")
+                run("tiff2rgba", "-c", "none", source, rgba)
+                Image.open(rgba).convert("RGBA").save(target)
+        else:
+            run("convert", source + "[0]", target)
+        return
+    if image.mode == "F":  # samples 0 to 1, as 16-bit grey
+        image = image.point(lambda v: v * 65535 + 0.5).convert("I")
+    elif image.mode not in ("1", "L", "LA", "P", "RGB", "RGBA", "I;16", "I;16B"):
+        image = image.convert("RGBA" if "A" in image.mode else "RGB")
+    image.save(target)
+
+
 def main(source, target):
     k = kind(source)
     if k == "webp":
@@ -57,10 +90,8 @@ def main(source, target):
             run("dwebp", "-quiet", source, "-o", target)
         if orientation in TRANSPOSE:
             Image.open(target).transpose(TRANSPOSE[orientation]).save(target)
-    elif k == "avif":
-        run("avifdec", "--jobs", "1", source, target)
-    elif k == "heif":
-        run("heif-convert", "--quiet", source, target)
+    elif k == "tiff":
+        tiff(source, target)
     else:
         sys.exit("not a format this script reads: " + source)
 

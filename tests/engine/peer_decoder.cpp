@@ -49,16 +49,24 @@ QImage read_with_peer(const std::filesystem::path& file)
     return QImage(text(decoded));
 }
 
-QImage webp_round_trip(const QImage& reference, float quality, int method)
+namespace {
+
+QImage round_trip(const QImage& reference, const QString& format, const QString& first, const QString& second)
 {
     ScratchFolder folder;
     const std::filesystem::path source = folder / "source.png", decoded = folder / "decoded.png";
     if (!reference.save(text(source), "png"))
         return {};
-    if (!run_peer({QStringLiteral("--code"), QStringLiteral("webp"), QString::number(quality),
-            QString::number(method), text(source), text(decoded)}))
+    if (!run_peer({QStringLiteral("--code"), format, first, second, text(source), text(decoded)}))
         return {};
     return QImage(text(decoded));
+}
+
+} // namespace
+
+QImage webp_round_trip(const QImage& reference, float quality, int method)
+{
+    return round_trip(reference, QStringLiteral("webp"), QString::number(quality), QString::number(method));
 }
 
 QImage read_image_upright(const std::filesystem::path& file)
