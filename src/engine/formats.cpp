@@ -1,5 +1,6 @@
 #include "formats.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -109,6 +110,35 @@ std::unique_ptr<RowSink> makeTiffFileWriter(int, MemoryBudget& budget) {
   return makeTiffWriter(budget);
 }
 
+// AVIF
+
+constexpr std::string_view kAvifExtensions[] = {"avif"};
+
+// Whether the file starts with an ISO base media 'ftyp' box naming one of `brands` as its
+// major or a compatible brand.
+bool hasBrand(std::span<const uint8_t> head, std::span<const std::string_view> brands) {
+  if (head.size() < 16 || std::memcmp(head.data() + 4, "ftyp", 4) != 0) return false;
+  const size_t boxSize =
+      size_t{head[0]} << 24 | size_t{head[1]} << 16 | size_t{head[2]} << 8 | head[3];
+  const size_t end = std::min(boxSize, head.size());
+  for (size_t at = 8; at + 4 <= end; at += 4) {
+    if (at == 12) continue;  // the minor version
+    const std::string_view brand(reinterpret_cast<const char*>(head.data() + at), 4);
+    if (std::find(brands.begin(), brands.end(), brand) != brands.end()) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kAvifBrands[] = {"avif", "avis"};
+
+bool sniffAvif(std::span<const uint8_t> head) {
+  return hasBrand(head, kAvifBrands);
+}
+
+std::unique_ptr<RowSource> openAvifFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openAvif(file, budget);
+}
+
 // BMP's two-byte signature is the weakest, so it is tried last.
 constexpr FormatDescriptor kFormats[] = {
     {Format::Png, "PNG", kPngExtensions, kPngExtensions, 8, sniffPng, openPngFile,
@@ -120,6 +150,8 @@ constexpr FormatDescriptor kFormats[] = {
      makeWebpWriter},
     {Format::Tiff, "TIFF", kTiffExtensions, kTiffExtensions, 4, sniffTiff, openTiffFile,
      makeTiffFileWriter},
+    {Format::Avif, "AVIF", kAvifExtensions, kAvifExtensions, 64, sniffAvif, openAvifFile,
+     makeAvifWriter},
     {Format::Bmp, "BMP", kBmpInputExtensions, kBmpOutputExtensions, 2, sniffBmp, openBmpFile,
      makeBmpFileWriter, /*storesGrayAsColour=*/true},
 };

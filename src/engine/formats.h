@@ -16,7 +16,7 @@
 namespace pixmorph {
 
 // New formats go after the existing ones.
-enum class Format { None, Bmp, Png, Jpeg, Gif, Webp, Tiff };
+enum class Format { None, Bmp, Png, Jpeg, Gif, Webp, Tiff, Avif };
 
 struct FormatDescriptor {
   Format format;

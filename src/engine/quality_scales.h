@@ -16,4 +16,16 @@ inline WebpSettings webpSettings(int quality) {
   return {static_cast<float>(std::clamp(quality, 0, 100)), 4};
 }
 
+struct AvifSettings {
+  int quantizer;  // AV1's 0 (lossless) to 63
+  int speed;      // libavif's 0 (slowest) to 10
+};
+
+// Not yet measured: libavif's own mapping of its quality onto the quantizer (as avifenc
+// uses from libavif 1.0 on) and avifenc's default speed.
+inline AvifSettings avifSettings(int quality) {
+  const int q = std::clamp(quality, 0, 100);
+  return {((100 - q) * 63 + 50) / 100, 6};
+}
+
 }  // namespace pixmorph

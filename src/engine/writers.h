@@ -15,6 +15,7 @@ std::unique_ptr<RowSink> makeJpegWriter(int quality, MemoryBudget& budget);
 // Encoders of whole pictures: they gather the rows, counted in `budget`, and code them
 // at finish().
 std::unique_ptr<RowSink> makeWebpWriter(int quality, MemoryBudget& budget);
+std::unique_ptr<RowSink> makeAvifWriter(int quality, MemoryBudget& budget);
 // Lossless, strips written as they arrive.
 std::unique_ptr<RowSink> makeTiffWriter(MemoryBudget& budget);
 

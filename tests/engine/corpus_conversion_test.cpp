@@ -19,7 +19,7 @@
 namespace {
 
 const std::string kNeverMessage = "Invalid bits per pixel for this file format";
-const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg", ".webp", ".tif"};
+const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg", ".webp", ".tif", ".avif"};
 constexpr int kQuality = 85;
 // Mean difference per sample (0 to 255) allowed between a JPG output and libjpeg's own
 // coding of the same pixels at the same quality: encoders round differently here and
@@ -32,6 +32,8 @@ constexpr double kJpegFromJpegMeanDifferenceLimit = 6.0;
 // for kQuality (4:2:0 colour moves single pixels of tiny saturated patterns by up to 60,
 // so nothing but a sound coding of the same pixels is a fair reference).
 constexpr double kWebpMeanDifferenceLimit = 2.0;
+// And for AVIF, against avifenc's coding with the engine's settings.
+constexpr double kAvifMeanDifferenceLimit = 2.0;
 
 struct CorpusEntry {
     std::string path; // relative to the test data folder, or to the regressions folder
@@ -159,6 +161,14 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
                 ASSERT_FALSE(sound.isNull());
                 EXPECT_EQ(written.size(), reference.size());
                 EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kWebpMeanDifferenceLimit);
+                EXPECT_EQ(first_alpha_difference(reference, written), "");
+            } else if (extension == ".avif") {
+                // Lossy colour; alpha is coded losslessly.
+                const pixmorph::AvifSettings settings = pixmorph::avifSettings(kQuality);
+                const QImage sound = avif_round_trip(reference, settings.quantizer, settings.speed);
+                ASSERT_FALSE(sound.isNull());
+                EXPECT_EQ(written.size(), reference.size());
+                EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kAvifMeanDifferenceLimit);
                 EXPECT_EQ(first_alpha_difference(reference, written), "");
             } else {
                 EXPECT_EQ(first_pixel_difference(reference, written, rules_for(entry.path)), "");

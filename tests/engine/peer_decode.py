@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Decodes an image with a decoder that shares no code with the engine and writes its
 pixels as a PNG, turned upright as a viewer shows them: dwebp (Pillow for animations),
-Pillow for TIFF (tiff2rgba or ImageMagick where Pillow cannot). Usage: peer_decode.py INPUT OUTPUT.png
+avifdec, Pillow for TIFF (tiff2rgba or ImageMagick where Pillow cannot). Usage: peer_decode.py INPUT OUTPUT.png
 
 With --code webp QUALITY METHOD, INPUT (a PNG) is instead coded by cwebp with libwebp's own
-quality and method and decoded again: what a sound coding of the same pixels looks like."""
+quality and method and decoded again: what a sound coding of the same pixels looks like;
+--code avif QUANTIZER SPEED does the same with avifenc (8-bit 4:2:0, alpha lossless)."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -78,6 +80,26 @@ def tiff(source, target):
     image.save(target)
 
 
+def avif(source, target):
+    # avifdec leaves the rotation and mirroring boxes to its caller: turn by what it reports,
+    # the rotation (anticlockwise quarter turns) first.
+    run("avifdec", "--jobs", "1", source, target)
+    info = subprocess.run(["avifdec", "--info", source], capture_output=True, text=True).stdout
+    turns = re.search(r"irot \(Rotation\)\s*:\s*(\d)", info)
+    mirror = re.search(r"imir \(Mirror\)\s*:\s*Mode (\d)", info)
+    if not turns and not mirror:
+        return
+    image = Image.open(target)
+    image.load()
+    if turns:
+        for _ in range(int(turns.group(1)) % 4):
+            image = image.transpose(Image.Transpose.ROTATE_90)
+    if mirror:
+        image = image.transpose(
+            Image.Transpose.FLIP_LEFT_RIGHT if mirror.group(1) == "1" else Image.Transpose.FLIP_TOP_BOTTOM)
+    image.save(target)
+
+
 def main(source, target):
     k = kind(source)
     if k == "webp":
@@ -92,8 +114,18 @@ def main(source, target):
             Image.open(target).transpose(TRANSPOSE[orientation]).save(target)
     elif k == "tiff":
         tiff(source, target)
+    elif k == "avif":
+        avif(source, target)
     else:
         sys.exit("not a format this script reads: " + source)
+
+
+def code_avif(quantizer, speed, source, target):
+    with tempfile.TemporaryDirectory() as folder:
+        coded = os.path.join(folder, "coded.avif")
+        run("avifenc", "--jobs", "1", "-d", "8", "-y", "420", "-s", speed, "--min", quantizer, "--max",
+            quantizer, "--minalpha", "0", "--maxalpha", "0", source, coded)
+        run("avifdec", "--jobs", "1", coded, target)
 
 
 def code_webp(quality, method, source, target):
@@ -105,6 +137,6 @@ def code_webp(quality, method, source, target):
 
 if __name__ == "__main__":
     if sys.argv[1] == "--code":
-        code_webp(*sys.argv[3:7])
+        (code_webp if sys.argv[2] == "webp" else code_avif)(*sys.argv[3:7])
     else:
         main(sys.argv[1], sys.argv[2])

@@ -64,6 +64,11 @@ QImage round_trip(const QImage& reference, const QString& format, const QString&
 
 } // namespace
 
+QImage avif_round_trip(const QImage& reference, int quantizer, int speed)
+{
+    return round_trip(reference, QStringLiteral("avif"), QString::number(quantizer), QString::number(speed));
+}
+
 QImage webp_round_trip(const QImage& reference, float quality, int method)
 {
     return round_trip(reference, QStringLiteral("webp"), QString::number(quality), QString::number(method));

@@ -26,3 +26,5 @@ std::string first_alpha_difference(const QImage& reference, const QImage& actual
 // `reference` coded by cwebp with libwebp's own quality and method, and decoded again:
 // what a sound WebP of the same pixels looks like. Null when cwebp fails.
 QImage webp_round_trip(const QImage& reference, float quality, int method);
+// The same with avifenc: 8-bit 4:2:0 at the AV1 quantizer and libavif speed given, alpha lossless.
+QImage avif_round_trip(const QImage& reference, int quantizer, int speed);
