@@ -139,6 +139,20 @@ std::unique_ptr<RowSource> openAvifFile(InputFile& file, MemoryBudget& budget, F
   return openAvif(file, budget);
 }
 
+// HEIF (read only); after AVIF, which uses the same container and may name these brands too
+
+constexpr std::string_view kHeifExtensions[] = {"heic", "heif"};
+constexpr std::string_view kHeifBrands[] = {"heic", "heix", "heim", "heis",
+                                            "hevc", "hevx", "mif1", "msf1"};
+
+bool sniffHeif(std::span<const uint8_t> head) {
+  return hasBrand(head, kHeifBrands);
+}
+
+std::unique_ptr<RowSource> openHeifFile(InputFile& file, MemoryBudget& budget, Format) {
+  return openHeif(file, budget);
+}
+
 // BMP's two-byte signature is the weakest, so it is tried last.
 constexpr FormatDescriptor kFormats[] = {
     {Format::Png, "PNG", kPngExtensions, kPngExtensions, 8, sniffPng, openPngFile,
@@ -152,6 +166,7 @@ constexpr FormatDescriptor kFormats[] = {
      makeTiffFileWriter},
     {Format::Avif, "AVIF", kAvifExtensions, kAvifExtensions, 64, sniffAvif, openAvifFile,
      makeAvifWriter},
+    {Format::Heif, "HEIC", kHeifExtensions, {}, 64, sniffHeif, openHeifFile, nullptr},
     {Format::Bmp, "BMP", kBmpInputExtensions, kBmpOutputExtensions, 2, sniffBmp, openBmpFile,
      makeBmpFileWriter, /*storesGrayAsColour=*/true},
 };

@@ -16,7 +16,7 @@
 namespace pixmorph {
 
 // New formats go after the existing ones.
-enum class Format { None, Bmp, Png, Jpeg, Gif, Webp, Tiff, Avif };
+enum class Format { None, Bmp, Png, Jpeg, Gif, Webp, Tiff, Avif, Heif };
 
 struct FormatDescriptor {
   Format format;

@@ -22,5 +22,7 @@ std::unique_ptr<RowSource> openWebp(InputFile& file, MemoryBudget& budget);
 std::unique_ptr<RowSource> openTiff(InputFile& file, MemoryBudget& budget);
 // The first frame.
 std::unique_ptr<RowSource> openAvif(InputFile& file, MemoryBudget& budget);
+// The primary image.
+std::unique_ptr<RowSource> openHeif(InputFile& file, MemoryBudget& budget);
 
 }  // namespace pixmorph

@@ -75,6 +75,13 @@ PixelRules rules_for(const std::string& path)
     // reference decoder (libtiff's RGBA reader) does, but not always to the same side.
     if (path == "tiff/libtiff/minisblack-2c-8b-alpha.tiff")
         rules.tolerance = 1;
+    // heif-convert shifts 10 and 12-bit samples into 16 bits (1023 becomes 65472) where the
+    // engine scales them (1023 becomes 65535): up to 63 apart in 16 bits.
+    if (path.rfind("heic/", 0) == 0)
+        rules.tolerance = 1;
+    // Colour under full transparency is invisible, and Qt's readers replace it (its GIF
+    // reader for the transparent index, its PNG reader for grey with a tRNS value).
+    rules.ignore_colour_under_full_transparency = true;
     return rules;
 }
 
@@ -161,7 +168,7 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
                 ASSERT_FALSE(sound.isNull());
                 EXPECT_EQ(written.size(), reference.size());
                 EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kWebpMeanDifferenceLimit);
-                EXPECT_EQ(first_alpha_difference(reference, written), "");
+                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
             } else if (extension == ".avif") {
                 // Lossy colour; alpha is coded losslessly.
                 const pixmorph::AvifSettings settings = pixmorph::avifSettings(kQuality);
@@ -169,7 +176,7 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
                 ASSERT_FALSE(sound.isNull());
                 EXPECT_EQ(written.size(), reference.size());
                 EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kAvifMeanDifferenceLimit);
-                EXPECT_EQ(first_alpha_difference(reference, written), "");
+                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
             } else {
                 EXPECT_EQ(first_pixel_difference(reference, written, rules_for(entry.path)), "");
             }

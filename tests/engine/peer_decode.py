@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Decodes an image with a decoder that shares no code with the engine and writes its
 pixels as a PNG, turned upright as a viewer shows them: dwebp (Pillow for animations),
-avifdec, Pillow for TIFF (tiff2rgba or ImageMagick where Pillow cannot). Usage: peer_decode.py INPUT OUTPUT.png
+avifdec, heif-convert, Pillow for TIFF (tiff2rgba or ImageMagick where Pillow cannot). Usage: peer_decode.py INPUT OUTPUT.png
 
 With --code webp QUALITY METHOD, INPUT (a PNG) is instead coded by cwebp with libwebp's own
 quality and method and decoded again: what a sound coding of the same pixels looks like;
@@ -80,6 +80,21 @@ def tiff(source, target):
     image.save(target)
 
 
+def heif(source, target):
+    # heif-convert writes every top-level image, numbered, when there are several: the
+    # primary one is the one heif-info marks.
+    info = subprocess.run(["heif-info", source], capture_output=True, text=True).stdout
+    images = [line for line in info.splitlines() if line.startswith("image:")]
+    with tempfile.TemporaryDirectory() as folder:
+        run("heif-convert", "--quiet", source, os.path.join(folder, "out.png"))
+        if len(images) <= 1:
+            written = os.path.join(folder, "out.png")
+        else:
+            primary = next((i for i, line in enumerate(images) if "primary" in line), 0)
+            written = os.path.join(folder, "out-%d.png" % (primary + 1))
+        os.replace(written, target)
+
+
 def avif(source, target):
     # avifdec leaves the rotation and mirroring boxes to its caller: turn by what it reports,
     # the rotation (anticlockwise quarter turns) first.
@@ -116,6 +131,8 @@ def main(source, target):
         tiff(source, target)
     elif k == "avif":
         avif(source, target)
+    elif k == "heif":
+        heif(source, target)
     else:
         sys.exit("not a format this script reads: " + source)
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -87,7 +88,7 @@ QImage on_white(const QImage& image)
     return flat;
 }
 
-std::string first_alpha_difference(const QImage& reference, const QImage& actual)
+std::string first_alpha_difference(const QImage& reference, const QImage& actual, int tolerance)
 {
     if (reference.size() != actual.size())
         return "sizes differ";
@@ -96,7 +97,7 @@ std::string first_alpha_difference(const QImage& reference, const QImage& actual
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x) {
             const int w = want.constScanLine(y)[4 * x + 3], g = got.constScanLine(y)[4 * x + 3];
-            if (w != g) {
+            if (std::abs(w - g) > tolerance) {
                 std::ostringstream text;
                 text << "alpha at (" << x << ", " << y << "): expected " << w << ", got " << g;
                 return text.str();

@@ -20,8 +20,9 @@ QImage read_image_upright(const std::filesystem::path& file);
 // The image laid onto white, without alpha.
 QImage on_white(const QImage& image);
 
-// Empty when both have the same alpha everywhere; otherwise the first difference.
-std::string first_alpha_difference(const QImage& reference, const QImage& actual);
+// Empty when both have the same alpha everywhere (within `tolerance` of 255); otherwise the
+// first difference.
+std::string first_alpha_difference(const QImage& reference, const QImage& actual, int tolerance = 0);
 
 // `reference` coded by cwebp with libwebp's own quality and method, and decoded again:
 // what a sound WebP of the same pixels looks like. Null when cwebp fails.
