@@ -27,17 +27,20 @@ struct TiffWriteContext {
   std::string error;
 };
 
+// Every procedure fails once the stream is gone (see ~TiffWriter).
 tsize_t readProc(thandle_t handle, tdata_t dst, tsize_t size) {
-  return static_cast<tsize_t>(
-      std::fread(dst, 1, static_cast<size_t>(size), static_cast<TiffWriteContext*>(handle)->out));
+  FILE* out = static_cast<TiffWriteContext*>(handle)->out;
+  if (!out) return -1;
+  return static_cast<tsize_t>(std::fread(dst, 1, static_cast<size_t>(size), out));
 }
 tsize_t writeProc(thandle_t handle, tdata_t src, tsize_t size) {
-  return static_cast<tsize_t>(
-      std::fwrite(src, 1, static_cast<size_t>(size), static_cast<TiffWriteContext*>(handle)->out));
+  FILE* out = static_cast<TiffWriteContext*>(handle)->out;
+  if (!out) return -1;
+  return static_cast<tsize_t>(std::fwrite(src, 1, static_cast<size_t>(size), out));
 }
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
   FILE* out = static_cast<TiffWriteContext*>(handle)->out;
-  if (fseeko(out, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
+  if (!out || fseeko(out, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
   return static_cast<toff_t>(ftello(out));
 }
 int closeProc(thandle_t) {
@@ -45,6 +48,7 @@ int closeProc(thandle_t) {
 }
 toff_t sizeProc(thandle_t handle) {
   FILE* out = static_cast<TiffWriteContext*>(handle)->out;
+  if (!out) return 0;
   const off_t here = ftello(out);
   fseeko(out, 0, SEEK_END);
   const off_t end = ftello(out);
@@ -72,6 +76,9 @@ int onWarning(TIFF*, void*, const char*, const char*, va_list) {
 class TiffWriter final : public RowSink {
  public:
   explicit TiffWriter(MemoryBudget& budget) : budget_(budget) {}
+  // A conversion that failed part-way closes its output stream before the encoder goes:
+  // libtiff's closing flush must not reach it then.
+  ~TiffWriter() override { context_.out = nullptr; }
   PixelLayout targetLayout(const ImageInfo& source) const override {
     switch (source.layout) {
       case PixelLayout::Palette8:
