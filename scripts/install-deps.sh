@@ -3,13 +3,16 @@
 #   install-deps.sh           what building and running the program need
 #   install-deps.sh --tests   that and what only the tests need: GoogleTest, headless
 #                             Chromium, clang with the fuzzer runtime, ImageMagick, Xvfb,
-#                             and the tools that check the Debian package
+#                             the independent decoders the engine tests compare with
+#                             (dwebp/cwebp, tiff2rgba, avifdec/avifenc, heif-convert,
+#                             Pillow), and the tools that check the Debian package
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libspng-dev libgif-dev libdeflate-dev zlib1g-dev
+  libwebp-dev libtiff-dev libavif-dev libheif-dev
   fonts-dejavu-core
 )
 TEST_PACKAGES=(
@@ -17,6 +20,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   chromium xvfb xauth
   imagemagick
+  webp libtiff-tools libavif-bin libheif-examples python3-pil
   dpkg-dev desktop-file-utils appstream man-db openbox lintian devscripts
 )
 

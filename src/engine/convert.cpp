@@ -1,25 +1,22 @@
 #include "convert.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "atomic_output.h"
 #include "error.h"
+#include "formats.h"
 #include "icc_profile.h"
 #include "input_file.h"
 #include "jpeg_recompress.h"
 #include "memory_budget.h"
 #include "size_limits.h"
 #include "strip_reader.h"
+#include "writers.h"
 #include "messages.h"
 #include "orientation.h"
 #include "pipeline.h"
 #include "pixel_convert.h"
-#include "readers.h"
-#include "writers.h"
 
 namespace pixmorph {
 namespace {
@@ -34,75 +31,57 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-Format outputFormatOfExtension(const std::string& ext) {
-  if (ext == "bmp") return Format::Bmp;
-  if (ext == "png") return Format::Png;
-  if (ext == "jpg" || ext == "jpeg") return Format::Jpeg;
-  return Format::None;
-}
-
-// The format an input's extension promises, for the message about content that is none.
-Format formatOfInputExtension(const std::string& ext) {
-  if (ext == "bmp" || ext == "dib") return Format::Bmp;
-  if (ext == "png") return Format::Png;
-  if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") return Format::Jpeg;
-  if (ext == "gif") return Format::Gif;
-  return Format::None;
+const FormatDescriptor* findByExtension(const std::string& ext, bool output) {
+  for (const FormatDescriptor& descriptor : formatDescriptors()) {
+    const auto extensions = output ? descriptor.outputExtensions : descriptor.inputExtensions;
+    if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
+      return &descriptor;
+  }
+  return nullptr;
 }
 
 Format sniff(InputFile& file) {
-  std::array<uint8_t, 8> head{};
+  size_t headBytes = 0;
+  for (const FormatDescriptor& descriptor : formatDescriptors())
+    headBytes = std::max(headBytes, descriptor.sniffBytes);
+  std::vector<uint8_t> head(headBytes);
   file.seek(0);
-  const size_t n = file.readSome(head.data(), head.size());
-  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n >= 8 && std::memcmp(head.data(), kPng, 8) == 0) return Format::Png;
-  if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::Jpeg;
-  if (n >= 6 &&
-      (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0))
-    return Format::Gif;
-  if (n >= 2 && head[0] == 'B' && head[1] == 'M') return Format::Bmp;
+  head.resize(file.readSome(head.data(), head.size()));
+  for (const FormatDescriptor& descriptor : formatDescriptors())
+    if (descriptor.sniff(head)) return descriptor.format;
   return Format::None;
 }
 
 }  // namespace
 
 Format outputFormatOf(const std::string& outputPath) {
-  return outputFormatOfExtension(lowerExtension(outputPath));
+  const FormatDescriptor* descriptor = findByExtension(lowerExtension(outputPath), true);
+  return descriptor ? descriptor->format : Format::None;
 }
 
 Format inputFormat(InputFile& file, const std::string& inputPath) {
   const Format input = sniff(file);
   if (input != Format::None) return input;
-  const Format promised = formatOfInputExtension(lowerExtension(inputPath));
-  if (promised == Format::None) failRead(messages::kInputFormatNotSupported);
+  const FormatDescriptor* promised = findByExtension(lowerExtension(inputPath), false);
+  if (!promised) failRead(messages::kInputFormatNotSupported);
   if (file.size() == 0) failRead("File is empty");
-  static constexpr const char* kNames[] = {"", "BMP", "PNG", "JPG", "GIF"};
-  failRead(std::string("Not a valid ") + kNames[static_cast<int>(promised)] + " file");
+  failRead("Not a valid " + std::string(promised->name) + " file");
 }
 
 std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format output,
                                       MemoryBudget& budget) {
-  std::unique_ptr<RowSource> source;
-  switch (input) {
-    case Format::Bmp: source = openBmp(file, budget); break;
-    case Format::Png: source = openPng(file, budget); break;
-    case Format::Jpeg: source = openJpeg(file, budget, output == Format::Bmp); break;
-    default: source = openGif(file, budget); break;
-  }
-  return makeUpright(std::move(source), budget);
+  return makeUpright(descriptorOf(input).open(file, budget, output), budget);
 }
 
 std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget,
                                     unsigned threads) {
-  switch (format) {
-    case Format::Bmp: return makeBmpWriter();
-    case Format::Png: {
-      PngCompression compression;
-      compression.threads = threads;
-      return makePngWriter(budget, compression);
-    }
-    default: return makeJpegWriter(quality, budget);
+  // Only the PNG writer uses more than one thread (it compresses large images in bands).
+  if (format == Format::Png && threads > 1) {
+    PngCompression compression;
+    compression.threads = threads;
+    return makePngWriter(budget, compression);
   }
+  return descriptorOf(format).makeWriter(quality, budget);
 }
 
 void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget,
@@ -112,8 +91,7 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   target.layout = sink.targetLayout(in);
   if (target.layout != PixelLayout::Palette8) target.palette.clear();
   if (target.layout != in.layout) target.grayBitDepth = 8;  // converted levels need all 8 bits
-  // BMP keeps grey as a palette of RGB colours.
-  const bool grayOutput = isGray(target.layout) && output != Format::Bmp;
+  const bool grayOutput = isGray(target.layout) && !descriptorOf(output).storesGrayAsColour;
   if (!profileFits(target.icc, grayOutput)) target.icc.clear();
   RowConverter converter(in, target.layout);
   sink.begin(target, out);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "formats.h"
 #include "input_file.h"
 #include "memory_budget.h"
 #include "row_sink.h"
@@ -14,9 +15,7 @@
 
 namespace pixmorph {
 
-enum class Format { None, Bmp, Png, Jpeg, Gif };
-
-// The output format named by a path's extension (bmp, png, jpg, jpeg in any case), or None.
+// The output format named by a path's extension (in any case), or None.
 Format outputFormatOf(const std::string& outputPath);
 
 // The input's format from its content; content that is none of ours is refused (read

@@ -1,7 +1,9 @@
-/* pixmorph: converts one image file (BMP, PNG, JPG or GIF) into BMP, PNG or JPG.
+/* pixmorph: converts one image file (BMP, PNG, JPG, GIF, WebP, TIFF, AVIF or HEIC/HEIF;
+ * the first frame or page of several) into BMP, PNG, JPG, WebP, TIFF or AVIF.
  *
  * The one entry point reads input_path and writes output_path; the output format
- * follows the output path's extension (bmp, png, jpg, jpeg in any case). The
+ * follows the output path's extension (bmp, png, jpg, jpeg, webp, tif, tiff, avif in
+ * any case); jpg_quality (1 to 100) applies to the lossy ones (JPG, WebP, AVIF). The
  * output is written to an unnamed temporary file in the target's folder and put
  * in place only when complete, so a failed or killed call never damages an
  * existing file and leaves nothing behind. A replaced file keeps its permission

@@ -16,5 +16,13 @@ std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget);
 // `bgr`: colour rows in blue-green-red order (what BMP stores) instead of RGB.
 std::unique_ptr<RowSource> openJpeg(InputFile& file, MemoryBudget& budget, bool bgr = false);
 std::unique_ptr<RowSource> openGif(InputFile& file, MemoryBudget& budget);
+// The first frame of an animation.
+std::unique_ptr<RowSource> openWebp(InputFile& file, MemoryBudget& budget);
+// The first page.
+std::unique_ptr<RowSource> openTiff(InputFile& file, MemoryBudget& budget);
+// The first frame.
+std::unique_ptr<RowSource> openAvif(InputFile& file, MemoryBudget& budget);
+// The primary image.
+std::unique_ptr<RowSource> openHeif(InputFile& file, MemoryBudget& budget);
 
 }  // namespace pixmorph

@@ -14,6 +14,11 @@ inline constexpr uint32_t kMaxJpegSide = 65535;
 inline constexpr uint32_t kMaxGifSide = 65535;
 inline constexpr uint32_t kMaxPngSide = 0x7FFFFFFFu;
 inline constexpr uint32_t kMaxBmpSide = 0x7FFFFFFFu;
+// The codecs that decode a whole image or tile at once (WebP, AVIF, HEIF, TIFF tiles and
+// whole-page reads) are handed these limits before they allocate; within them the
+// memory budget decides as for the others.
+inline constexpr uint64_t kMaxCodecPixels = uint64_t{1} << 28;
+inline constexpr uint32_t kMaxCodecSide = 1u << 20;
 // The fuzz build accepts far smaller images (a quarter megapixel, sides up to
 // 4096), so that each input decodes in a millisecond and the fuzzer goes deep
 // instead of filling in the huge images its mutations declare.

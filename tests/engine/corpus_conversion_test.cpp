@@ -1,11 +1,14 @@
 // Every test image listed in expect.tsv, converted to each output format. Good files must
-// convert, and the lossless outputs must hold exactly the pixels Qt's own readers see in the
-// input (EXIF orientation applied); bad files must be refused cleanly. The files in
+// convert, and the lossless outputs must hold exactly the pixels Qt's own readers (or, for
+// WebP, AVIF, HEIF and TIFF, independent decoders) see in the input (orientation applied);
+// bad files must be refused cleanly. The files in
 // regressions/ (inputs that once broke the engine, named after the fault) may convert or
 // be refused, cleanly either way.
 
 #include "engine_call.h"
+#include "engine/quality_scales.h"
 #include "file_probe.h"
+#include "peer_decoder.h"
 #include "pixel_compare.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +19,7 @@
 namespace {
 
 const std::string kNeverMessage = "Invalid bits per pixel for this file format";
-const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg"};
+const std::vector<std::string> kOutputExtensions {".bmp", ".png", ".jpg", ".webp", ".tif", ".avif"};
 constexpr int kQuality = 85;
 // Mean difference per sample (0 to 255) allowed between a JPG output and libjpeg's own
 // coding of the same pixels at the same quality: encoders round differently here and
@@ -25,6 +28,13 @@ constexpr int kQuality = 85;
 // no round trip through RGB, which moves images of a few pixels by up to 5.
 constexpr double kJpegMeanDifferenceLimit = 2.0;
 constexpr double kJpegFromJpegMeanDifferenceLimit = 6.0;
+// Likewise for WebP, against cwebp's coding of the same pixels with the engine's settings
+// for kQuality (4:2:0 colour moves single pixels of tiny saturated patterns by up to 60,
+// so nothing but a sound coding of the same pixels is a fair reference).
+constexpr double kWebpMeanDifferenceLimit = 2.0;
+// And for AVIF, against avifenc's coding with the engine's settings: the same pixels coded
+// by the same libaom differ a little on images of a few pixels (6 x 6 palette images: 2.4).
+constexpr double kAvifMeanDifferenceLimit = 3.0;
 
 struct CorpusEntry {
     std::string path; // relative to the test data folder, or to the regressions folder
@@ -59,9 +69,17 @@ std::vector<CorpusEntry> read_expectations()
 }
 
 // Differences from Qt's reading that the comparison accepts, each with its reason.
-PixelRules rules_for(const std::string&)
+PixelRules rules_for(const std::string& path)
 {
     PixelRules rules;
+    // Grey stored with premultiplied alpha: taking the alpha out again rounds, as the
+    // reference decoder (libtiff's RGBA reader) does, but not always to the same side.
+    if (path == "tiff/libtiff/minisblack-2c-8b-alpha.tiff")
+        rules.tolerance = 1;
+    // heif-convert shifts 10 and 12-bit samples into 16 bits (1023 becomes 65472) where the
+    // engine scales them (1023 becomes 65535): up to 63 apart in 16 bits.
+    if (path.rfind("heic/", 0) == 0)
+        rules.tolerance = 1;
     // Colour under full transparency is invisible, and Qt's readers replace it (its GIF
     // reader for the transparent index, its PNG reader for grey with a tRNS value).
     rules.ignore_colour_under_full_transparency = true;
@@ -73,6 +91,8 @@ PixelRules rules_for(const std::string&)
 // the chunk and the colour key is applied here.
 QImage reference_pixels(const std::filesystem::path& input)
 {
+    if (needs_peer_decoder(input))
+        return read_with_peer(input);
     const Bytes file = read_bytes(input);
     const auto png = probe_png(file);
     if (!png || png->colour_type != 2 || png->bit_depth != 16 || png->transparency.size() != 6)
@@ -108,6 +128,9 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
     const std::filesystem::path input = entry.file();
     ASSERT_TRUE(std::filesystem::exists(input)) << input;
     const QImage reference = entry.klass == "ok" ? reference_pixels(input) : QImage();
+    if (entry.klass == "ok") {
+        ASSERT_FALSE(reference.isNull()) << "the reference decoder cannot read the input";
+    }
     const bool jpeg_input = probe_jpeg(read_bytes(input)).has_value();
 
     for (const std::string& extension : kOutputExtensions) {
@@ -121,11 +144,16 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
 
         const bool must_convert = entry.klass == "ok";
         const bool must_refuse = entry.klass == "bad";
+        if (!must_convert && result.side == -1 && result.message.rfind("Image too large for ", 0) == 0) {
+            // Larger than the output format can hold (WebP: 16383 pixels a side).
+            EXPECT_TRUE(folder.entries().empty()) << "left behind: " << folder.entries().front();
+            continue;
+        }
         if (must_convert || (!must_refuse && result.succeeded())) {
             ASSERT_EQ(result.message, "No Error");
             EXPECT_EQ(result.side, 0);
             EXPECT_EQ(folder.entries(), std::vector<std::string> {"out" + extension});
-            const QImage written = read_upright(output);
+            const QImage written = read_image_upright(output);
             ASSERT_FALSE(written.isNull()) << "the output cannot be read back";
             if (!must_convert)
                 continue;
@@ -134,6 +162,22 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
                 EXPECT_EQ(written.size(), reference.size());
                 EXPECT_LT(mean_difference_on_white(jpeg_round_trip_on_white(reference, kQuality), written),
                     jpeg_input ? kJpegFromJpegMeanDifferenceLimit : kJpegMeanDifferenceLimit);
+            } else if (extension == ".webp") {
+                // Lossy colour; alpha is coded losslessly.
+                const pixmorph::WebpSettings settings = pixmorph::webpSettings(kQuality);
+                const QImage sound = webp_round_trip(reference, settings.quality, settings.method);
+                ASSERT_FALSE(sound.isNull());
+                EXPECT_EQ(written.size(), reference.size());
+                EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kWebpMeanDifferenceLimit);
+                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
+            } else if (extension == ".avif") {
+                // Lossy colour; alpha is coded losslessly.
+                const pixmorph::AvifSettings settings = pixmorph::avifSettings(kQuality);
+                const QImage sound = avif_round_trip(reference, settings.quantizer, settings.speed);
+                ASSERT_FALSE(sound.isNull());
+                EXPECT_EQ(written.size(), reference.size());
+                EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kAvifMeanDifferenceLimit);
+                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
             } else {
                 EXPECT_EQ(first_pixel_difference(reference, written, rules_for(entry.path)), "");
             }

@@ -71,7 +71,7 @@ std::vector<MessageCase> message_cases()
             "Input file format not supported", 1},
         {"empty_file_without_extension", file_with({}, "nothing"), "out.png",
             "Input file format not supported", 1},
-        {"output_tif", copy_of(kSmallPng, "in.png"), "out.tif", "Output file format not supported", -1},
+        {"output_heic", copy_of(kSmallPng, "in.png"), "out.heic", "Output file format not supported", -1},
         {"output_gif", copy_of(kSmallPng, "in.png"), "out.gif", "Output file format not supported", -1},
         {"output_without_extension", copy_of(kSmallPng, "in.png"), "out", "Output file format not supported",
             -1},
@@ -152,7 +152,7 @@ TEST_P(MessageBuffer, StaysWithin255Bytes)
     else if (situation == "missing_output_folder_with_long_path")
         output = folder / long_name / long_name / (long_name + ".png");
     else if (situation == "unknown_output_with_long_name")
-        output = folder / (long_name + ".tiff");
+        output = folder / (long_name + ".heic");
 
     constexpr uint8_t kCanary = 0xA5;
     std::array<char, 1024> buffer;

@@ -1,7 +1,9 @@
 #include "file_probe.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include <zlib.h>
@@ -137,6 +139,32 @@ std::optional<JpegFacts> probe_jpeg(const Bytes& file)
     return facts;
 }
 
+std::optional<WebpFacts> probe_webp(const Bytes& file)
+{
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WEBP", 4) != 0)
+        return std::nullopt;
+    WebpFacts facts;
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const std::string type(reinterpret_cast<const char*>(&file[at]), 4);
+        const uint32_t size = le32(&file[at + 4]);
+        if (size > file.size() - at - 8)
+            return std::nullopt;
+        const Bytes payload(file.begin() + at + 8, file.begin() + at + 8 + size);
+        if (type == "VP8X")
+            facts.extended = true;
+        else if (type == "VP8L")
+            facts.lossless = true;
+        else if (type == "ALPH")
+            facts.has_alpha_chunk = true;
+        else if (type == "ICCP")
+            facts.icc = payload;
+        else if (type == "EXIF")
+            facts.exif = payload;
+        at += 8 + size + (size & 1);
+    }
+    return facts;
+}
+
 std::optional<BmpFacts> probe_bmp(const Bytes& file)
 {
     if (file.size() < 26 || file[0] != 'B' || file[1] != 'M')
@@ -204,6 +232,17 @@ std::vector<uint16_t> exif_tags(const Bytes& tiff)
     walk_ifd0(tiff, [&](uint16_t tag, size_t, const TiffReader&) { tags.push_back(tag); });
     std::sort(tags.begin(), tags.end());
     return tags;
+}
+
+Bytes tiff_icc(const Bytes& tiff)
+{
+    Bytes icc;
+    walk_ifd0(tiff, [&](uint16_t tag, size_t entry, const TiffReader& reader) {
+        const uint32_t count = reader.u32(entry + 4), offset = reader.u32(entry + 8);
+        if (tag == 34675 && count > 4 && offset + uint64_t {count} <= tiff.size())
+            icc.assign(tiff.begin() + offset, tiff.begin() + offset + count);
+    });
+    return icc;
 }
 
 std::optional<int> exif_orientation(const Bytes& tiff)

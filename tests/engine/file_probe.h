@@ -41,9 +41,20 @@ struct BmpFacts {
 };
 std::optional<BmpFacts> probe_bmp(const Bytes& file);
 
+struct WebpFacts {
+    bool extended = false; // has a VP8X header
+    bool lossless = false; // the image chunk is VP8L
+    bool has_alpha_chunk = false; // ALPH (alpha of a lossy image)
+    Bytes icc; // ICCP payload
+    Bytes exif; // EXIF payload
+};
+std::optional<WebpFacts> probe_webp(const Bytes& file);
+
 // Tag numbers in the first IFD of a TIFF/EXIF block, and the orientation tag's value.
 std::vector<uint16_t> exif_tags(const Bytes& tiff);
 std::optional<int> exif_orientation(const Bytes& tiff);
+// The ICC profile tag (34675) of a TIFF file's first page, empty when none.
+Bytes tiff_icc(const Bytes& tiff);
 
 // Test inputs with metadata added: an APP1 Exif / APP2 ICC segment after a JPEG's SOI,
 // an iCCP chunk after a PNG's IHDR.

@@ -3,8 +3,10 @@
 // JPG encoder's chroma subsampling by quality.
 
 #include "bmp_samples.h"
+#include "engine/quality_scales.h"
 #include "engine_call.h"
 #include "file_probe.h"
+#include "peer_decoder.h"
 #include "pixel_compare.h"
 #include "test_icc_profile.h"
 
@@ -55,6 +57,10 @@ Bytes icc_of(const std::filesystem::path& path)
         return probe_png(file).value_or(PngFacts {}).icc;
     if (extension == ".jpg")
         return probe_jpeg(file).value_or(JpegFacts {}).icc;
+    if (extension == ".webp")
+        return probe_webp(file).value_or(WebpFacts {}).icc;
+    if (extension == ".tif")
+        return tiff_icc(file);
     return probe_bmp(file).value_or(BmpFacts {}).icc;
 }
 
@@ -63,6 +69,8 @@ Bytes exif_of(const std::filesystem::path& path)
     const Bytes file = read_bytes(path);
     if (lower_extension(path) == ".png")
         return probe_png(file).value_or(PngFacts {}).exif;
+    if (lower_extension(path) == ".webp")
+        return probe_webp(file).value_or(WebpFacts {}).exif;
     return probe_jpeg(file).value_or(JpegFacts {}).exif;
 }
 
@@ -98,7 +106,7 @@ TEST_P(IccProfile, ArrivesInEveryOutputFormat)
     const Bytes profile = icc_of(input);
     ASSERT_FALSE(profile.empty()) << "the input carries no profile";
 
-    for (const std::string extension : {".png", ".jpg", ".bmp"}) {
+    for (const std::string extension : {".png", ".jpg", ".bmp", ".webp", ".tif"}) {
         SCOPED_TRACE(std::string("output ") + extension);
         const std::filesystem::path output = folder / ("out" + extension);
         ASSERT_EQ(convert_file(input, output).message, "No Error");
@@ -111,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, IccProfile,
     ::testing::Values(MetadataCase {"png_iccp", from_testdata("png/pillow/icc_profile.png")},
         MetadataCase {"jpg_app2_with_adobe_marker", from_testdata("jpg/pillow/rgb.jpg")},
         MetadataCase {"bmp_v5_embedded", generated_bmp("v5_24bit_embedded_icc")},
+        MetadataCase {"webp_iccp", from_testdata("webp/pillow/flower2.webp")},
+        MetadataCase {"tiff_icc_tag", from_testdata("tiff/pillow/hopper.iccprofile.tif")},
         MetadataCase {"jpg_with_test_profile_added",
             edited("jpg/libjpeg-turbo/testorig.jpg", "with_profile.jpg",
                 [](const Bytes& jpeg) {
@@ -146,9 +156,9 @@ TEST_P(ExifData, ArrivesUprightWithOrientation1)
     const std::filesystem::path input = GetParam().make_input(folder);
     const Bytes exif_in = exif_of(input);
     ASSERT_FALSE(exif_in.empty()) << "the input carries no EXIF";
-    const QImage upright = read_upright(input);
+    const QImage upright = read_image_upright(input);
 
-    for (const std::string extension : {".jpg", ".png"}) {
+    for (const std::string extension : {".jpg", ".png", ".webp"}) {
         SCOPED_TRACE(std::string("output ") + extension);
         const std::filesystem::path output = folder / ("out" + extension);
         ASSERT_EQ(convert_file(input, output).message, "No Error");
@@ -162,9 +172,16 @@ TEST_P(ExifData, ArrivesUprightWithOrientation1)
         EXPECT_TRUE(std::includes(tags_out.begin(), tags_out.end(), tags_in.begin(), tags_in.end()))
             << "EXIF tags were lost";
 
-        const QImage stored = read_as_stored(output);
+        // Written with orientation 1, so the peer's reading is the stored one.
+        const QImage stored = extension == ".webp" ? read_with_peer(output) : read_as_stored(output);
         if (extension == ".png") {
             EXPECT_EQ(first_pixel_difference(upright, stored, {}), "");
+        } else if (extension == ".webp") {
+            const pixmorph::WebpSettings settings = pixmorph::webpSettings(80);
+            ASSERT_EQ(stored.size(), upright.size());
+            EXPECT_LT(mean_difference_on_white(
+                          webp_round_trip(upright, settings.quality, settings.method), on_white(stored)),
+                2.0);
         } else {
             // Within what libjpeg's own coding of the upright pixels differs by.
             ASSERT_EQ(stored.size(), upright.size());
@@ -176,6 +193,7 @@ TEST_P(ExifData, ArrivesUprightWithOrientation1)
 INSTANTIATE_TEST_SUITE_P(Inputs, ExifData,
     ::testing::Values(
         MetadataCase {"jpg_orientation_2", from_testdata("jpg/pillow/hopper_orientation_2.jpg")},
+        MetadataCase {"webp_orientation_6", from_testdata("webp/pillow/hopper_orientation_6.webp")},
         MetadataCase {"jpg_orientation_3", from_testdata("jpg/pillow/hopper_orientation_3.jpg")},
         MetadataCase {"jpg_orientation_4", from_testdata("jpg/pillow/hopper_orientation_4.jpg")},
         MetadataCase {"jpg_orientation_5", from_testdata("jpg/pillow/hopper_orientation_5.jpg")},

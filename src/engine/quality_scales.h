@@ -1,0 +1,50 @@
+// How the run's quality (10 to 100, the scale JPG uses) maps onto each lossy encoder's
+// own settings. The manual page of pixmorph-convert has the figures behind them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+namespace pixmorph {
+
+struct WebpSettings {
+  float quality;  // libwebp's 0 to 100
+  int method;     // libwebp's effort, 0 (fastest) to 6
+};
+
+// Measured on two corpus photos (6.3 MP each), PSNR against the source: libwebp reaches
+// the PSNR of our JPG at 30, 50 and 70 at its 36, 72 and 82 (with 34%, 21% and 27% fewer
+// bytes, interpolated). Above that WebP's always-halved colour resolution caps its PSNR
+// below JPG's, so matching it would make files larger than the JPG; from 70 the scale runs
+// straight on to 100 instead (at 80: 88, 17% fewer bytes than the JPG, 2.3 dB lower).
+// libwebp's default effort (method 4), as cwebp, libvips and Pillow use; not measured.
+inline WebpSettings webpSettings(int quality) {
+  struct Point {
+    int ours, libwebp;
+  };
+  static constexpr Point kPoints[] = {{0, 0}, {10, 10}, {30, 36}, {50, 72}, {70, 82}, {100, 100}};
+  const int q = std::clamp(quality, 0, 100);
+  for (size_t i = 1; i < std::size(kPoints); ++i) {
+    const Point a = kPoints[i - 1], b = kPoints[i];
+    if (q <= b.ours)
+      return {static_cast<float>(a.libwebp + (q - a.ours) * (b.libwebp - a.libwebp) /
+                                                 static_cast<float>(b.ours - a.ours)),
+              4};
+  }
+  return {100.0f, 4};
+}
+
+struct AvifSettings {
+  int quantizer;  // AV1's 0 (lossless) to 63
+  int speed;      // libavif's 0 (slowest) to 10
+};
+
+// Not yet measured: libavif's own mapping of its quality onto the quantizer (as avifenc
+// uses from libavif 1.0 on) and avifenc's default speed.
+inline AvifSettings avifSettings(int quality) {
+  const int q = std::clamp(quality, 0, 100);
+  return {((100 - q) * 63 + 50) / 100, 6};
+}
+
+}  // namespace pixmorph

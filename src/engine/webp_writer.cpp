@@ -1,0 +1,145 @@
+// WebP encoder over libwebp: lossy at the run's quality, alpha kept (coded losslessly),
+// the ICC profile and EXIF (saying the pixels are upright) in their chunks. libwebp
+// codes a whole picture at once, so the rows are gathered first; the gathered rows,
+// the picture libwebp makes of them and its coded output are counted before each is
+// allocated.
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "error.h"
+#include "exif.h"
+#include "large_buffer.h"
+#include "messages.h"
+#include "quality_scales.h"
+#include "writers.h"
+
+namespace pixmorph {
+namespace {
+
+constexpr uint32_t kMaxWebpSide = WEBP_MAX_DIMENSION;
+
+[[noreturn]] void failEncoding(const char* what) {
+  failWrite(std::string("Cannot write WEBP file: ") + what);
+}
+
+const char* encodingErrorText(WebPEncodingError error) {
+  switch (error) {
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return messages::kOutOfMemory;
+    case VP8_ENC_ERROR_BAD_DIMENSION: return messages::kTooLarge;
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "partition too large";
+    default: return "encoder failed";
+  }
+}
+
+class WebpWriter final : public RowSink {
+ public:
+  WebpWriter(int quality, MemoryBudget& budget) : quality_(quality), budget_(budget) {}
+
+  PixelLayout targetLayout(const ImageInfo& source) const override {
+    if (hasAlpha(source.layout) ||
+        (source.layout == PixelLayout::Palette8 && source.paletteHasAlpha()))
+      return PixelLayout::Rgba8;
+    if (source.layout == PixelLayout::Bgr8) return PixelLayout::Bgr8;  // libwebp reads it as it is
+    return PixelLayout::Rgb8;
+  }
+
+  void begin(const ImageInfo& image, FILE* out) override {
+    if (image.width > kMaxWebpSide || image.height > kMaxWebpSide)
+      failWrite("Image too large for WEBP (at most 16383 pixels a side)");
+    out_ = out;
+    image_ = image;
+    const uint64_t bytes = uint64_t{image.rowBytes()} * image.height;
+    rowsHold_ = MemoryHold(budget_, bytes);
+    rows_ = LargeBuffer(bytes);
+  }
+
+  void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override {
+    const size_t rowBytes = image_.rowBytes();
+    for (uint32_t i = 0; i < count && nextRow_ < image_.height; ++i, ++nextRow_)
+      std::memcpy(rows_.data() + size_t{nextRow_} * rowBytes, rows + i * stride, rowBytes);
+  }
+
+  void finish() override;
+
+ private:
+  int quality_;
+  MemoryBudget& budget_;
+  FILE* out_ = nullptr;
+  ImageInfo image_;
+  MemoryHold rowsHold_;
+  LargeBuffer rows_;
+  uint32_t nextRow_ = 0;
+};
+
+void WebpWriter::finish() {
+  const WebpSettings settings = webpSettings(quality_);
+  WebPConfig config;
+  if (!WebPConfigInit(&config)) failEncoding("encoder failed");
+  config.quality = settings.quality;
+  config.method = settings.method;
+  config.thread_level = 0;
+
+  const uint64_t pixels = uint64_t{image_.width} * image_.height;
+  const bool alpha = image_.layout == PixelLayout::Rgba8;
+  // The picture as YUV 4:2:0 (plus alpha), the encoder's per-macroblock state, and
+  // the coded bytes, which at the highest qualities approach the size of the planes.
+  MemoryHold encoderHold(budget_,
+                         pixels * 3 / 2 + (alpha ? 2 * pixels : 0) + pixels * 2 + (4u << 20));
+  WebPPicture picture;
+  if (!WebPPictureInit(&picture)) failEncoding("encoder failed");
+  std::unique_ptr<WebPPicture, decltype(&WebPPictureFree)> pictureOwner(&picture, &WebPPictureFree);
+  picture.width = static_cast<int>(image_.width);
+  picture.height = static_cast<int>(image_.height);
+  const int stride = static_cast<int>(image_.rowBytes());
+  const int imported = alpha ? WebPPictureImportRGBA(&picture, rows_.data(), stride)
+                       : image_.layout == PixelLayout::Bgr8
+                           ? WebPPictureImportBGR(&picture, rows_.data(), stride)
+                           : WebPPictureImportRGB(&picture, rows_.data(), stride);
+  if (!imported) failEncoding(messages::kOutOfMemory);
+  rows_ = LargeBuffer();
+  rowsHold_.reset();
+
+  WebPMemoryWriter coded;
+  WebPMemoryWriterInit(&coded);
+  std::unique_ptr<WebPMemoryWriter, decltype(&WebPMemoryWriterClear)> codedOwner(
+      &coded, &WebPMemoryWriterClear);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &coded;
+  if (!WebPEncode(&config, &picture)) failEncoding(encodingErrorText(picture.error_code));
+  pictureOwner.reset();
+
+  WebPData assembled{coded.mem, coded.size};
+  std::unique_ptr<WebPData, decltype(&WebPDataClear)> assembledOwner(nullptr, &WebPDataClear);
+  WebPData muxed{};
+  if (!image_.icc.empty() || !image_.exif.empty()) {
+    std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)> mux(WebPMuxNew(), &WebPMuxDelete);
+    if (!mux || WebPMuxSetImage(mux.get(), &assembled, 0) != WEBP_MUX_OK)
+      failEncoding(messages::kOutOfMemory);
+    const std::vector<uint8_t> exif = exifWithUprightOrientation(image_.exif);
+    const WebPData icc{image_.icc.data(), image_.icc.size()};
+    const WebPData exifData{exif.data(), exif.size()};
+    if ((!image_.icc.empty() && WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK) ||
+        (!exif.empty() && WebPMuxSetChunk(mux.get(), "EXIF", &exifData, 1) != WEBP_MUX_OK) ||
+        WebPMuxAssemble(mux.get(), &muxed) != WEBP_MUX_OK)
+      failEncoding(messages::kOutOfMemory);
+    assembledOwner.reset(&muxed);
+    assembled = muxed;
+  }
+  if (std::fwrite(assembled.bytes, 1, assembled.size, out_) != assembled.size)
+    failWrite("Cannot write output file: " + errnoText(errno));
+}
+
+}  // namespace
+
+std::unique_ptr<RowSink> makeWebpWriter(int quality, MemoryBudget& budget) {
+  return std::make_unique<WebpWriter>(quality, budget);
+}
+
+}  // namespace pixmorph
