@@ -1,11 +1,11 @@
 #include "decoded_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "convert.h"
 #include "input_file.h"
 #include "error.h"
+#include "held_image_source.h"
 #include "jpeg_reader.h"
 #include "jpeg_recompress.h"
 #include "messages.h"
@@ -22,11 +22,7 @@ class HeldPixelsSource final : public RowSource {
       : info_(info), pixels_(pixels) {}
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
-    count = std::min(count, info_.height - nextRow_);
-    const size_t rowBytes = info_.rowBytes();
-    for (uint32_t i = 0; i < count; ++i)
-      std::memcpy(dst + i * stride, pixels_.data() + (size_t{nextRow_} + i) * rowBytes, rowBytes);
-    nextRow_ += count;
+    copyPackedRows(info_, pixels_, nextRow_, dst, stride, count);
   }
 
  private:

@@ -5,8 +5,6 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "error.h"
 #include "exif.h"
 #include "exif_block.h"
+#include "held_image_source.h"
 #include "large_buffer.h"
 #include "messages.h"
 #include "readers.h"
@@ -42,29 +41,9 @@ uint64_t decoderBytes(const WebPBitstreamFeatures& features, uint64_t width, uin
   }
 }
 
-class WebpSource final : public RowSource {
+class WebpSource final : public HeldImageSource {
  public:
   WebpSource(InputFile& file, MemoryBudget& budget);
-  const ImageInfo& info() const override { return info_; }
-  void readRows(uint8_t* dst, size_t stride, uint32_t count) override {
-    count = std::min(count, info_.height - nextRow_);
-    const size_t rowBytes = info_.rowBytes();
-    for (uint32_t i = 0; i < count; ++i)
-      std::memcpy(dst + i * stride, pixels_.data() + (size_t{nextRow_} + i) * rowBytes, rowBytes);
-    nextRow_ += count;
-  }
-  bool releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) override {
-    if (nextRow_ != 0) return false;
-    pixels = std::move(pixels_);
-    hold = std::move(pixelsHold_);
-    return true;
-  }
-
- private:
-  ImageInfo info_;
-  MemoryHold pixelsHold_;
-  LargeBuffer pixels_;
-  uint32_t nextRow_ = 0;
 };
 
 WebpSource::WebpSource(InputFile& file, MemoryBudget& budget) {
