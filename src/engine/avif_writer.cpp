@@ -5,14 +5,12 @@
 // before each is allocated.
 #include <avif/avif.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "error.h"
 #include "exif.h"
-#include "large_buffer.h"
+#include "gathered_image_sink.h"
 #include "messages.h"
 #include "quality_scales.h"
 #include "writers.h"
@@ -25,42 +23,13 @@ namespace {
   failWrite(std::string("Cannot write AVIF file: ") + avifResultToString(result));
 }
 
-class AvifWriter final : public RowSink {
+class AvifWriter final : public GatheredImageSink {
  public:
-  AvifWriter(int quality, MemoryBudget& budget) : quality_(quality), budget_(budget) {}
-
-  PixelLayout targetLayout(const ImageInfo& source) const override {
-    if (hasAlpha(source.layout) ||
-        (source.layout == PixelLayout::Palette8 && source.paletteHasAlpha()))
-      return PixelLayout::Rgba8;
-    if (source.layout == PixelLayout::Bgr8) return PixelLayout::Bgr8;  // libavif reads it as it is
-    return PixelLayout::Rgb8;
-  }
-
-  void begin(const ImageInfo& image, FILE* out) override {
-    out_ = out;
-    image_ = image;
-    const uint64_t bytes = uint64_t{image.rowBytes()} * image.height;
-    rowsHold_ = MemoryHold(budget_, bytes);
-    rows_ = LargeBuffer(bytes);
-  }
-
-  void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override {
-    const size_t rowBytes = image_.rowBytes();
-    for (uint32_t i = 0; i < count && nextRow_ < image_.height; ++i, ++nextRow_)
-      std::memcpy(rows_.data() + size_t{nextRow_} * rowBytes, rows + i * stride, rowBytes);
-  }
-
+  AvifWriter(int quality, MemoryBudget& budget) : GatheredImageSink(budget), quality_(quality) {}
   void finish() override;
 
  private:
   int quality_;
-  MemoryBudget& budget_;
-  FILE* out_ = nullptr;
-  ImageInfo image_;
-  MemoryHold rowsHold_;
-  LargeBuffer rows_;
-  uint32_t nextRow_ = 0;
 };
 
 void AvifWriter::finish() {
@@ -82,8 +51,7 @@ void AvifWriter::finish() {
   rgb.rowBytes = static_cast<uint32_t>(image_.rowBytes());
   avifResult result = avifImageRGBToYUV(image.get(), &rgb);
   if (result != AVIF_RESULT_OK) failEncoding(result);
-  rows_ = LargeBuffer();
-  rowsHold_.reset();
+  releaseRows();
   if (!image_.icc.empty())
     avifImageSetProfileICC(image.get(), image_.icc.data(), image_.icc.size());
   if (!image_.exif.empty()) {
@@ -103,8 +71,7 @@ void AvifWriter::finish() {
   std::unique_ptr<avifRWData, decltype(&avifRWDataFree)> codedOwner(&coded, &avifRWDataFree);
   result = avifEncoderWrite(encoder.get(), image.get(), &coded);
   if (result != AVIF_RESULT_OK) failEncoding(result);
-  if (std::fwrite(coded.data, 1, coded.size, out_) != coded.size)
-    failWrite("Cannot write output file: " + errnoText(errno));
+  writeCoded(coded.data, coded.size);
 }
 
 }  // namespace

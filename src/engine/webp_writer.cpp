@@ -6,14 +6,12 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "error.h"
 #include "exif.h"
-#include "large_buffer.h"
+#include "gathered_image_sink.h"
 #include "messages.h"
 #include "quality_scales.h"
 #include "writers.h"
@@ -38,44 +36,19 @@ const char* encodingErrorText(WebPEncodingError error) {
   }
 }
 
-class WebpWriter final : public RowSink {
+class WebpWriter final : public GatheredImageSink {
  public:
-  WebpWriter(int quality, MemoryBudget& budget) : quality_(quality), budget_(budget) {}
-
-  PixelLayout targetLayout(const ImageInfo& source) const override {
-    if (hasAlpha(source.layout) ||
-        (source.layout == PixelLayout::Palette8 && source.paletteHasAlpha()))
-      return PixelLayout::Rgba8;
-    if (source.layout == PixelLayout::Bgr8) return PixelLayout::Bgr8;  // libwebp reads it as it is
-    return PixelLayout::Rgb8;
-  }
+  WebpWriter(int quality, MemoryBudget& budget) : GatheredImageSink(budget), quality_(quality) {}
 
   void begin(const ImageInfo& image, FILE* out) override {
     if (image.width > kMaxWebpSide || image.height > kMaxWebpSide)
       failWrite("Image too large for WEBP (at most 16383 pixels a side)");
-    out_ = out;
-    image_ = image;
-    const uint64_t bytes = uint64_t{image.rowBytes()} * image.height;
-    rowsHold_ = MemoryHold(budget_, bytes);
-    rows_ = LargeBuffer(bytes);
+    GatheredImageSink::begin(image, out);
   }
-
-  void writeRows(const uint8_t* rows, size_t stride, uint32_t count) override {
-    const size_t rowBytes = image_.rowBytes();
-    for (uint32_t i = 0; i < count && nextRow_ < image_.height; ++i, ++nextRow_)
-      std::memcpy(rows_.data() + size_t{nextRow_} * rowBytes, rows + i * stride, rowBytes);
-  }
-
   void finish() override;
 
  private:
   int quality_;
-  MemoryBudget& budget_;
-  FILE* out_ = nullptr;
-  ImageInfo image_;
-  MemoryHold rowsHold_;
-  LargeBuffer rows_;
-  uint32_t nextRow_ = 0;
 };
 
 void WebpWriter::finish() {
@@ -103,8 +76,7 @@ void WebpWriter::finish() {
                            ? WebPPictureImportBGR(&picture, rows_.data(), stride)
                            : WebPPictureImportRGB(&picture, rows_.data(), stride);
   if (!imported) failEncoding(messages::kOutOfMemory);
-  rows_ = LargeBuffer();
-  rowsHold_.reset();
+  releaseRows();
 
   WebPMemoryWriter coded;
   WebPMemoryWriterInit(&coded);
@@ -132,8 +104,7 @@ void WebpWriter::finish() {
     assembledOwner.reset(&muxed);
     assembled = muxed;
   }
-  if (std::fwrite(assembled.bytes, 1, assembled.size, out_) != assembled.size)
-    failWrite("Cannot write output file: " + errnoText(errno));
+  writeCoded(assembled.bytes, assembled.size);
 }
 
 }  // namespace
