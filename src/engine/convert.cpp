@@ -12,7 +12,6 @@
 #include "memory_budget.h"
 #include "size_limits.h"
 #include "strip_reader.h"
-#include "writers.h"
 #include "messages.h"
 #include "orientation.h"
 #include "pipeline.h"
@@ -75,13 +74,7 @@ std::unique_ptr<RowSource> openSource(InputFile& file, Format input, Format outp
 
 std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& budget,
                                     unsigned threads) {
-  // Only the PNG writer uses more than one thread (it compresses large images in bands).
-  if (format == Format::Png && threads > 1) {
-    PngCompression compression;
-    compression.threads = threads;
-    return makePngWriter(budget, compression);
-  }
-  return descriptorOf(format).makeWriter(quality, budget);
+  return descriptorOf(format).makeWriter(quality, threads, budget);
 }
 
 void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget,

@@ -29,7 +29,7 @@ std::unique_ptr<RowSource> openBmpFile(InputFile& file, MemoryBudget& budget, Fo
   return openBmp(file, budget);
 }
 
-std::unique_ptr<RowSink> makeBmpFileWriter(int, MemoryBudget&) {
+std::unique_ptr<RowSink> makeBmpFileWriter(int, unsigned, MemoryBudget&) {
   return makeBmpWriter();
 }
 
@@ -45,8 +45,11 @@ std::unique_ptr<RowSource> openPngFile(InputFile& file, MemoryBudget& budget, Fo
   return openPng(file, budget);
 }
 
-std::unique_ptr<RowSink> makePngFileWriter(int, MemoryBudget& budget) {
-  return makePngWriter(budget, PngCompression {});
+// Only the PNG encoder uses more than one thread: it compresses large images in bands.
+std::unique_ptr<RowSink> makePngFileWriter(int, unsigned threads, MemoryBudget& budget) {
+  PngCompression compression;
+  compression.threads = threads;
+  return makePngWriter(budget, compression);
 }
 
 // JPEG
@@ -63,7 +66,7 @@ std::unique_ptr<RowSource> openJpegFile(InputFile& file, MemoryBudget& budget, F
   return openJpeg(file, budget, output == Format::Bmp);
 }
 
-std::unique_ptr<RowSink> makeJpegFileWriter(int quality, MemoryBudget& budget) {
+std::unique_ptr<RowSink> makeJpegFileWriter(int quality, unsigned, MemoryBudget& budget) {
   return makeJpegWriter(quality, budget);
 }
 
@@ -92,6 +95,10 @@ std::unique_ptr<RowSource> openWebpFile(InputFile& file, MemoryBudget& budget, F
   return openWebp(file, budget);
 }
 
+std::unique_ptr<RowSink> makeWebpFileWriter(int quality, unsigned, MemoryBudget& budget) {
+  return makeWebpWriter(quality, budget);
+}
+
 // TIFF
 
 constexpr std::string_view kTiffExtensions[] = {"tif", "tiff"};
@@ -106,7 +113,7 @@ std::unique_ptr<RowSource> openTiffFile(InputFile& file, MemoryBudget& budget, F
   return openTiff(file, budget);
 }
 
-std::unique_ptr<RowSink> makeTiffFileWriter(int, MemoryBudget& budget) {
+std::unique_ptr<RowSink> makeTiffFileWriter(int, unsigned, MemoryBudget& budget) {
   return makeTiffWriter(budget);
 }
 
@@ -139,6 +146,10 @@ std::unique_ptr<RowSource> openAvifFile(InputFile& file, MemoryBudget& budget, F
   return openAvif(file, budget);
 }
 
+std::unique_ptr<RowSink> makeAvifFileWriter(int quality, unsigned, MemoryBudget& budget) {
+  return makeAvifWriter(quality, budget);
+}
+
 // HEIF (read only); after AVIF, which uses the same container and may name these brands too
 
 constexpr std::string_view kHeifExtensions[] = {"heic", "heif"};
@@ -161,11 +172,11 @@ constexpr FormatDescriptor kFormats[] = {
      makeJpegFileWriter},
     {Format::Gif, "GIF", kGifExtensions, {}, 6, sniffGif, openGifFile, nullptr},
     {Format::Webp, "WEBP", kWebpExtensions, kWebpExtensions, 12, sniffWebp, openWebpFile,
-     makeWebpWriter},
+     makeWebpFileWriter},
     {Format::Tiff, "TIFF", kTiffExtensions, kTiffExtensions, 4, sniffTiff, openTiffFile,
      makeTiffFileWriter},
     {Format::Avif, "AVIF", kAvifExtensions, kAvifExtensions, 64, sniffAvif, openAvifFile,
-     makeAvifWriter},
+     makeAvifFileWriter},
     {Format::Heif, "HEIC", kHeifExtensions, {}, 64, sniffHeif, openHeifFile, nullptr},
     {Format::Bmp, "BMP", kBmpInputExtensions, kBmpOutputExtensions, 2, sniffBmp, openBmpFile,
      makeBmpFileWriter, /*storesGrayAsColour=*/true},

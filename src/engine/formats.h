@@ -35,8 +35,9 @@ struct FormatDescriptor {
   // The decoder, before it is turned upright. `output` is the format being written,
   // for decoders that can hand rows over in the order its encoder stores them.
   std::unique_ptr<RowSource> (*open)(InputFile& file, MemoryBudget& budget, Format output);
-  // The encoder, null when the format cannot be written. `quality` is 1 to 100.
-  std::unique_ptr<RowSink> (*makeWriter)(int quality, MemoryBudget& budget);
+  // The encoder, null when the format cannot be written. `quality` is 1 to 100; `threads`
+  // (1 or more) is how many the encoder may use, the caller's included.
+  std::unique_ptr<RowSink> (*makeWriter)(int quality, unsigned threads, MemoryBudget& budget);
   // The encoder stores grey images as colours (so a grey ICC profile does not fit).
   bool storesGrayAsColour = false;
 };
