@@ -12,6 +12,7 @@
 #include <string>
 
 #include "error.h"
+#include "pixmorph.h"
 
 namespace pixmorph {
 namespace {
@@ -45,7 +46,7 @@ mode_t currentUmask() {
 std::string randomSuffix() {
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[6] = {};
+  unsigned char bytes[PIXMORPH_UNFINISHED_RANDOM_LENGTH] = {};
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     const auto seed = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bytes)) ^
                       static_cast<unsigned long>(getpid());
@@ -111,7 +112,7 @@ void AtomicOutput::openNamedTemporary(mode_t mode) {
   const std::string stem = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".";
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temporary_ = stem + randomSuffix() + ".part";
+    temporary_ = stem + randomSuffix() + PIXMORPH_UNFINISHED_SUFFIX;
     fd = openat(dirFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
       int error = errno;
@@ -171,7 +172,7 @@ void AtomicOutput::replaceWithUnnamed() {
   const std::string stem = folder_ + "." + name_.substr(0, kTemporaryNameStem) + ".";
   std::string hidden;
   for (int attempt = 0;; ++attempt) {
-    hidden = stem + randomSuffix() + ".part";
+    hidden = stem + randomSuffix() + PIXMORPH_UNFINISHED_SUFFIX;
     if (linkat(AT_FDCWD, self.c_str(), dirFd_, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
     int error = errno;
     if (error == ENOENT && access("/proc/self/fd", F_OK) != 0 &&

@@ -49,6 +49,14 @@ enum { PIXMORPH_MESSAGE_CAPACITY = 255 };
 #define PIXMORPH_MESSAGE_OUTPUT_FORMAT_NOT_SUPPORTED "Output file format not supported"
 #define PIXMORPH_MESSAGE_INVALID_BITS_PER_PIXEL "Invalid bits per pixel for this file format"
 
+/* An output in the making that is not an unnamed file has a hidden name beside its
+ * target: "." NAME "." RANDOM PIXMORPH_UNFINISHED_SUFFIX, where NAME is the target's name
+ * (its first 200 bytes) and RANDOM is PIXMORPH_UNFINISHED_RANDOM_LENGTH letters and
+ * digits. Callers that make files of their own name them alike, so that one rule finds
+ * what a killed process left behind. */
+#define PIXMORPH_UNFINISHED_SUFFIX ".part"
+enum { PIXMORPH_UNFINISHED_RANDOM_LENGTH = 6 };
+
 /* Bits of the mode argument. With PIXMORPH_MODE_NO_REPLACE the output is put in place
  * only if nothing stands at output_path when the conversion completes: a file that
  * appeared there meanwhile is kept, and the call fails on the write side. */

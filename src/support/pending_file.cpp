@@ -1,5 +1,7 @@
 #include "pending_file.h"
 
+#include "engine/pixmorph.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +65,11 @@ bool PendingFile::create(const QString& folder, const QString& stem, Kind kind)
         }
     }
     if (fd < 0) {
-        QByteArray name = QFile::encodeName(base + u'.' + stem) + ".XXXXXX.part";
-        fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
+        // Named as the engine names its outputs in the making (mkostemps fills six).
+        static_assert(PIXMORPH_UNFINISHED_RANDOM_LENGTH == 6);
+        constexpr int suffixLength = sizeof PIXMORPH_UNFINISHED_SUFFIX - 1;
+        QByteArray name = QFile::encodeName(base + u'.' + stem) + ".XXXXXX" PIXMORPH_UNFINISHED_SUFFIX;
+        fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
         if (fd < 0) {
             setErrorString(ErrorText(errno));
             return false;

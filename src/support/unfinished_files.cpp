@@ -1,5 +1,7 @@
 #include "support/unfinished_files.h"
 
+#include "engine/pixmorph.h"
+
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
@@ -39,6 +41,24 @@ void DescriptorLink(int fd, char (&link)[32])
     link[at] = '\0';
 }
 
+// Calls `visit` with the name of each entry of the open folder `directory`, then closes
+// it. System calls and stack memory only, as the callers need.
+template <typename Visit> void ForEachEntryThenClose(int directory, Visit visit)
+{
+    alignas(struct dirent64) char entries[4096];
+    for (;;) {
+        const long length = syscall(SYS_getdents64, directory, entries, sizeof entries);
+        if (length <= 0)
+            break;
+        for (long at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            visit(entry->d_name);
+        }
+    }
+    ::close(directory);
+}
+
 // An unnamed file (O_TMPFILE) reads as "FOLDER/#INODE (deleted)" even once it has been
 // given a name. An output that replaces its target is first linked under a hidden
 // temporary name in its folder, then renamed over the target: held between the two, that
@@ -62,23 +82,12 @@ int RemoveHiddenNameOf(const struct stat& open, std::string_view path)
     if (directory < 0)
         return 0;
     int removed = 0;
-    alignas(struct dirent64) char entries[4096];
-    for (;;) {
-        const long length = syscall(SYS_getdents64, directory, entries, sizeof entries);
-        if (length <= 0)
-            break;
-        for (long at = 0; at < length;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
-            at += entry->d_reclen;
-            if (!IsUnfinishedFileName(entry->d_name))
-                continue;
-            struct stat named { };
-            if (fstatat(directory, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, open)
-                && unlinkat(directory, entry->d_name, 0) == 0)
-                ++removed;
-        }
-    }
-    ::close(directory);
+    ForEachEntryThenClose(directory, [&](const char* name) {
+        struct stat named { };
+        if (IsUnfinishedFileName(name) && fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && SameFile(named, open) && unlinkat(directory, name, 0) == 0)
+            ++removed;
+    });
     return removed;
 }
 
@@ -100,25 +109,12 @@ long HighestOpenDescriptor()
     if (directory < 0)
         return HighestDescriptor();
     long highest = STDERR_FILENO;
-    alignas(struct dirent64) char entries[4096];
-    for (;;) {
-        const long length = syscall(SYS_getdents64, directory, entries, sizeof entries);
-        if (length <= 0)
-            break;
-        for (long at = 0; at < length;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
-            at += entry->d_reclen;
-            long fd = 0;
-            const char* c = entry->d_name;
-            if (*c < '0' || *c > '9')
-                continue;
-            for (; *c >= '0' && *c <= '9'; ++c)
-                fd = fd * 10 + (*c - '0');
-            if (fd > highest)
-                highest = fd;
-        }
-    }
-    ::close(directory);
+    ForEachEntryThenClose(directory, [&](const char* name) {
+        long fd = 0;
+        for (const char* c = name; *c >= '0' && *c <= '9'; ++c)
+            fd = fd * 10 + (*c - '0');
+        highest = std::max(highest, fd);
+    });
     return highest;
 }
 
@@ -168,9 +164,9 @@ int RemovePass(long highest)
 
 bool IsUnfinishedFileName(std::string_view name) noexcept
 {
-    // .NAME.XXXXXX.part, NAME not empty
-    constexpr std::string_view part = ".part";
-    constexpr size_t kRandom = 6;
+    // .NAME.RANDOM.part, NAME not empty
+    constexpr std::string_view part = PIXMORPH_UNFINISHED_SUFFIX;
+    constexpr size_t kRandom = PIXMORPH_UNFINISHED_RANDOM_LENGTH;
     if (name.size() < 1 + 1 + 1 + kRandom + part.size() || name.front() != '.')
         return false;
     if (name.substr(name.size() - part.size()) != part)
