@@ -26,7 +26,9 @@ QString TerminalPrompts::MessageLine(const QString& title, const QString& text)
     QString flat = text;
     flat.replace(lineBreak, QStringLiteral(" "));
     QString line = QStringLiteral("pantoglyph-cli: ");
-    if (title.isEmpty())
+    // A text that opens with its title ("Not all files converted.  Operation stopped.")
+    // says it once.
+    if (title.isEmpty() || flat.startsWith(title))
         return line + flat;
     // A title that is a sentence ("All files converted.") is followed by the text as a
     // second sentence; a title that names the situation ("Error") introduces it.

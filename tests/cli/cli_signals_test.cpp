@@ -175,7 +175,7 @@ TEST_F(CliSignalsTest, ClosedOutputStopsTheRunWithAMessageAndTheSummary)
     EXPECT_TRUE(err.contains("Operation stopped.\n\nNumber of BMP files converted: 1 (of 4 input)\n"))
         << err.toStdString();
     EXPECT_TRUE(err.endsWith(
-        "pantoglyph-cli: Not all files converted. Not all files converted.  Operation stopped.\n"))
+        "pantoglyph-cli: Not all files converted.  Operation stopped.\n"))
         << err.toStdString();
     EXPECT_EQ(EveryEntry(out), QStringList({"p1.png"}));
 }

@@ -349,7 +349,7 @@ TEST_F(CliTest, FirstCtrlCStopsAfterTheFileInHandSecondEndsAtOnce)
             "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\n");
         run.err += QString::fromUtf8(run.process.readAllStandardError());
         EXPECT_TRUE(run.err.endsWith(
-            "pantoglyph-cli: Not all files converted. Not all files converted.  Operation stopped.\n"));
+            "pantoglyph-cli: Not all files converted.  Operation stopped.\n"));
         EXPECT_FALSE(QFile::exists(out + "p4.png"));
     }
     QDir(out).removeRecursively();
