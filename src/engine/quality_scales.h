@@ -40,11 +40,28 @@ struct AvifSettings {
   int speed;      // libavif's 0 (slowest) to 10
 };
 
-// Not yet measured: libavif's own mapping of its quality onto the quantizer (as avifenc
-// uses from libavif 1.0 on) and avifenc's default speed.
+// Measured on four corpus photos (2.3-6.3 MP), PSNR against the source: AV1 reaches the
+// PSNR of our JPG at 10, 30, 50, 70, 80 and 90 at the quantizers below, with 68%, 47%,
+// 38%, 43%, 29% and 16% fewer bytes (interpolated); between them the quantizer runs
+// straight. Speed 6 (libavif's default) at the same PSNR: speed 4 saves 7% of the bytes in
+// 6 times the time, speed 9 costs 10% more bytes in a third of it.
 inline AvifSettings avifSettings(int quality) {
+  struct Point {
+    int ours, quantizer;
+  };
+  static constexpr Point kPoints[] = {{0, 63},  {10, 58}, {30, 40}, {50, 32},
+                                      {70, 28}, {80, 17}, {90, 4},  {100, 0}};
   const int q = std::clamp(quality, 0, 100);
-  return {((100 - q) * 63 + 50) / 100, 6};
+  for (size_t i = 1; i < std::size(kPoints); ++i) {
+    const Point a = kPoints[i - 1], b = kPoints[i];
+    if (q <= b.ours) {
+      const int span = b.ours - a.ours;
+      const int step = (q - a.ours) * (b.quantizer - a.quantizer);
+      // Rounded to the nearest quantizer (the steps are negative).
+      return {a.quantizer + (step - span / 2) / span, 6};
+    }
+  }
+  return {0, 6};
 }
 
 }  // namespace pixmorph
