@@ -84,7 +84,7 @@ fi
 tenth=$work/small-tree-tenth
 if [ ! -d "$tenth" ]; then
   mkdir -p "$tenth"
-  for d in "$tree"/d0[0-9]?; do [ -d "$d" ] && cp -r "$d" "$tenth/"; done
+  for d in "$tree"/d00?; do [ -d "$d" ] && cp -r "$d" "$tenth/"; done
 fi
 for input in "$tenth" "$tree"; do
   n=$(find "$input" -name '*.jpg' | wc -l)

@@ -90,21 +90,27 @@ EOF
     ;;
 
 tree)
-    # Odd names, a folder of the output tree that cannot be made (a file stands there),
-    # a link loop, and the output folder inside the input tree holding an earlier output.
+    # Odd names, a folder of the output tree that cannot be made (a file stands there), a
+    # link to another folder where an output folder must go, a link loop, and the output
+    # folder inside the input tree holding an earlier output.
     make_bmps 'in/plain.bmp' 'in/with space/x y.bmp' 'in/-dash/-d.bmp' 'in/\xff\xfe/e\xff.bmp' \
-        'in/new\nline.bmp' 'in/blocked/f.bmp' 'in/blocked/deeper/g.bmp' 'in/converted/old.bmp'
+        'in/new\nline.bmp' 'in/blocked/f.bmp' 'in/blocked/deeper/g.bmp' 'in/converted/old.bmp' 'in/linked/h.bmp'
     ln -s .. "in/with space/loop"
     ln -s ../plain.bmp "in/-dash/link.bmp"
     mkdir -p out
     echo "not a folder" >out/blocked
+    mkdir elsewhere
+    ln -s ../elsewhere out/linked
     "$cli" batch --input in --output out --from BMP --to PNG --recursive --jobs 2 >report.txt 2>err.txt
     status=$?
-    [ $status -eq 1 ] || fail "status $status, wanted 1 (two files could not be written)"
-    grep -qx "Number of BMP files converted: 7 (of 9 input)" report.txt || fail "summary: $(tail -1 report.txt)"
+    [ $status -eq 1 ] || fail "status $status, wanted 1 (three files could not be written)"
+    grep -qx "Number of BMP files converted: 7 (of 10 input)" report.txt || fail "summary: $(tail -1 report.txt)"
     [ "$(grep -c '^\*\*\* Write error: Cannot create the output folder blocked/: Not a directory\.$' report.txt)" -eq 2 ] ||
         fail "the blocked folder's files: $(cat report.txt)"
     [ "$(cat out/blocked)" = "not a folder" ] || fail "the file in the way was changed"
+    grep -qx '\*\*\* Write error: Cannot create the output folder linked/: Not a directory\.' report.txt ||
+        fail "the link in the output tree: $(cat report.txt)"
+    [ -z "$(ls elsewhere)" ] || fail "an output went through the link in the output tree"
     grep -q "loop" report.txt && fail "the link to a folder was followed"
     grep -qx 'new\\x0Aline.bmp -> new\\x0Aline.png \[OK\]' report.txt || fail "the new line in a name: $(cat report.txt)"
     grep -qx -- '-dash/-d.bmp -> -dash/-d.png \[OK\]' report.txt || fail "the leading dash"
@@ -118,9 +124,9 @@ EOF
     # The output folder inside the tree: its files (from an earlier run too) are no inputs.
     "$cli" batch --input in --output in/converted --from BMP --to PNG --recursive >inside.txt 2>/dev/null
     grep -q "converted/" inside.txt && fail "the output folder inside the tree was walked: $(cat inside.txt)"
-    grep -qx "Number of BMP files converted: 8 (of 8 input)" inside.txt || fail "inside: $(tail -1 inside.txt)"
+    grep -qx "Number of BMP files converted: 9 (of 9 input)" inside.txt || fail "inside: $(tail -1 inside.txt)"
     "$cli" batch --input in --output in/converted --from BMP --to PNG --recursive >inside2.txt 2>/dev/null
-    grep -qx "Number of BMP files converted: 0 (of 8 input)" inside2.txt || fail "inside, run again: $(tail -1 inside2.txt)"
+    grep -qx "Number of BMP files converted: 0 (of 9 input)" inside2.txt || fail "inside, run again: $(tail -1 inside2.txt)"
     ;;
 
 jsonl)
