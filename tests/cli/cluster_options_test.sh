@@ -48,16 +48,15 @@ shards)
 
     SLURM_ARRAY_TASK_ID=4 SLURM_ARRAY_TASK_MIN=4 SLURM_ARRAY_TASK_COUNT=3 PANTOGLYPH_CLI=$cli \
         PANTOGLYPH_OPTIONS="--jobs 1" "$worker" in sharded BMP PNG >shard1.jsonl 2>shard1.err &
-    p1=$!
+    pids=($!)
     JOB_COMPLETION_INDEX=1 PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli PANTOGLYPH_OPTIONS="--jobs 1" \
         "$worker" in sharded BMP PNG >shard2.jsonl 2>shard2.err &
-    p2=$!
+    pids+=($!)
     PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli PANTOGLYPH_OPTIONS="--jobs 1" \
         "$worker" in sharded BMP PNG 3 >shard3.jsonl 2>shard3.err &
-    p3=$!
+    pids+=($!)
     for k in 1 2 3; do
-        pid_var=p$k
-        wait "${!pid_var}" || fail "worker $k exited with $?: $(cat shard$k.err)"
+        wait "${pids[k - 1]}" || fail "worker $k exited with $?: $(cat shard$k.err)"
     done
     diff -r all sharded >/dev/null || fail "the three shards together differ from the unsharded run: $(diff -rq all sharded)"
 
