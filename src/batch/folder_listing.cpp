@@ -42,13 +42,22 @@ void SortFileNames(QList<QByteArray>& names)
 
 FolderListing ReadFolderListing(const QString& folder)
 {
+    FolderListing listing = ReadFolderListingAt(QFile::encodeName(folder));
+    if (!listing.ok())
+        listing.error = Describe(folder, listing.errorCode);
+    return listing;
+}
+
+FolderListing ReadFolderListingAt(const QByteArray& folder)
+{
     namespace fs = std::filesystem;
     FolderListing listing;
-    const fs::path path(QFile::encodeName(folder).toStdString());
+    const fs::path path(folder.toStdString());
     std::error_code error;
     fs::directory_iterator it(path, error);
     if (error) {
-        listing.error = Describe(folder, error);
+        listing.errorCode = error;
+        listing.error = Describe(ShownText(folder), error);
         return listing;
     }
     for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -61,7 +70,8 @@ FolderListing ReadFolderListing(const QString& folder)
     }
     if (error) {
         listing.names.clear();
-        listing.error = Describe(folder, error);
+        listing.errorCode = error;
+        listing.error = Describe(ShownText(folder), error);
         return listing;
     }
     SortFileNames(listing.names);

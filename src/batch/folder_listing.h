@@ -5,11 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include <system_error>
+
 namespace ptgx {
 
 struct FolderListing {
     QList<QByteArray> names; // bare file names as the file system gives them, sorted
     QString error; // a description for the user; empty when the folder was read
+    std::error_code errorCode;
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -18,6 +21,9 @@ struct FolderListing {
 // leads to a file), byte for byte, sorted by their text ignoring case, then bytewise, so that
 // the order does not depend on the file system and A.BMP and a.bmp keep a fixed order.
 FolderListing ReadFolderListing(const QString& folder);
+
+// The same for a folder given by its path's bytes (a subfolder whose name is no UTF-8).
+FolderListing ReadFolderListingAt(const QByteArray& folder);
 
 // Sorts names the way ReadFolderListing does.
 void SortFileNames(QList<QByteArray>& names);

@@ -1,6 +1,7 @@
 #include "batch/process_files.h"
 
 #include "batch/folder_listing.h"
+#include "batch/folder_tree.h"
 #include "batch/walk_texts.h"
 #include "convert/conversion_run.h"
 #include "convert/ordered_conversions.h"
@@ -106,7 +107,7 @@ public:
             return NextFile::Now;
         const QByteArray& name = walk_.names[next_];
         const QByteArray outputPath =
-            outputFolder_ + OutputNameFor(name, *walk_.settings.outputFormat, QString());
+            outputFolder_ + OutputRelativeName(name, *walk_.settings.outputFormat, QString());
         if (hand.holdsPath(inputFolder_ + name) || hand.holdsPath(outputPath)
             || (walk_.run.warnsBeforeReplacing(Operation::BatchConversion, inputFolder_ + name, outputPath)
                 && FileExistsAt(outputPath)))
@@ -173,7 +174,8 @@ void Walk::parallelPass(int jobs)
 
 } // namespace
 
-WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptions& options)
+WalkResult ProcessFiles(
+    ConversionRun& run, Operation operation, const WalkOptions& options, const WalkSelection& selection)
 {
     const RunSettings& settings = run.settings();
     RunProgress& progress = run.progress();
@@ -195,7 +197,9 @@ WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptio
         progress.viewInBrowser = settings.viewInBrowser;
     }
 
-    const FolderListing listing = ReadFolderListing(folder);
+    const bool tree = selection.recursive && operation == Operation::BatchConversion;
+    const FolderListing listing =
+        tree ? ReadFolderTree(folder, settings.outputFolder) : ReadFolderListing(folder);
     if (!listing.ok()) {
         walk.endWithError(listing.error);
         return walk.result;
@@ -209,9 +213,21 @@ WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptio
                 inputs.insert(name);
         }
     run.setRunInputs(std::move(inputs));
+    // Every input of the tree stays protected above; only the shard's files are walked.
+    const std::int64_t foundInFolder = walk.result.found;
+    const bool sharded = selection.shard && operation == Operation::BatchConversion;
+    if (sharded) {
+        QList<QByteArray> mine;
+        for (QByteArray& name : walk.names)
+            if (walk.matches(name) && InShard(name, *selection.shard))
+                mine.push_back(std::move(name));
+        walk.names = std::move(mine);
+        walk.result.found = walk.names.size();
+    }
     progress.found = walk.result.found;
 
-    if (walk.result.found == 0) {
+    // A shard without files of a folder that has some is a run with nothing to do.
+    if (foundInFolder == 0) {
         host.prompts().message(QStringLiteral("No files"), NoFilesText(operation, inputFormat, outputFormat),
             MessageIcon::Exclamation);
         if (!output)
@@ -241,7 +257,7 @@ WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptio
         return walk.result;
 
     const QString summary =
-        WalkSummaryLine(operation, inputFormat, outputFormat, walk.result.done, walk.result.found);
+        WalkSummaryLine(operation, inputFormat, outputFormat, walk.result.done, walk.result.found, sharded);
     host.appendReport(kCrLf + summary + kCrLf);
     if (operation == Operation::BatchConversion) {
         const ClosingMessage closing =
@@ -251,10 +267,10 @@ WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptio
     return walk.result;
 }
 
-BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options)
+BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options, const WalkSelection& selection)
 {
     BatchOutcome outcome;
-    outcome.walk = ProcessFiles(run, Operation::BatchConversion, options);
+    outcome.walk = ProcessFiles(run, Operation::BatchConversion, options, selection);
     const RunProgress& progress = run.progress();
     // A stopped run or one ended by an error still gets a finished, closed page.
     if (progress.viewerFileOpen)

@@ -2,11 +2,13 @@
 // The folder walk behind a batch run and the two listings (ProcessFiles), and the batch
 // run as "Convert files" starts it once the input has passed its checks.
 
+#include "batch/shard.h"
 #include "convert/conversion_run.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace ptgx {
 
@@ -21,10 +23,19 @@ struct WalkOptions {
     int jobs = 1;
 };
 
+// Which files of the input folder a batch run takes (the command line's options).
+struct WalkSelection {
+    // The folder's whole tree (batch/folder_tree.h): files are named by their paths below
+    // it, outputs go to the same paths below the output folder.
+    bool recursive = false;
+    // Only the files of this shard (batch/shard.h); the count and the summary are the shard's.
+    std::optional<Shard> shard;
+};
+
 struct WalkResult {
     bool walked = false; // the working pass ran (files were found, no error before it)
     bool endedByError = false; // an error ended the walk ("Error" box shown)
-    std::int64_t found = 0; // matching files in the folder
+    std::int64_t found = 0; // matching files in the folder (in the shard)
     std::int64_t done = 0; // files listed or converted
     bool stopped = false; // Stop was pressed during the walk
 
@@ -36,7 +47,8 @@ struct WalkResult {
 // Shows "No files", asks about clearing the report, reports each file, Stop, the summary
 // line and, for a batch run, the closing message. The run's stop token is cleared at the
 // start and tested after every file; the host's yield() is where Stop can be pressed.
-WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptions& options = {});
+WalkResult ProcessFiles(ConversionRun& run, Operation operation, const WalkOptions& options = {},
+    const WalkSelection& selection = {});
 
 struct BatchOutcome {
     WalkResult walk;
@@ -46,6 +58,7 @@ struct BatchOutcome {
 // A batch run after the input checks: the walk, then the viewer page finished and closed
 // (also when the run was stopped or ended by an error). viewerPage names it when it holds
 // images; the caller shows it (the window opens it in the browser).
-BatchOutcome RunBatch(ConversionRun& run, const WalkOptions& options = {});
+BatchOutcome RunBatch(
+    ConversionRun& run, const WalkOptions& options = {}, const WalkSelection& selection = {});
 
 } // namespace ptgx

@@ -24,11 +24,12 @@ QString NoFilesText(Operation operation, const QString& inputFormat, const QStri
 }
 
 QString WalkSummaryLine(Operation operation, const QString& inputFormat, const QString& outputFormat,
-    std::int64_t done, std::int64_t found)
+    std::int64_t done, std::int64_t found, bool inShard)
 {
     if (operation == Operation::BatchConversion)
         return QStringLiteral("Number of %1 files converted:").arg(inputFormat) + Num(done)
-            + QStringLiteral(" (of") + Num(found) + QStringLiteral(" input)");
+            + QStringLiteral(" (of") + Num(found)
+            + (inShard ? QStringLiteral(" input in this shard)") : QStringLiteral(" input)"));
     const bool output = operation == Operation::ListOutputFolder;
     const QString& format = output ? outputFormat : inputFormat;
     const QString where = output ? QStringLiteral("output") : QStringLiteral("input");

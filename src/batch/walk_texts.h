@@ -14,8 +14,9 @@ QString NoFilesText(Operation operation, const QString& inputFormat, const QStri
 
 // The summary line without its line ends, for example
 // "Number of BMP files converted: 5 (of 7 input)" or "Number of files in the input folder: 3".
+// A batch run over one shard of the files counts that shard's: "(of 7 input in this shard)".
 QString WalkSummaryLine(Operation operation, const QString& inputFormat, const QString& outputFormat,
-    std::int64_t done, std::int64_t found);
+    std::int64_t done, std::int64_t found, bool inShard = false);
 
 // The closing message box of a batch run.
 struct ClosingMessage {

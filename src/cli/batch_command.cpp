@@ -6,9 +6,11 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
+#include "cli/jsonl_report.h"
 #include "cli/state_option.h"
 #include "convert/conversion_run.h"
 #include "convert/run_settings.h"
+#include "support/file_name.h"
 #include "support/image_format.h"
 
 #include <thread>
@@ -32,7 +34,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io)
 int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer)
 {
     const ParsedArgs parsed = ParseArgs(args,
-        {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state"}, {"view", "no-view"});
+        {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state", "shard", "report"},
+        {"view", "no-view", "recursive", "keep-time"});
     if (!parsed.error.isEmpty())
         return UsageError(io, parsed.error);
     if (!parsed.positional.isEmpty())
@@ -40,6 +43,21 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
 
     if (parsed.flag("view") && parsed.flag("no-view"))
         return UsageError(io, QStringLiteral("--view and --no-view exclude each other"));
+
+    // Trees, shards, the report for programs and kept times.
+    WalkSelection selection;
+    selection.recursive = parsed.flag("recursive");
+    if (const auto shard = parsed.value("shard")) {
+        selection.shard = ParseShard(*shard);
+        if (!selection.shard)
+            return UsageError(io, QStringLiteral("--shard must be K/N with 1 <= K <= N, for example 2/8"));
+    }
+    bool jsonReport = false;
+    if (const auto report = parsed.value("report")) {
+        if (*report != QLatin1String("jsonl") && *report != QLatin1String("text"))
+            return UsageError(io, QStringLiteral("--report must be text or jsonl"));
+        jsonReport = *report == QLatin1String("jsonl");
+    }
 
     RunSettings settings;
     // A state file comes first, by the window's restore rules; the options override it.
@@ -111,11 +129,21 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
 
     ConversionRun run(settings, host);
     run.setEngineCallObserver(observer);
+    run.setKeepTime(parsed.flag("keep-time"));
+    if (jsonReport) {
+        host.setTextReport(false);
+        run.setFinishObserver(
+            [&host, in = PathBytes(settings.inputFolder), out = PathBytes(settings.outputFolder)](
+                const FileJob& job) { host.writeRecord(JsonFileRecord(job, in, out)); });
+    }
     WalkOptions options;
     options.askClearReport = false;
     options.jobs = jobs;
     host.showProgressLine();
-    const BatchOutcome outcome = RunBatch(run, options);
+    const BatchOutcome outcome = RunBatch(run, options, selection);
+    if (jsonReport)
+        host.writeRecord(JsonSummaryRecord(
+            {FormatNameOrAll(settings.inputFormat), outcome.walk, selection.shard, outcome.viewerPage}));
     return outcome.walk.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 

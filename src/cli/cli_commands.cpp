@@ -10,7 +10,8 @@ constexpr std::array kCommands {
     CliCommand {"batch",
         "batch --input DIR --output DIR --from BMP|PNG|JPG|GIF --to BMP|PNG|JPG\n"
         "                     [--quality N] [--view|--no-view] [--overwrite ask|yes|skip] [--jobs N]\n"
-        "                     [--state FILE]",
+        "                     [--state FILE]\n"
+        "                     [--recursive] [--shard K/N] [--report text|jsonl] [--keep-time]",
         RunBatchCommand},
     CliCommand {"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
     CliCommand {"single",

@@ -63,9 +63,27 @@ void CliHost::reportWriteFailed(int error, const QString& lost)
     std::fflush(io_.err);
 }
 
+void CliHost::writeRecord(const QByteArray& line)
+{
+    wroteReport_ = true;
+    const QByteArray bytes = line + '\n';
+    if (reportFailed_) {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.err);
+        std::fflush(io_.err);
+        return;
+    }
+    errno = 0;
+    const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.out);
+    if (written != static_cast<size_t>(bytes.size()) || std::fflush(io_.out) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        std::clearerr(io_.out);
+        reportWriteFailed(error, QString::fromLatin1(bytes));
+    }
+}
+
 void CliHost::appendReport(const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !textReport_)
         return;
     wroteReport_ = true;
     QByteArray bytes;

@@ -37,6 +37,11 @@ public:
     // The report could not be written whole.
     bool reportFailed() const { return reportFailed_.load(); }
 
+    // --report jsonl: the report's text is not written; the run's records are, one per
+    // line, through writeRecord.
+    void setTextReport(bool shown) { textReport_ = shown; }
+    void writeRecord(const QByteArray& line);
+
     void appendReport(const QString& text) override;
     void clearReport() override { }
     bool reportIsEmpty() const override { return !wroteReport_; }
@@ -56,6 +61,7 @@ private:
     TerminalPrompts prompts_;
     NoLauncher launcher_;
     bool wroteReport_ = false;
+    bool textReport_ = true;
     bool pendingCr_ = false; // a CR ended the last append; its LF may start the next
     std::atomic<bool> reportFailed_ {false}; // read by the run's workers too
     std::unique_ptr<ProgressLine> progress_;

@@ -7,12 +7,19 @@
 #include "support/paths.h"
 #include "support/prompts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
 #include <QLocale>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ptgx {
 
@@ -53,6 +60,74 @@ QByteArray OutputNameFor(const QByteArray& fileName, ImageFormat outputFormat, c
     if (!suffix.isEmpty())
         stem += "_q" + suffix.toUtf8();
     return LowerFileName(stem + '.' + OutputExtension(outputFormat));
+}
+
+namespace {
+
+// "2019/May/" and "photo.bmp" of "2019/May/photo.bmp"; "" and the name of a bare name.
+std::pair<QByteArray, QByteArray> SplitFolder(const QByteArray& relativePath)
+{
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    return {relativePath.left(slash + 1), relativePath.mid(slash + 1)};
+}
+
+std::optional<std::pair<qint64, long>> ModificationTimeAt(const QByteArray& path)
+{
+    struct stat st { };
+    if (::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(static_cast<qint64>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+}
+
+// Gives the output just put in place its input's modification time, through the held
+// folder and without following a link that stands there now.
+void KeepInputTime(const FileJob& job, ConversionOutcome& outcome)
+{
+    int error = 0;
+    if (!job.inputTime) {
+        error = ENOENT;
+    } else {
+        const auto [seconds, nanoseconds] = *job.inputTime;
+        bool set = false;
+        const auto name = job.outputFolder ? job.outputFolder->nameOf(job.outputPath) : std::nullopt;
+        if (name) {
+            set = job.outputFolder->setModificationTime(*name, seconds, nanoseconds);
+        } else {
+            struct timespec times[2] {};
+            times[0].tv_nsec = UTIME_OMIT;
+            times[1].tv_sec = static_cast<time_t>(seconds);
+            times[1].tv_nsec = nanoseconds;
+            set = ::utimensat(AT_FDCWD, job.outputPath.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+        if (!set)
+            error = errno;
+    }
+    if (error != 0)
+        outcome = ConversionOutcome::failure(FailedSide::Write,
+            QStringLiteral("Cannot keep the input's modification time: %1.")
+                .arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// The engine call for a prepared job, timed, and the input's time kept when asked.
+template <typename Call> ConversionOutcome TimedConversion(FileJob& job, bool keepTime, Call call)
+{
+    if (keepTime)
+        job.inputTime = ModificationTimeAt(job.inputPath);
+    QElapsedTimer timer;
+    timer.start();
+    ConversionOutcome outcome = call();
+    job.milliseconds = timer.elapsed();
+    if (keepTime && outcome.succeeded())
+        KeepInputTime(job, outcome);
+    return outcome;
+}
+
+} // namespace
+
+QByteArray OutputRelativeName(const QByteArray& relativePath, ImageFormat outputFormat, const QString& suffix)
+{
+    const auto [folder, name] = SplitFolder(relativePath);
+    return folder + OutputNameFor(name, outputFormat, suffix);
 }
 
 QString FileJob::convertingCaption() const
@@ -102,6 +177,7 @@ void DescribeOutcome(FileJob& job)
     text.clear();
     if (job.outcome.succeeded()) {
         job.outputSizeText = SizeText(*outputSize);
+        job.outputSize = *outputSize;
         if (job.singleFileOperation()) {
             text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
                 + job.outputSizeText + u')';
@@ -154,6 +230,37 @@ std::shared_ptr<const FolderHandle> ConversionRun::heldOutputFolder()
     return outputFolder_;
 }
 
+std::shared_ptr<const FolderHandle> ConversionRun::heldOutputSubfolder(
+    const QByteArray& subfolder, QString& why)
+{
+    if (const auto held = outputSubfolders_.find(subfolder); held != outputSubfolders_.end())
+        return held->second;
+    if (const auto failed = failedSubfolders_.find(subfolder); failed != failedSubfolders_.end()) {
+        why = failed->second;
+        return nullptr;
+    }
+    // Made one level at a time, each in the one above it as held, so a folder of the
+    // tree swapped for a link meanwhile redirects nothing.
+    const QByteArray parentPath = subfolder.left(subfolder.lastIndexOf('/', subfolder.size() - 2) + 1);
+    std::shared_ptr<const FolderHandle> parent =
+        parentPath.isEmpty() ? heldOutputFolder() : heldOutputSubfolder(parentPath, why);
+    if (!parent && parentPath.isEmpty())
+        why = QStringLiteral("Cannot open the output folder.");
+    std::shared_ptr<const FolderHandle> held;
+    if (parent) {
+        int error = 0;
+        held = FolderHandle::MakeIn(*parent, subfolder.mid(parentPath.size()).chopped(1), &error);
+        if (!held)
+            why = QStringLiteral("Cannot create the output folder %1: %2.")
+                      .arg(ShownText(subfolder), QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (held)
+        outputSubfolders_[subfolder] = held;
+    else
+        failedSubfolders_[subfolder] = why;
+    return held;
+}
+
 void ConversionRun::yield()
 {
     host_.yield();
@@ -188,9 +295,11 @@ FileResult ConversionRun::ProcessFile(
     lastError_.clear();
     FileJob job = prepareFile(requestFor(operation, fileName, qualitySuffix));
     if (job.needsConversion) {
-        job.outcome = host_.runConversion([&job, observer = observer_] {
-            return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer,
-                job.engineThreads, job.outputFolder.get());
+        job.outcome = host_.runConversion([&job, observer = observer_, keepTime = keepTime_] {
+            return TimedConversion(job, keepTime, [&job, observer] {
+                return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule,
+                    observer, job.engineThreads, job.outputFolder.get());
+            });
         });
         job.hasOutcome = true;
     }
@@ -214,9 +323,9 @@ FileRequest ConversionRun::requestFor(
 
 bool ConversionRun::refuseTarget(FileJob& job, const QString& why)
 {
-    append(job,
-        QStringLiteral(" -- Not converted: the output would replace ") + why + QStringLiteral(" (")
-            + job.outputName + QStringLiteral(").") + kLineEnd + kLineEnd);
+    job.note = QStringLiteral("Not converted: the output would replace ") + why + QStringLiteral(" (")
+        + job.outputName + QStringLiteral(").");
+    append(job, QStringLiteral(" -- ") + job.note + kLineEnd + kLineEnd);
     job.result = FileResult::NotDone;
     return true;
 }
@@ -238,7 +347,10 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
     job.quality = request.quality;
     job.engineThreads = request.engineThreads;
 
-    append(job, ShownText(DisplayText(fileName).toLower()));
+    // A file below the input folder (a run over a tree) is reported by its path there; the
+    // folders keep their case, as the output's folders do.
+    const auto [subfolder, bareName] = SplitFolder(fileName);
+    append(job, ShownText(subfolder) + ShownText(DisplayText(bareName).toLower()));
     const QByteArray inputFolder = PathBytes(settings_.inputFolder);
     const QByteArray outputFolder = PathBytes(settings_.outputFolder);
     job.inputPath = inputFolder + fileName;
@@ -258,11 +370,23 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
         return job;
     }
 
-    const QByteArray outputName = OutputNameFor(fileName, request.outputFormat.value_or(ImageFormat::Bmp),
-        singleFileOperation ? request.qualitySuffix : QString());
+    const QByteArray outputName =
+        OutputRelativeName(fileName, request.outputFormat.value_or(ImageFormat::Bmp),
+            singleFileOperation ? request.qualitySuffix : QString());
     job.outputName = ShownText(outputName);
     job.outputPath = outputFolder + outputName;
-    job.outputFolder = heldOutputFolder();
+    if (subfolder.isEmpty()) {
+        job.outputFolder = heldOutputFolder();
+    } else {
+        QString why;
+        job.outputFolder = heldOutputSubfolder(subfolder, why);
+        if (!job.outputFolder) {
+            // Its folder cannot be made: a failed write of this file; the run goes on.
+            job.outcome = ConversionOutcome::failure(FailedSide::Write, why);
+            job.hasOutcome = true;
+            return job;
+        }
+    }
 
     const bool warn = warnsBeforeReplacing(operation, job.inputPath, job.outputPath);
     const bool targetExists = OutputExists(job);
@@ -285,9 +409,9 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
         question.sameFileExtensionMandatory = true;
         const TargetExistsResult answer = host_.prompts().askTargetFileExists(question);
         if (answer.cancelOperationThisFile) {
-            append(job,
-                QStringLiteral(" -- Existing ") + FormatNameOrAll(job.outputFormat)
-                    + QStringLiteral(" file not overwritten.") + kLineEnd);
+            job.note = QStringLiteral("Existing ") + FormatNameOrAll(job.outputFormat)
+                + QStringLiteral(" file not overwritten.");
+            append(job, QStringLiteral(" -- ") + job.note + kLineEnd);
             job.result = FileResult::NotDone;
             if (answer.cancelOperationAllFiles) {
                 append(job, kLineEnd + QStringLiteral("Operation cancelled.") + kLineEnd);
@@ -331,7 +455,8 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
     }
 
     if (progress_.viewInBrowser && !progress_.viewerStarted) {
-        if (OpenViewerPage(job.inputPath))
+        // The page lies in the input folder, also when the first file is in a subfolder.
+        if (OpenViewerPage(inputFolder + bareName))
             progress_.viewerStarted = true;
         else
             progress_.viewInBrowser = false;
@@ -343,15 +468,18 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer_,
-        job.engineThreads, job.outputFolder.get());
+    job.outcome = TimedConversion(job, keepTime_, [&job, observer = observer_] {
+        return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer,
+            job.engineThreads, job.outputFolder.get());
+    });
     job.hasOutcome = true;
     DescribeOutcome(job);
 }
 
 void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
 {
-    job.outcome = input.convert(job.outputPath, job.quality, job.replaceRule, job.outputFolder.get());
+    job.outcome = TimedConversion(job, keepTime_,
+        [&] { return input.convert(job.outputPath, job.quality, job.replaceRule, job.outputFolder.get()); });
     job.hasOutcome = true;
     DescribeOutcome(job);
 }
@@ -377,6 +505,8 @@ FileResult ConversionRun::finishFile(FileJob& job)
         }
     }
     releaseReport(job);
+    if (finishObserver_)
+        finishObserver_(job);
     return job.result;
 }
 
@@ -404,8 +534,13 @@ bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
 {
     if (runInputs_.isEmpty())
         return false;
-    const qsizetype slash = job.outputPath.lastIndexOf('/');
-    const QByteArray targetName = job.outputPath.mid(slash + 1);
+    // The target by its path below the output folder when an input of a tree has that
+    // path, else by its bare name.
+    const QByteArray outputFolder = PathBytes(settings_.outputFolder);
+    QByteArray targetName = job.outputPath.mid(job.outputPath.lastIndexOf('/') + 1);
+    if (job.outputPath.startsWith(outputFolder)
+        && runInputs_.contains(job.outputPath.mid(outputFolder.size())))
+        targetName = job.outputPath.mid(outputFolder.size());
     if (!runInputs_.contains(targetName) || SameFileAt(job.outputPath, job.inputPath))
         return false;
     return SameFileAt(job.outputPath, PathBytes(settings_.inputFolder) + targetName);

@@ -25,6 +25,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -110,6 +112,11 @@ struct FileJob {
     FileResult result = FileResult::NotDone; // final once finishFile has run
     QString errorDescription; // with FileResult::Error
     QString pendingReport; // text held back (reportHeld)
+    qint64 milliseconds = 0; // the engine call's wall time
+    qint64 outputSize = -1; // of a written output, else -1
+    QString note; // why a file was not converted without a failure ("Existing PNG file not overwritten.")
+    // The modification time of the input as it was read, for keepTime.
+    std::optional<std::pair<qint64, long>> inputTime;
 
     bool singleFileOperation() const { return operation == Operation::SingleFileConversion; }
     // "Converting photo.bmp (1,234 bytes)"
@@ -119,6 +126,12 @@ struct FileJob {
 // The output name of a file: photo.BMP -> photo.jpg; photo.jpeg -> photo.jpg; with a
 // suffix photo_q75.jpg. Lower-cased as LowerFileName does.
 QByteArray OutputNameFor(const QByteArray& fileName, ImageFormat outputFormat, const QString& suffix);
+
+// The output name of a file given by its path below the input folder ("2019/Photo.BMP"):
+// the same folders, then OutputNameFor of its name ("2019/photo.jpg"). A bare name gives
+// what OutputNameFor gives.
+QByteArray OutputRelativeName(
+    const QByteArray& relativePath, ImageFormat outputFormat, const QString& suffix);
 
 // "1,234 bytes": whole number with the user's digit grouping.
 QString SizeText(qint64 size);
@@ -182,12 +195,24 @@ public:
     // A file of this run was written at the path (A.BMP and a.bmp both give a.png).
     bool isOutputOfThisRun(const QByteArray& path) const;
 
+    // Each output takes its input's modification time (off unless asked for).
+    void setKeepTime(bool keep) { keepTime_ = keep; }
+    // Called with every file as it is finished, in listing order (a machine-readable
+    // report).
+    void setFinishObserver(std::function<void(const FileJob&)> observer)
+    {
+        finishObserver_ = std::move(observer);
+    }
+
     // Sees every engine call of this run (tests).
     void setEngineCallObserver(EngineCallObserver* observer) { observer_ = observer; }
     EngineCallObserver* engineCallObserver() const { return observer_; }
 
 private:
     std::shared_ptr<const FolderHandle> heldOutputFolder();
+    // The held folder below the output folder for a file in a subfolder ("a/b/"), made
+    // as needed; none with the reason in `why`.
+    std::shared_ptr<const FolderHandle> heldOutputSubfolder(const QByteArray& subfolder, QString& why);
     void append(FileJob& job, const QString& text);
     bool refuseTarget(FileJob& job, const QString& why);
     bool writeViewerBlocks(FileJob& job, const QString& outputSizeText);
@@ -202,6 +227,11 @@ private:
     QSet<QByteArray> runInputs_;
     QSet<FileIdentity> outputsWritten_;
     std::shared_ptr<const FolderHandle> outputFolder_;
+    // Subfolders of the output folder ("a/b/") as made or found, or why they could not be.
+    std::map<QByteArray, std::shared_ptr<const FolderHandle>> outputSubfolders_;
+    std::map<QByteArray, QString> failedSubfolders_;
+    bool keepTime_ = false;
+    std::function<void(const FileJob&)> finishObserver_;
 };
 
 } // namespace ptgx

@@ -83,7 +83,8 @@ QString FileUrlOfPath(const QByteArray& path)
 
 QString RelativeUrlOfName(const QByteArray& name)
 {
-    return HtmlText(QString::fromLatin1(PercentEncodedBytes(name)));
+    // A path below the page's folder (a run over a tree) keeps its separators.
+    return HtmlText(QString::fromLatin1(PercentEncodedBytes(name, "/")));
 }
 
 ViewerPage::ViewerPage(Opener opener) : opener_(opener ? std::move(opener) : Opener(OpenPendingPage))

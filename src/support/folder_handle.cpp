@@ -1,5 +1,7 @@
 #include "support/folder_handle.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,41 @@ std::shared_ptr<const FolderHandle> FolderHandle::Open(const QByteArray& folder)
     if (!path.endsWith('/'))
         path += '/';
     return std::shared_ptr<const FolderHandle>(new FolderHandle(fd, std::move(path)));
+}
+
+std::shared_ptr<const FolderHandle> FolderHandle::MakeIn(
+    const FolderHandle& parent, const QByteArray& name, int* error)
+{
+    *error = 0;
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..") {
+        *error = EINVAL;
+        return nullptr;
+    }
+    if (::mkdirat(parent.fd_, name.constData(), 0777) != 0 && errno != EEXIST) {
+        *error = errno;
+        return nullptr;
+    }
+    const int fd = ::openat(parent.fd_, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno == ELOOP ? ENOTDIR : errno;
+        return nullptr;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        *error = ENOTDIR;
+        return nullptr;
+    }
+    return std::shared_ptr<const FolderHandle>(new FolderHandle(fd, parent.path_ + name + '/'));
+}
+
+bool FolderHandle::setModificationTime(const QByteArray& name, qint64 seconds, long nanoseconds) const
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = nanoseconds;
+    return ::utimensat(fd_, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 FolderHandle::~FolderHandle()

@@ -17,6 +17,11 @@ public:
     // Opens `folder` (its path as the file system's bytes, with or without the closing
     // separator); none when it cannot be opened as a folder.
     static std::shared_ptr<const FolderHandle> Open(const QByteArray& folder);
+    // The folder `name` directly in `parent`, made first when nothing stands there (with
+    // the process's umask). A link standing at `name` is not followed: it is refused, as
+    // is anything else that is no folder. None then, with the reason in `error`.
+    static std::shared_ptr<const FolderHandle> MakeIn(
+        const FolderHandle& parent, const QByteArray& name, int* error);
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
@@ -31,6 +36,10 @@ public:
     bool fileExists(const QByteArray& name) const;
     // The size of what stands at `name` in the folder, or none when nothing does.
     std::optional<qint64> fileSize(const QByteArray& name) const;
+
+    // Gives what stands at `name` in the folder (not followed when it is a link) the
+    // modification time `seconds`.`nanoseconds`; false with errno set when it cannot.
+    bool setModificationTime(const QByteArray& name, qint64 seconds, long nanoseconds) const;
 
 private:
     FolderHandle(int fd, QByteArray path) : fd_(fd), path_(std::move(path)) { }

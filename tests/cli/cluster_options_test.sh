@@ -1,0 +1,199 @@
+#!/bin/bash
+# batch --recursive, --shard, --report jsonl and --keep-time through the program itself,
+# and examples/shard-worker.sh run as the schedulers would run it.
+#   cluster_options_test.sh CASE PANTOGLYPH_CLI SHARD_WORKER WORK_DIR
+set -u
+case_name=$1 cli=$2 worker=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+
+# Small BMP pictures, each different, at the paths given (bytes: \xNN escapes allowed).
+make_bmps() {
+    python3 - "$@" <<'EOF'
+import os, struct, sys
+for seed, arg in enumerate(sys.argv[1:]):
+    path = arg.encode('utf-8', 'surrogateescape').decode('unicode_escape').encode('latin-1')
+    w, h = 5 + seed % 4, 3 + seed % 3
+    rows = b''
+    for y in range(h):
+        row = b''.join(bytes(((x * 40 + seed * 13) % 256, (y * 60 + seed * 7) % 256, (seed * 29) % 256))
+                       for x in range(w))
+        rows += row + b'\0' * ((4 - len(row) % 4) % 4)
+    os.makedirs(os.path.dirname(path) or b'.', exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(b'BM' + struct.pack('<IHHI', 54 + len(rows), 0, 0, 54)
+                + struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0) + rows)
+EOF
+}
+
+case $case_name in
+shards)
+    # A tree of pictures; one unsharded run against three workers started at once, each
+    # given its shard the way its scheduler does, into one output folder.
+    paths=()
+    for d in "" "2019/" "2019/May/" "2020/" "2020/a b/"; do
+        for i in 1 2 3 4 5 6; do paths+=("in/${d}p$i.bmp"); done
+    done
+    make_bmps "${paths[@]}"
+    mkdir all sharded
+    "$cli" batch --input in --output all --from BMP --to PNG --recursive --overwrite skip >all.txt 2>/dev/null ||
+        fail "the unsharded run failed"
+    grep -q "Number of BMP files converted: 30 (of 30 input)" all.txt || fail "unsharded summary: $(tail -1 all.txt)"
+
+    SLURM_ARRAY_TASK_ID=4 SLURM_ARRAY_TASK_MIN=4 SLURM_ARRAY_TASK_COUNT=3 PANTOGLYPH_CLI=$cli \
+        PANTOGLYPH_OPTIONS="--jobs 1" "$worker" in sharded BMP PNG >shard1.jsonl 2>shard1.err &
+    pids=($!)
+    JOB_COMPLETION_INDEX=1 PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli PANTOGLYPH_OPTIONS="--jobs 1" \
+        "$worker" in sharded BMP PNG >shard2.jsonl 2>shard2.err &
+    pids+=($!)
+    PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli PANTOGLYPH_OPTIONS="--jobs 1" \
+        "$worker" in sharded BMP PNG 3 >shard3.jsonl 2>shard3.err &
+    pids+=($!)
+    for k in 1 2 3; do
+        wait "${pids[k - 1]}" || fail "worker $k exited with $?: $(cat shard$k.err)"
+    done
+    diff -r all sharded >/dev/null || fail "the three shards together differ from the unsharded run: $(diff -rq all sharded)"
+
+    # Every input converted once, by the worker whose shard the documented rule names.
+    python3 - <<'EOF' || fail "shard reports"
+import json, sys
+seen = []
+for k in (1, 2, 3):
+    lines = [json.loads(l) for l in open(f'shard{k}.jsonl')]
+    files = [l for l in lines if l['type'] == 'file']
+    summary = lines[-1]
+    assert summary['type'] == 'summary' and summary['shard'] == f'{k}/3', summary
+    assert summary['converted'] == summary['input'] == len(files), summary
+    for f in files:
+        assert f['result'] == 'converted', f
+        h = 14695981039346656037
+        for b in f['input'].encode():
+            h = ((h ^ b) * 1099511628211) % 2**64
+        assert h % 3 == k - 1, (f['input'], k)
+        seen.append(f['input'])
+assert len(seen) == 30 and len(set(seen)) == 30, seen
+EOF
+    # A worker run again (its machine died after writing) converts nothing new.
+    before=$(find sharded -type f -printf '%p %s %T@\n' | sort)
+    JOB_COMPLETION_INDEX=1 PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli "$worker" in sharded BMP PNG >again.jsonl 2>/dev/null ||
+        fail "the worker run again exited with $?"
+    grep -q '"result":"converted"' again.jsonl && fail "the worker run again converted a file"
+    grep -q '"type":"summary","format":"BMP","converted":0' again.jsonl || fail "again: $(tail -1 again.jsonl)"
+    [ "$before" = "$(find sharded -type f -printf '%p %s %T@\n' | sort)" ] || fail "the run again changed the outputs"
+    ;;
+
+tree)
+    # Odd names, a folder of the output tree that cannot be made (a file stands there), a
+    # link to another folder where an output folder must go, a link loop, and the output
+    # folder inside the input tree holding an earlier output.
+    make_bmps 'in/plain.bmp' 'in/with space/x y.bmp' 'in/-dash/-d.bmp' 'in/\xff\xfe/e\xff.bmp' \
+        'in/new\nline.bmp' 'in/blocked/f.bmp' 'in/blocked/deeper/g.bmp' 'in/converted/old.bmp' 'in/linked/h.bmp'
+    ln -s .. "in/with space/loop"
+    ln -s ../plain.bmp "in/-dash/link.bmp"
+    mkdir -p out
+    echo "not a folder" >out/blocked
+    mkdir elsewhere
+    ln -s ../elsewhere out/linked
+    "$cli" batch --input in --output out --from BMP --to PNG --recursive --jobs 2 >report.txt 2>err.txt
+    status=$?
+    [ $status -eq 1 ] || fail "status $status, wanted 1 (three files could not be written)"
+    grep -qx "Number of BMP files converted: 7 (of 10 input)" report.txt || fail "summary: $(tail -1 report.txt)"
+    [ "$(grep -c '^\*\*\* Write error: Cannot create the output folder blocked/: Not a directory\.$' report.txt)" -eq 2 ] ||
+        fail "the blocked folder's files: $(cat report.txt)"
+    [ "$(cat out/blocked)" = "not a folder" ] || fail "the file in the way was changed"
+    grep -qx '\*\*\* Write error: Cannot create the output folder linked/: Not a directory\.' report.txt ||
+        fail "the link in the output tree: $(cat report.txt)"
+    [ -z "$(ls elsewhere)" ] || fail "an output went through the link in the output tree"
+    grep -q "loop" report.txt && fail "the link to a folder was followed"
+    grep -qx 'new\\x0Aline.bmp -> new\\x0Aline.png \[OK\]' report.txt || fail "the new line in a name: $(cat report.txt)"
+    grep -qx -- '-dash/-d.bmp -> -dash/-d.png \[OK\]' report.txt || fail "the leading dash"
+    python3 - <<'EOF' || fail "outputs of the tree"
+import os
+for p in [b'out/plain.png', b'out/with space/x y.png', b'out/-dash/-d.png', b'out/-dash/link.png',
+          b'out/\xff\xfe/e\xff.png', b'out/new\nline.png']:
+    assert os.path.isfile(p), p
+assert not os.path.exists(b'out/with space/loop'), 'loop followed'
+EOF
+    # The output folder inside the tree: its files (from an earlier run too) are no inputs.
+    "$cli" batch --input in --output in/converted --from BMP --to PNG --recursive >inside.txt 2>/dev/null
+    grep -q "converted/" inside.txt && fail "the output folder inside the tree was walked: $(cat inside.txt)"
+    grep -qx "Number of BMP files converted: 9 (of 9 input)" inside.txt || fail "inside: $(tail -1 inside.txt)"
+    "$cli" batch --input in --output in/converted --from BMP --to PNG --recursive >inside2.txt 2>/dev/null
+    grep -qx "Number of BMP files converted: 0 (of 9 input)" inside2.txt || fail "inside, run again: $(tail -1 inside2.txt)"
+    ;;
+
+jsonl)
+    make_bmps 'in/a.bmp' 'in/sub/q"uo\\te.bmp' 'in/\xff/n\xfe.bmp' 'in/tab\there.bmp' 'in/sub/\xc3\xa9t\xc3\xa9.bmp'
+    head -c 70 /dev/urandom >in/sub/bad.bmp
+    mkdir out
+    "$cli" batch --input in --output out --from BMP --to JPG --recursive --report jsonl >report.jsonl 2>err.txt
+    [ $? -eq 1 ] || fail "status, wanted 1 for the bad file"
+    python3 - <<'EOF' || fail "the JSON lines"
+import base64, json, os
+raw = open('report.jsonl', 'rb').read()
+raw.decode('ascii')
+lines = [json.loads(l) for l in raw.splitlines()]
+files = [l for l in lines if l['type'] == 'file']
+assert len(files) == 6 and lines[-1]['type'] == 'summary' and len(lines) == 7, lines
+by_input = {f['input']: f for f in files}
+bad = by_input['sub/bad.bmp']
+assert bad['result'] == 'failed' and bad['side'] == 'read' and bad['message'] and bad['output_bytes'] is None, bad
+odd = [f for f in files if 'input_base64' in f]
+assert len(odd) == 1 and base64.b64decode(odd[0]['input_base64']) == b'\xff/n\xfe.bmp', odd
+assert base64.b64decode(odd[0]['output_base64']) == b'\xff/n\xfe.jpg', odd
+for f in files:
+    if f['result'] == 'converted':
+        out = base64.b64decode(f['output_base64']) if 'output_base64' in f else f['output'].encode()
+        assert os.path.getsize(b'out/' + out) == f['output_bytes'], f
+        assert f['side'] is None and f['message'] == '' and f['milliseconds'] >= 0, f
+assert 'sub/q"uo\\te.bmp' in by_input and 'tab\there.bmp' in by_input and 'sub/\u00e9t\u00e9.bmp' in by_input
+s = lines[-1]
+assert (s['converted'], s['input'], s['all_converted'], s['shard']) == (5, 6, False, None), s
+EOF
+    if command -v jq >/dev/null; then
+        [ "$(jq -r 'select(.type=="file") | .result' report.jsonl | sort | uniq -c | tr -s ' ')" = " 5 converted
+ 1 failed" ] || fail "jq reads the report differently"
+    fi
+    ;;
+
+keep-time)
+    make_bmps in/a.bmp in/sub/b.bmp
+    touch -d '2001-02-03 04:05:06.123456789' in/a.bmp
+    touch -d '1999-12-31 23:59:58.5' in/sub/b.bmp
+    mkdir kept plain
+    "$cli" batch --input in --output kept --from BMP --to PNG --recursive --keep-time >/dev/null 2>&1 || fail "--keep-time run"
+    "$cli" batch --input in --output plain --from BMP --to PNG --recursive >/dev/null 2>&1 || fail "plain run"
+    [ "$(stat -c %y kept/a.png)" = "$(stat -c %y in/a.bmp)" ] || fail "a.png: $(stat -c %y kept/a.png)"
+    [ "$(stat -c %y kept/sub/b.png)" = "$(stat -c %y in/sub/b.bmp)" ] || fail "sub/b.png: $(stat -c %y kept/sub/b.png)"
+    [ "$(stat -c %Y plain/a.png)" -gt "$(stat -c %Y in/a.bmp)" ] || fail "without --keep-time the output took the input's time"
+    ;;
+
+shard-option)
+    make_bmps in/a.bmp
+    mkdir out
+    for value in 0/3 4/3 1/0 0/0 " 1/3" "1/3 " +1/3 1/+3 -1/3 1/3x 1 / 1/ /3 "" 1//3 2/3/4 99999999/99999999; do
+        "$cli" batch --input in --output out --from BMP --to PNG --shard "$value" >out.txt 2>err.txt
+        status=$?
+        [ $status -eq 2 ] || fail "--shard '$value' gave status $status"
+        grep -q -- "--shard must be K/N with 1 <= K <= N" err.txt || fail "--shard '$value': $(cat err.txt)"
+        [ -s out.txt ] && fail "--shard '$value' wrote a report"
+    done
+    [ -z "$(ls out)" ] || fail "a refused --shard converted"
+    # Shard 3/3 and 1/1 are fine; a shard without files of a folder that has some ends well.
+    for value in 1/1 3/3 2/2; do
+        "$cli" batch --input in --output out --from BMP --to PNG --shard "$value" --overwrite yes >out.txt 2>/dev/null ||
+            fail "--shard $value: status $?"
+        grep -q "input in this shard)$" out.txt || fail "--shard $value summary: $(cat out.txt)"
+    done
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
+echo "PASS ($case_name)"
