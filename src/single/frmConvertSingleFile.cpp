@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <optional>
+
 namespace ptgx {
 
 namespace {
@@ -224,9 +226,19 @@ std::array<std::pair<ImageFormat, QCheckBox*>, 6> frmConvertSingleFile::formatBo
 
 void frmConvertSingleFile::qualityFormatToggled()
 {
-    bool checked = false;
+    // The row serves every checked format that takes a quality; a screen reader names the
+    // first of them.
+    std::optional<ImageFormat> first;
     for (const auto& [format, box] : formatBoxes())
-        checked = checked || (TraitsOf(format).takesQuality && box->isChecked());
+        if (!first && TraitsOf(format).takesQuality && box->isChecked())
+            first = format;
+    const bool checked = first.has_value();
+    if (first) {
+        const QString name = FormatName(*first);
+        txbQuality[0]->setAccessibleName(name + QStringLiteral(" quality from"));
+        txbQuality[1]->setAccessibleName(name + QStringLiteral(" quality to"));
+        cboStep->setAccessibleName(name + QStringLiteral(" quality step"));
+    }
     fraQuality->setVisible(checked);
     setWindowHeightTwips(checked ? kTallHeightTwips : kShortHeightTwips);
     cmdDoIt->move(cmdDoIt->x(), scale_.px(checked ? 1760 : 1260));

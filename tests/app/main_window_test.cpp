@@ -185,6 +185,10 @@ TEST_F(MainWindowTest, QualityShownForEveryOutputFormatThatTakesOne)
         EXPECT_EQ(ui->lblQuality->isVisible(), c.shown) << c.list << " " << c.position;
         EXPECT_EQ(ui->txbQuality->isVisible(), c.shown) << c.list << " " << c.position;
     }
+    ui->cboFileFormat[1]->setCurrentIndex(5);
+    EXPECT_EQ(ui->txbQuality->accessibleName(), "AVIF quality");
+    ui->cboFileFormat[1]->setCurrentIndex(3);
+    EXPECT_EQ(ui->txbQuality->accessibleName(), "JPG quality");
 }
 
 TEST_F(MainWindowTest, FocusRuleDoesNothingWhileHidden)

@@ -123,6 +123,7 @@ TEST_F(ConvertSingleFileDialog, WebpAndAvifShowTheQualityRowTiffDoesNot)
             EXPECT_EQ(dialog.cmdDoIt->y(), Tw(step.rowShown ? 1760 : 1260));
             EXPECT_EQ(dialog.height() > shortHeight, step.rowShown);
         }
+        EXPECT_EQ(dialog.cboStep->accessibleName(), "AVIF quality step");
         dialog.txbQuality[0]->setText("5");
         dialog.cmdDoIt->click();
         ASSERT_EQ(prompts.messages.size(), 1u);
