@@ -118,7 +118,7 @@ int main(int argc, char** argv)
 
     grabModal("dialog-convert-single-file.png", [](QWidget* dialog) {
         for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
-            if (box->text() == "JPG" || box->text() == "BMP")
+            if (QString(box->text()).remove(u'&') == "JPG" || QString(box->text()).remove(u'&') == "BMP")
                 box->click();
     });
     ptgx::ConvertSingleFileRequest single;
