@@ -624,6 +624,8 @@ void frmMain::cboFileFormat_Click(int index)
         const bool takesQuality = format && ptgx::TraitsOf(*format).takesQuality;
         lblQuality->setVisible(takesQuality);
         txbQuality->setVisible(takesQuality);
+        if (takesQuality) // a screen reader names the format the box is for
+            txbQuality->setAccessibleName(ptgx::FormatName(*format) + QStringLiteral(" quality"));
     }
     // A choice stepped to with the keys or the wheel is not made yet: the user may step on.
     if (!steppingFormatList_ && isVisible() && cmdConvertFiles->isEnabled())

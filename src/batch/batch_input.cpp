@@ -27,7 +27,8 @@ std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qual
     if (!settings.outputFormat)
         return NeedMoreInput("Please specify the file format for the output images.", 1);
 
-    if (settings.outputFormat == ImageFormat::Jpg) {
+    const bool takesQuality = TraitsOf(*settings.outputFormat).takesQuality;
+    if (takesQuality) {
         KeepDigits(qualityText);
         bool ok = false;
         const long long value = qualityText.toLongLong(&ok);
@@ -36,8 +37,9 @@ std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qual
                                 : static_cast<int>(std::min<long long>(value, kMaxQuality + 1LL));
         if (quality < kMinQuality || quality > kMaxQuality)
             return InputProblem {{QStringLiteral("Input error"),
-                                     QStringLiteral("For conversion to JPG the quality must be in the "
-                                                    "range %1 through %2.")
+                                     QStringLiteral("For conversion to %1 the quality must be in the "
+                                                    "range %2 through %3.")
+                                         .arg(FormatName(*settings.outputFormat))
                                          .arg(kMinQuality)
                                          .arg(kMaxQuality),
                                      MessageIcon::None},
@@ -45,7 +47,8 @@ std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qual
         settings.quality = quality;
     }
 
-    if (settings.inputFormat == settings.outputFormat && settings.inputFormat != ImageFormat::Jpg)
+    // A format that takes a quality may be written again at another one (JPG to JPG).
+    if (settings.inputFormat == settings.outputFormat && !takesQuality)
         return InputProblem {{QStringLiteral("Input error"),
                                  QStringLiteral("The output file format must be different from the "
                                                 "input file format."),

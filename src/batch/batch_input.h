@@ -17,10 +17,10 @@ struct InputProblem {
     int focusFolderButton = -1; // the folder button that gets the focus, or -1
 };
 
-// The four "Need more input" checks in order, then for JPG output the quality text goes
-// through KeepDigits (written back, also when a later check fails) and must lie in the range,
-// and the two formats must differ unless both are JPG. On success settings.quality holds the
-// JPG quality.
+// The four "Need more input" checks in order, then for an output format that takes a
+// quality (JPG, WEBP, AVIF) the quality text goes through KeepDigits (written back, also
+// when a later check fails) and must lie in the range, and the two formats must differ
+// unless the format takes a quality. On success settings.quality holds that quality.
 std::optional<InputProblem> CheckBatchInput(RunSettings& settings, QString& qualityText);
 
 // "Please specify folder for input images." when folder box `index` is empty.

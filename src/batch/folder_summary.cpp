@@ -6,6 +6,8 @@
 #include "support/paths.h"
 #include "support/prompts.h"
 
+#include <vector>
+
 namespace ptgx {
 
 std::int64_t CountFilesInFolder(const QString& folder, const QString& mask, bool showErrors, Prompts& prompts)
@@ -53,30 +55,60 @@ std::optional<GraphicsFileCounts> CountGraphicsFiles(const QString& folder, Prom
     return CountGraphicsFiles(listing.names);
 }
 
+namespace {
+
+// The first four formats are always named; a later one only when the folder holds it,
+// so a folder of BMP, PNG, JPG and GIF files is described as it always was.
+constexpr size_t kAlwaysNamed = 4;
+
+std::vector<size_t> NamedFormats(const GraphicsFileCounts& counts)
+{
+    std::vector<size_t> named;
+    for (size_t f = 0; f < counts.size(); ++f)
+        if (f < kAlwaysNamed || counts[f] != 0)
+            named.push_back(f);
+    return named;
+}
+
+QString NameOf(size_t f)
+{
+    return FormatName(AllFormats()[f].format);
+}
+
+} // namespace
+
 FolderSummary MakeFolderSummary(int index, const GraphicsFileCounts& counts)
 {
+    static_assert(std::tuple_size_v<GraphicsFileCounts> == 8, "one count per format of the table");
     std::int64_t total = 0;
     for (std::int64_t c : counts)
         total += c;
 
+    const std::vector<size_t> named = NamedFormats(counts);
+    QStringList names;
+    for (size_t f : named)
+        names << NameOf(f);
+
     QString text = index == 0 ? QStringLiteral("The input images folder presently contains ")
                               : QStringLiteral("The output images folder presently contains ");
     if (total == 0) {
-        text += QStringLiteral("no graphics files (BMP, PNG, JPG, GIF).");
+        text += QStringLiteral("no graphics files (%1).").arg(names.join(QStringLiteral(", ")));
         if (index == 0)
             text += QStringLiteral("\nPlease check that you selected the intended folder.");
     } else if (total == 1) {
         for (size_t f = 0; f < counts.size(); ++f)
             if (counts[f] == 1) {
-                text += QStringLiteral("one %1 file.").arg(FormatName(AllFormats()[f].format));
+                text += QStringLiteral("one %1 file.").arg(NameOf(f));
                 break;
             }
     } else {
-        text += QStringLiteral("%1 graphics files (BMP, PNG, JPG, GIF):\n").arg(total);
-        text += NumberOfFilesText(counts[0], QStringLiteral("BMP")) + QStringLiteral(", ")
-            + NumberOfFilesText(counts[1], QStringLiteral("PNG")) + QStringLiteral(", ")
-            + NumberOfFilesText(counts[2], QStringLiteral("JPG")) + QStringLiteral(" and ")
-            + NumberOfFilesText(counts[3], QStringLiteral("GIF")) + QStringLiteral(".");
+        text += QStringLiteral("%1 graphics files (%2):\n").arg(total).arg(names.join(QStringLiteral(", ")));
+        for (size_t i = 0; i < named.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == named.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+            text += NumberOfFilesText(counts[named[i]], NameOf(named[i]));
+        }
+        text += u'.';
     }
     return {total == 0 ? 5 : 6, text};
 }

@@ -20,10 +20,11 @@ std::int64_t CountFilesInFolder(
 // "no GIF files", "1 BMP file", "12 JPG files".
 QString NumberOfFilesText(std::int64_t count, const QString& formatName);
 
-// Counts of "*.bmp", "*.png", "*.jpg", "*.gif" in that order.
-using GraphicsFileCounts = std::array<std::int64_t, 4>;
+// Files of each format, in the order of the format table (BMP, PNG, JPG, GIF, then WEBP,
+// AVIF, TIFF, HEIC), each counted by all of its format's extensions.
+using GraphicsFileCounts = std::array<std::int64_t, 8>;
 
-// Counts the four masks over one listing of the folder. On an error one "Error" box is
+// Counts every format over one listing of the folder. On an error one "Error" box is
 // shown (information icon) and the result is empty.
 std::optional<GraphicsFileCounts> CountGraphicsFiles(const QString& folder, Prompts& prompts);
 // The same over names already read.

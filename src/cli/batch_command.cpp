@@ -119,7 +119,12 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     }
     // A quality is taken whole, for any output format: "8x0" is no 80.
     if (quality && !PlainNumberIn(*quality, kMinQuality, kMaxQuality)) {
-        Show(prompts, {QStringLiteral("Input error"), QualityRangeMessage(kMinQuality, kMaxQuality)});
+        Show(prompts,
+            {QStringLiteral("Input error"),
+                QualityRangeMessage(kMinQuality, kMaxQuality,
+                    settings.outputFormat && TraitsOf(*settings.outputFormat).takesQuality
+                        ? FormatName(*settings.outputFormat)
+                        : QStringLiteral("JPG"))});
         return kExitUsage;
     }
     if (const auto problem = CheckBatchInput(settings, qualityText)) {

@@ -75,13 +75,36 @@ std::optional<int> PlainNumberIn(const QString& text, int min, int max)
     return value;
 }
 
+std::optional<ImageFormat> FormatOfWord(const QString& word)
+{
+    if (const auto named = FormatOfName(word))
+        return named;
+    return FormatOfExtension(word.toUtf8());
+}
+
 int InputFormatPosition(const QString& name)
 {
-    return PositionOfFormat(FormatList::Input, FormatOfName(name));
+    return PositionOfFormat(FormatList::Input, FormatOfWord(name));
 }
 int OutputFormatPosition(const QString& name)
 {
-    return PositionOfFormat(FormatList::Output, FormatOfName(name));
+    return PositionOfFormat(FormatList::Output, FormatOfWord(name));
+}
+
+QString FormatHint(FormatList list, const QString& word)
+{
+    if (const auto format = FormatOfWord(word)) {
+        if (PositionOfFormat(list, format) != 0)
+            return {};
+        return list == FormatList::Output
+            ? QStringLiteral(" (%1 is read, never written)").arg(FormatName(*format))
+            : QString();
+    }
+    QStringList names = FormatListEntries(list);
+    names.removeFirst(); // "Select"
+    if (const QString closest = ClosestName(word.trimmed(), names); !closest.isEmpty())
+        return QStringLiteral(" (did you mean %1?)").arg(closest);
+    return {};
 }
 
 QString FormatChoicesText(FormatList list)
@@ -97,12 +120,14 @@ QString TakeFormatOptions(const ParsedArgs& parsed, int& inputFormatPosition, in
     if (const auto from = parsed.value("from")) {
         inputFormatPosition = InputFormatPosition(*from);
         if (inputFormatPosition == 0)
-            return QStringLiteral("--from must be ") + FormatChoicesText(FormatList::Input);
+            return QStringLiteral("--from must be ") + FormatChoicesText(FormatList::Input)
+                + FormatHint(FormatList::Input, *from);
     }
     if (const auto to = parsed.value("to")) {
         outputFormatPosition = OutputFormatPosition(*to);
         if (outputFormatPosition == 0)
-            return QStringLiteral("--to must be ") + FormatChoicesText(FormatList::Output);
+            return QStringLiteral("--to must be ") + FormatChoicesText(FormatList::Output)
+                + FormatHint(FormatList::Output, *to);
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include "support/image_format.h"
+
 #include <array>
 
 namespace ptgx::cli {
@@ -8,19 +10,19 @@ namespace {
 // Every subcommand, in the order of the usage text.
 constexpr std::array kCommands {
     CliCommand {"batch",
-        "batch --input DIR --output DIR --from BMP|PNG|JPG|GIF --to BMP|PNG|JPG\n"
+        "batch --input DIR --output DIR --from FMT --to FMT\n"
         "                     [--quality N] [--view|--no-view] [--overwrite ask|yes|skip] [--jobs N]\n"
         "                     [--state FILE]\n"
         "                     [--recursive] [--shard K/N] [--report text|jsonl] [--keep-time]",
         RunBatchCommand},
-    CliCommand {"list", "list DIR [--format BMP|PNG|JPG|GIF]", RunListCommand},
+    CliCommand {"list", "list DIR [--format FMT]", RunListCommand},
     CliCommand {"single",
         "single FILE --to FMT[,FMT...] [--quality FROM[:TO[:STEP]]] [--view]\n"
         "                     [--overwrite ask|yes|skip]",
         RunSingleCommand},
     CliCommand {"save-state",
-        "save-state FILE [--input DIR] [--output DIR] [--from BMP|PNG|JPG|GIF]\n"
-        "                     [--to BMP|PNG|JPG] [--overwrite ask|yes|skip] [--view] [--replace]",
+        "save-state FILE [--input DIR] [--output DIR] [--from FMT]\n"
+        "                     [--to FMT] [--overwrite ask|yes|skip] [--view] [--replace]",
         RunSaveStateCommand},
 };
 
@@ -55,6 +57,30 @@ QString Synopsis(const CliCommand& command)
     return text;
 }
 
+// The formats FMT stands for, from the format table.
+QString FormatsText()
+{
+    const auto names = [](FormatList list) {
+        QStringList entries = FormatListEntries(list);
+        entries.removeFirst(); // "Select"
+        return entries.join(QStringLiteral(", "));
+    };
+    QStringList extensions, quality;
+    for (const FormatTraits& traits : AllFormats()) {
+        for (const char* extension : traits.extensions)
+            extensions << QStringLiteral(".") + QLatin1String(extension);
+        if (traits.takesQuality)
+            quality << QLatin1String(traits.name);
+    }
+    return QStringLiteral("FMT is a format's name in any case, or one of its extensions such as tif:\n"
+                          "  read     %1\n"
+                          "  written  %2\n"
+                          "  quality  %3\n"
+                          "Files of a format are found by its extensions, in any case: %4.\n")
+        .arg(names(FormatList::Input), names(FormatList::Output), quality.join(QStringLiteral(", ")),
+            extensions.join(QStringLiteral(" ")));
+}
+
 } // namespace
 
 QString UsageText()
@@ -66,13 +92,14 @@ QString UsageText()
         first = false;
     }
     text += QStringLiteral("       pantoglyph-cli [COMMAND] --help | --version\n");
-    return text;
+    return text + FormatsText();
 }
 
 QString CommandUsage(const CliCommand& command)
 {
     return QStringLiteral("usage: ") + Synopsis(command)
-        + QStringLiteral("       pantoglyph-cli %1 --help | --version\n").arg(QLatin1String(command.name));
+        + QStringLiteral("       pantoglyph-cli %1 --help | --version\n").arg(QLatin1String(command.name))
+        + FormatsText();
 }
 
 void WriteText(std::FILE* stream, const QString& text)

@@ -22,7 +22,9 @@ int RunListCommand(const QStringList& args, const CliIo& io)
     if (const auto format = parsed.value("format")) {
         settings.inputFormat = FormatAtPosition(FormatList::Input, InputFormatPosition(*format));
         if (!settings.inputFormat)
-            return UsageError(io, QStringLiteral("--format must be BMP, PNG, JPG or GIF"));
+            return UsageError(io,
+                QStringLiteral("--format must be ") + FormatChoicesText(FormatList::Input)
+                    + FormatHint(FormatList::Input, *format));
     }
     CliHost host(io, OverwritePolicy::Skip);
     const FolderBoxOutcome box = CheckFolderBox(0, parsed.positional.front());

@@ -16,19 +16,26 @@
 namespace ptgx::cli {
 namespace {
 
-// --to BMP,JPG: any order, any case; the conversions still run BMP, PNG, JPG.
+// The output formats --to names, in messages: "BMP, PNG, JPG, WEBP, AVIF and TIFF".
+QString OutputNamesText()
+{
+    QStringList names = FormatListEntries(FormatList::Output);
+    names.removeFirst(); // "Select"
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// --to BMP,JPG: any order, any case, a name or an extension ("tif"); the conversions
+// still run in the order of the format table (BMP, PNG, JPG, WEBP, AVIF, TIFF).
 QString ParseFormats(const QString& list, ConvertSingleFileChoice& choice)
 {
     for (const QString& item : list.split(u',')) {
-        const QString name = item.trimmed().toUpper();
-        if (name == QLatin1String("BMP"))
-            choice.bmp = true;
-        else if (name == QLatin1String("PNG"))
-            choice.png = true;
-        else if (name == QLatin1String("JPG"))
-            choice.jpg = true;
-        else
-            return QStringLiteral("--to takes BMP, PNG and JPG, separated by commas");
+        const QString word = item.trimmed();
+        const std::optional<ImageFormat> format = FormatOfWord(word);
+        if (PositionOfFormat(FormatList::Output, format) == 0)
+            return QStringLiteral("--to takes %1, separated by commas").arg(OutputNamesText())
+                + FormatHint(FormatList::Output, word);
+        SetWanted(choice, *format);
     }
     return {};
 }
@@ -52,14 +59,17 @@ QString ParseQuality(const QString& text, SingleFileEntries& entries)
     return {};
 }
 
-// One conversion for BMP and for PNG, one per quality of the JPG sweep.
+// One conversion for each format without a quality, one per quality of the sweep for
+// each format that takes one.
 int PlannedConversions(const ConvertSingleFileChoice& choice)
 {
-    const int jpgs = choice.jpg
-        ? static_cast<int>(
-            SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep).qualities.size())
-        : 0;
-    return int(choice.bmp) + int(choice.png) + jpgs;
+    const int sweep = static_cast<int>(
+        SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep).qualities.size());
+    int planned = 0;
+    for (const FormatTraits& traits : AllFormats())
+        if (traits.writable && Wants(choice, traits.format))
+            planned += traits.takesQuality ? sweep : 1;
+    return planned;
 }
 
 } // namespace
@@ -89,12 +99,14 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     ConvertSingleFileChoice choice;
     const auto formats = parsed.value("to");
     if (!formats)
-        return UsageError(io, QStringLiteral("single needs --to with one or more of BMP, PNG, JPG"));
+        return UsageError(io,
+            QStringLiteral("single needs --to with one or more of %1")
+                .arg(FormatChoicesText(FormatList::Output)
+                         .replace(QStringLiteral(" or "), QStringLiteral(", "))));
     if (const QString why = ParseFormats(*formats, choice); !why.isEmpty())
         return UsageError(io, why);
     const QString ownFormat = OwnFormatOfPath(filePath);
-    if ((ownFormat == QLatin1String("BMP") && choice.bmp)
-        || (ownFormat == QLatin1String("PNG") && choice.png))
+    if (const auto own = FormatOfName(ownFormat); own && Wants(choice, *own))
         return UsageError(io,
             QStringLiteral("%1 is a %2 file already; choose another output format").arg(filePath, ownFormat));
 
@@ -102,6 +114,9 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     entries.bmp = choice.bmp;
     entries.png = choice.png;
     entries.jpg = choice.jpg;
+    entries.webp = choice.webp;
+    entries.avif = choice.avif;
+    entries.tiff = choice.tiff;
     entries.qualityFromText = QStringLiteral("90");
     if (const auto quality = parsed.value("quality")) {
         if (const QString why = ParseQuality(*quality, entries); !why.isEmpty())
@@ -124,7 +139,8 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     for (const QString* text : {&entries.qualityFromText, &entries.qualityToText}) {
         if (!text->isEmpty() && !PlainNumberIn(*text, kMinQuality, kMaxQuality)) {
             Show(host.prompts(),
-                {QStringLiteral("Input error"), QualityRangeMessage(kMinQuality, kMaxQuality)});
+                {QStringLiteral("Input error"),
+                    QualityRangeMessage(kMinQuality, kMaxQuality, QualityFormatName(entries))});
             return kExitUsage;
         }
     }

@@ -183,7 +183,8 @@ void DescribeOutcome(FileJob& job)
                 + job.outputSizeText + u')';
             const qsizetype point = job.outputPath.lastIndexOf('.');
             const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
-            job.setsQuality = FormatOfName(QString::fromLatin1(extension)) == ImageFormat::Jpg;
+            const std::optional<ImageFormat> written = FormatOfExtension(extension);
+            job.setsQuality = written && TraitsOf(*written).takesQuality;
             if (job.setsQuality)
                 text += QStringLiteral(" with quality ") + QString::number(job.quality);
             text += u'.' + kLineEnd + kLineEnd;

@@ -1,6 +1,7 @@
 #include "convert/viewer_page.h"
 
 #include "support/file_name.h"
+#include "support/image_format.h"
 #include "support/paths.h"
 #include "support/pending_file.h"
 
@@ -37,6 +38,18 @@ QString ImageLine(const QString& source)
 {
     return QStringLiteral("<IMG SRC=\"") + source + QStringLiteral("\" BORDER=\"1\"><P>") + kLineEnd
         + kLineEnd;
+}
+
+// The picture of a file: an image, or, for a format web browsers do not show (TIFF,
+// HEIC), a framed line that says so where a broken image would stand. A name of no
+// known format keeps its image: its content may well be one the browser shows.
+QString PictureLine(const QByteArray& name, const QString& source)
+{
+    const std::optional<ImageFormat> format = FormatOfFileName(name);
+    if (!format || TraitsOf(*format).browserShows)
+        return ImageLine(source);
+    return QStringLiteral("<TABLE BORDER=\"1\" CELLPADDING=\"8\"><TR><TD>") + FormatName(*format)
+        + QStringLiteral(" file, not shown by web browsers</TD></TR></TABLE><P>") + kLineEnd + kLineEnd;
 }
 
 } // namespace
@@ -113,7 +126,7 @@ QString ViewerPage::inputBlockOfBytes(
     const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return HtmlText(ShownText(inputPath)) + QStringLiteral(", ") + HtmlText(sizeText) + QStringLiteral("<BR>")
-        + kLineEnd + ImageLine(RelativeUrlOfName(fileName));
+        + kLineEnd + PictureLine(fileName, RelativeUrlOfName(fileName));
 }
 
 QString ViewerPage::outputBlockOfBytes(
@@ -121,7 +134,7 @@ QString ViewerPage::outputBlockOfBytes(
 {
     return HtmlText(ShownText(outputPath)) + QStringLiteral(", ") + HtmlText(sizeText)
         + QStringLiteral(" (from ") + HtmlText(ShownText(fileName)) + QStringLiteral(")<BR>") + kLineEnd
-        + ImageLine(FileUrlOfPath(outputPath));
+        + PictureLine(outputPath, FileUrlOfPath(outputPath));
 }
 
 QString ViewerPage::tailText()

@@ -12,7 +12,9 @@
 // The page is pure ASCII with CR LF line ends: paths and names written as text are
 // HTML-escaped and every character outside ASCII is a numeric character reference.
 // Output images are referred to by file://localhost URLs of their absolute paths, the
-// input image by its bare name (the page lies in its folder), both percent-encoded.
+// input image by its bare name (the page lies in its folder), both percent-encoded. A file
+// of a format browsers do not show (TIFF, HEIC) gets a framed line saying so instead of
+// an image that would show broken; its path and size are listed as for any other.
 
 #include <QByteArray>
 #include <QString>

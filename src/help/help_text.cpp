@@ -37,6 +37,12 @@ QString BuildHelpText(const QString& onlineManualAddress)
         + QStringLiteral("(i) convert a single image file to all other supported formats except GIF "
                          "(for example JPG to PNG and BMP, or GIF to PNG, BMP and JPG), and "
                          "(ii) convert a set of image files from one format to any other except GIF."));
+    t +=
+        Paragraph(QStringLiteral("Newer formats are supported as well: WEBP, AVIF and TIFF are read and "
+                                 "written, and HEIC (HEIF photos from phones) is read. They follow the other "
+                                 "formats in the format lists. TIFF files may end in .tif or .tiff (new "
+                                 "ones get .tif), HEIC files in .heic or .heif. The quality applies to "
+                                 "WEBP and AVIF output just as to JPG output, a range of qualities too."));
 
     t += Heading(2, QStringLiteral("CONVERTING A SINGLE IMAGE FILE"));
     t += Paragraph(
@@ -113,6 +119,12 @@ QString BuildHelpText(const QString& onlineManualAddress)
         QStringLiteral("giflib: GIF reading; Eric S. Raymond and the giflib authors, MIT licence."),
         QStringLiteral("libdeflate: fast deflate compression for PNG; Eric Biggers, MIT licence."),
         QStringLiteral("zlib: deflate streams and checksums; Jean-loup Gailly and Mark Adler, zlib licence."),
+        QStringLiteral("libwebp: WebP reading and writing; Google Inc., BSD 3-clause licence."),
+        QStringLiteral("libavif with libaom and dav1d: AVIF reading and writing; the Alliance for Open "
+                       "Media and the libavif authors, BSD 2-clause licence."),
+        QStringLiteral("libtiff: TIFF reading and writing; Sam Leffler and Silicon Graphics, libtiff "
+                       "licence."),
+        QStringLiteral("libheif with libde265: HEIC/HEIF reading; struktur AG, LGPL version 3."),
         QStringLiteral("Qt: the windows and dialogs; The Qt Company, LGPL version 3."),
     };
     for (const QString& line : libraries)

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <optional>
+
 namespace ptgx {
 
 namespace {
@@ -59,6 +61,12 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     Place(chkPNG, 105, 1470, 960, 330);
     chkJPG = new QCheckBox(QStringLiteral("&JPG"), this);
     Place(chkJPG, 105, 1785, 855, 330);
+    chkWEBP = new QCheckBox(QStringLiteral("W&EBP"), this);
+    Place(chkWEBP, 1155, 1155, 960, 330);
+    chkAVIF = new QCheckBox(QStringLiteral("AV&IF"), this);
+    Place(chkAVIF, 1155, 1470, 960, 330);
+    chkTIFF = new QCheckBox(QStringLiteral("&TIFF"), this);
+    Place(chkTIFF, 1155, 1785, 960, 330);
 
     fraQuality = new QFrame(this);
     fraQuality->setFrameShape(QFrame::NoFrame);
@@ -107,7 +115,10 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     setTabOrder(txbFile, chkBMP);
     setTabOrder(chkBMP, chkPNG);
     setTabOrder(chkPNG, chkJPG);
-    setTabOrder(chkJPG, txbQuality[0]);
+    setTabOrder(chkJPG, chkWEBP);
+    setTabOrder(chkWEBP, chkAVIF);
+    setTabOrder(chkAVIF, chkTIFF);
+    setTabOrder(chkTIFF, txbQuality[0]);
     setTabOrder(txbQuality[0], txbQuality[1]);
     setTabOrder(txbQuality[1], cboStep);
     setTabOrder(cboStep, chkWarnOnOverwrite);
@@ -115,9 +126,12 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     setTabOrder(chkViewInBrowser, cmdDoIt);
     setTabOrder(cmdDoIt, cmdCancel);
 
-    connect(chkBMP, &QCheckBox::clicked, this, [this] { cmdDoIt->setFocus(); });
-    connect(chkPNG, &QCheckBox::clicked, this, [this] { cmdDoIt->setFocus(); });
-    connect(chkJPG, &QCheckBox::toggled, this, &frmConvertSingleFile::chkJPG_Toggled);
+    for (const auto& [format, box] : formatBoxes()) {
+        if (TraitsOf(format).takesQuality)
+            connect(box, &QCheckBox::toggled, this, &frmConvertSingleFile::qualityFormatToggled);
+        else
+            connect(box, &QCheckBox::clicked, this, [this] { cmdDoIt->setFocus(); });
+    }
     connect(chkWarnOnOverwrite, &QCheckBox::clicked, this, &frmConvertSingleFile::focusDoItWhileVisible);
     connect(chkViewInBrowser, &QCheckBox::clicked, this, &frmConvertSingleFile::focusDoItWhileVisible);
     connect(cboStep, &QComboBox::activated, this, &frmConvertSingleFile::focusDoItWhileVisible);
@@ -147,9 +161,12 @@ ConvertSingleFileChoice frmConvertSingleFile::choice() const
     result.bmp = chkBMP->isChecked();
     result.png = chkPNG->isChecked();
     result.jpg = chkJPG->isChecked();
+    result.webp = chkWEBP->isChecked();
+    result.avif = chkAVIF->isChecked();
+    result.tiff = chkTIFF->isChecked();
     result.warnOnOverwrite = chkWarnOnOverwrite->isChecked();
     result.viewInBrowser = chkViewInBrowser->isChecked();
-    if (blnProceed && result.jpg) {
+    if (blnProceed && WantsQuality(result)) {
         result.qualityFrom = qualityFrom_;
         result.qualityTo = qualityTo_;
         result.qualityStep = qualityStep_;
@@ -185,17 +202,12 @@ void frmConvertSingleFile::Form_Activate()
 
     txbFile->setCursorPosition(txbFile->text().size());
 
-    for (QCheckBox* box : {chkBMP, chkJPG, chkPNG}) {
-        box->setChecked(false);
-        box->setEnabled(true);
-    }
-    chkJPG_Toggled(false);
-
     const QString ownFormat = OwnFormatOfPath(strFilepath);
-    if (ownFormat == QLatin1String("BMP"))
-        chkBMP->setEnabled(false);
-    else if (ownFormat == QLatin1String("PNG"))
-        chkPNG->setEnabled(false);
+    for (const auto& [format, box] : formatBoxes()) {
+        box->setChecked(false);
+        box->setEnabled(FormatName(format) != ownFormat);
+    }
+    qualityFormatToggled();
 
     setWindowHeightTwips(kShortHeightTwips);
     chkWarnOnOverwrite->setChecked(true);
@@ -206,8 +218,27 @@ void frmConvertSingleFile::Form_Activate()
     cmdCancel->setFocus();
 }
 
-void frmConvertSingleFile::chkJPG_Toggled(bool checked)
+std::array<std::pair<ImageFormat, QCheckBox*>, 6> frmConvertSingleFile::formatBoxes() const
 {
+    return {{{ImageFormat::Bmp, chkBMP}, {ImageFormat::Png, chkPNG}, {ImageFormat::Jpg, chkJPG},
+        {ImageFormat::Webp, chkWEBP}, {ImageFormat::Avif, chkAVIF}, {ImageFormat::Tiff, chkTIFF}}};
+}
+
+void frmConvertSingleFile::qualityFormatToggled()
+{
+    // The row serves every checked format that takes a quality; a screen reader names the
+    // first of them.
+    std::optional<ImageFormat> first;
+    for (const auto& [format, box] : formatBoxes())
+        if (!first && TraitsOf(format).takesQuality && box->isChecked())
+            first = format;
+    const bool checked = first.has_value();
+    if (first) {
+        const QString name = FormatName(*first);
+        txbQuality[0]->setAccessibleName(name + QStringLiteral(" quality from"));
+        txbQuality[1]->setAccessibleName(name + QStringLiteral(" quality to"));
+        cboStep->setAccessibleName(name + QStringLiteral(" quality step"));
+    }
     fraQuality->setVisible(checked);
     setWindowHeightTwips(checked ? kTallHeightTwips : kShortHeightTwips);
     cmdDoIt->move(cmdDoIt->x(), scale_.px(checked ? 1760 : 1260));
@@ -233,12 +264,15 @@ void frmConvertSingleFile::cmdDoIt_Click()
     entries.bmp = chkBMP->isChecked();
     entries.png = chkPNG->isChecked();
     entries.jpg = chkJPG->isChecked();
+    entries.webp = chkWEBP->isChecked();
+    entries.avif = chkAVIF->isChecked();
+    entries.tiff = chkTIFF->isChecked();
     entries.qualityFromText = txbQuality[0]->text();
     entries.qualityToText = txbQuality[1]->text();
     entries.step = cboStep->currentText().toInt();
 
     const SingleFileCheckResult result = CheckSingleFileEntries(entries, intMinQuality, intMaxQuality);
-    if (entries.jpg) {
+    if (entries.jpg || entries.webp || entries.avif) {
         txbQuality[0]->setText(entries.qualityFromText);
         txbQuality[1]->setText(entries.qualityToText);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The modal "Convert single file" dialog: shows the chosen file, collects the output
-// formats, the JPG quality range and two options. It is made once and hidden between
+// formats, the quality range (for JPG, WEBP and AVIF) and two options. It is made once and hidden between
 // showings, so the quality texts, the step and "View in browser" carry over; each
 // showing clears the format boxes and checks "Warn on overwrite".
 
@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QRect>
 #include <array>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -55,6 +56,10 @@ public:
     QCheckBox* chkBMP;
     QCheckBox* chkPNG;
     QCheckBox* chkJPG;
+    // The formats after the first three, in a second column.
+    QCheckBox* chkWEBP;
+    QCheckBox* chkAVIF;
+    QCheckBox* chkTIFF;
     QFrame* fraQuality;
     QLabel* lblQuality;
     std::array<QLineEdit*, 2> txbQuality;
@@ -81,7 +86,11 @@ protected:
 
 private:
     void Form_Activate();
-    void chkJPG_Toggled(bool checked);
+    // A box of a format that takes a quality changed: the quality row shows while one is
+    // checked.
+    void qualityFormatToggled();
+    // Every output format's box, in the order of the format table.
+    std::array<std::pair<ImageFormat, QCheckBox*>, 6> formatBoxes() const;
     void focusDoItWhileVisible();
     void setWindowHeightTwips(int twips);
 

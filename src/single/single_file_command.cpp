@@ -32,6 +32,23 @@ private:
 
 } // namespace
 
+QString SingleFileDialogFilter()
+{
+    std::vector<ImageFormat> formats;
+    for (const FormatTraits& traits : AllFormats())
+        if (traits.readable)
+            formats.push_back(traits.format);
+    std::sort(formats.begin(), formats.end(),
+        [](ImageFormat a, ImageFormat b) { return FormatName(a) < FormatName(b); });
+    QStringList names, patterns;
+    for (const ImageFormat format : formats) {
+        names << FormatName(format);
+        patterns << FileDialogPatterns(format);
+    }
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last + u'|' + patterns.join(u';');
+}
+
 SingleFileCommand::SingleFileCommand(ConversionRun& run)
     : run_(run), jobs_(std::max(1, static_cast<int>(std::thread::hardware_concurrency())))
 { }
@@ -47,7 +64,7 @@ SingleFileOutcome SingleFileCommand::run(const QString& chosenFile)
         if (!settings.inputFolder.isEmpty())
             QDir::setCurrent(settings.inputFolder);
         chosen = host.prompts().openFileInFolder(
-            kSingleFileDialogTitle, kSingleFileDialogFilter, settings.inputFolder);
+            kSingleFileDialogTitle, SingleFileDialogFilter(), settings.inputFolder);
         if (chosen.isEmpty())
             return {};
     }
@@ -143,8 +160,9 @@ public:
             result = FileResult::StopRun; // not expected in a single-file run; never go on blindly
         if (result == FileResult::Done)
             ++outcome_.done;
-        // A failed read ends the run after BMP or PNG; the JPG qualities all run.
-        if (result == FileResult::StopRun && job.outputFormat != ImageFormat::Jpg)
+        // A failed read ends the run after BMP or PNG (or TIFF); a sweep of qualities
+        // runs to its end.
+        if (result == FileResult::StopRun && !(job.outputFormat && TraitsOf(*job.outputFormat).takesQuality))
             return AfterFinish::NoMoreFiles;
         return AfterFinish::Continue;
     }
@@ -178,7 +196,7 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
     // are lower-cased by ProcessFile.
     const int separator = LastSeparator(filePath);
     const QString fileName = filePath.mid(separator + 1);
-    settings.inputFormat = FormatOfName(GetExtension(filePath));
+    settings.inputFormat = FormatOfExtension(GetExtension(filePath).toUtf8());
     settings.inputFolder = GetFolder(filePath);
     settings.outputFolder = settings.inputFolder;
     host.clearReport();
@@ -187,14 +205,18 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
     outcome.ran = true;
     const QualitySweep sweep = SweepOfRange(choice.qualityFrom, choice.qualityTo, choice.qualityStep);
     std::vector<PlannedOutput> plan;
-    if (choice.bmp)
-        plan.push_back({ImageFormat::Bmp, settings.quality, QString()});
-    if (choice.png)
-        plan.push_back({ImageFormat::Png, settings.quality, QString()});
-    if (choice.jpg)
+    // In the order of the format table: BMP, PNG, JPG, then WEBP, AVIF, TIFF. Every
+    // format that takes a quality gets the whole sweep.
+    for (const FormatTraits& traits : AllFormats()) {
+        if (!traits.writable || !Wants(choice, traits.format))
+            continue;
+        if (!traits.takesQuality) {
+            plan.push_back({traits.format, settings.quality, QString()});
+            continue;
+        }
         for (const int quality : sweep.qualities)
-            plan.push_back(
-                {ImageFormat::Jpg, quality, sweep.withSuffix ? QString::number(quality) : QString()});
+            plan.push_back({traits.format, quality, sweep.withSuffix ? QString::number(quality) : QString()});
+    }
     outcome.planned = static_cast<int>(plan.size());
 
     RunSettings shown = settings;
@@ -205,7 +227,7 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
         PlannedOutputs outputs(run_, FileName(PathBytes(fileName)), plan, outcome);
         outcome.stopped = convertOutputs(outputs, plan.size(), PathBytes(filePath));
         shown = outputs.shown();
-        if (choice.jpg && !outcome.stopped)
+        if (WantsQuality(choice) && !outcome.stopped)
             outcome.qualityAfter = sweep.qualityAfter;
     }
 

@@ -17,8 +17,9 @@ class ConversionRun;
 class PlannedOutputs;
 
 inline const QString kSingleFileDialogTitle = QStringLiteral("Specify file to be converted");
-inline const QString kSingleFileDialogFilter =
-    QStringLiteral("BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png");
+// The file dialog's one filter: every readable format, by name in alphabetical order,
+// with all of its extensions: "AVIF, BMP, GIF, ... and WEBP|*.avif;*.bmp;...".
+QString SingleFileDialogFilter();
 
 // How a single-file command ended.
 struct SingleFileOutcome {

@@ -10,14 +10,26 @@ constexpr std::array<const char*, 1> kBmpExtensions {"bmp"};
 constexpr std::array<const char*, 1> kPngExtensions {"png"};
 constexpr std::array<const char*, 1> kJpgExtensions {"jpg"};
 constexpr std::array<const char*, 1> kGifExtensions {"gif"};
+constexpr std::array<const char*, 1> kWebpExtensions {"webp"};
+constexpr std::array<const char*, 1> kAvifExtensions {"avif"};
+// Outputs get ".tif": the name scanners, cameras and most tools write, and the one that
+// fits the three-letter endings of the other formats.
+constexpr std::array<const char*, 2> kTiffExtensions {"tif", "tiff"};
+constexpr std::array<const char*, 2> kHeicExtensions {"heic", "heif"};
 
-// In list order: the input list offers the readable formats, the output list the
-// writable ones, each in this order.
-const std::array<FormatTraits, 4> kFormats {{
-    {ImageFormat::Bmp, "BMP", kBmpExtensions, true, true, false},
-    {ImageFormat::Png, "PNG", kPngExtensions, true, true, false},
-    {ImageFormat::Jpg, "JPG", kJpgExtensions, true, true, true},
-    {ImageFormat::Gif, "GIF", kGifExtensions, true, false, false},
+// Columns: format, name, extensions, readable, writable, takes a quality, shown by web
+// browsers. In list order: the input list offers the readable formats, the output list the
+// writable ones, each in this order. State files store list positions, so a new format
+// only ever comes after the others.
+const std::array<FormatTraits, 8> kFormats {{
+    {ImageFormat::Bmp, "BMP", kBmpExtensions, true, true, false, true},
+    {ImageFormat::Png, "PNG", kPngExtensions, true, true, false, true},
+    {ImageFormat::Jpg, "JPG", kJpgExtensions, true, true, true, true},
+    {ImageFormat::Gif, "GIF", kGifExtensions, true, false, false, true},
+    {ImageFormat::Webp, "WEBP", kWebpExtensions, true, true, true, true},
+    {ImageFormat::Avif, "AVIF", kAvifExtensions, true, true, true, true},
+    {ImageFormat::Tiff, "TIFF", kTiffExtensions, true, true, false, false},
+    {ImageFormat::Heic, "HEIC", kHeicExtensions, true, false, false, false},
 }};
 
 bool Offers(FormatList list, const FormatTraits& traits)
@@ -64,6 +76,31 @@ std::optional<ImageFormat> FormatOfName(const QString& name)
         if (name.compare(QLatin1String(traits.name), Qt::CaseInsensitive) == 0)
             return traits.format;
     return std::nullopt;
+}
+
+std::optional<ImageFormat> FormatOfExtension(QByteArrayView extension)
+{
+    for (const FormatTraits& traits : kFormats)
+        for (const char* own : traits.extensions)
+            if (EqualsIgnoringAsciiCase(extension, QByteArrayView(own)))
+                return traits.format;
+    return std::nullopt;
+}
+
+std::optional<ImageFormat> FormatOfFileName(QByteArrayView fileName)
+{
+    const qsizetype point = fileName.lastIndexOf('.');
+    if (point < 0 || point < fileName.lastIndexOf('/'))
+        return std::nullopt;
+    return FormatOfExtension(fileName.sliced(point + 1));
+}
+
+QString FileDialogPatterns(ImageFormat format)
+{
+    QStringList patterns;
+    for (const char* extension : TraitsOf(format).extensions)
+        patterns << QStringLiteral("*.") + QLatin1String(extension);
+    return patterns.join(u';');
 }
 
 QByteArray OutputExtension(ImageFormat format)

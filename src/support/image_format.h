@@ -19,7 +19,7 @@
 
 namespace ptgx {
 
-enum class ImageFormat { Bmp, Png, Jpg, Gif };
+enum class ImageFormat { Bmp, Png, Jpg, Gif, Webp, Avif, Tiff, Heic };
 
 struct FormatTraits {
     ImageFormat format;
@@ -29,23 +29,33 @@ struct FormatTraits {
     std::span<const char* const> extensions;
     bool readable;
     bool writable;
-    bool takesQuality; // the quality box applies (JPG)
+    bool takesQuality; // the quality box applies (JPG, WEBP, AVIF)
+    bool browserShows; // web browsers show it in an <IMG> (not TIFF, HEIC)
 };
 
 // Every format, in list order.
 std::span<const FormatTraits> AllFormats();
 const FormatTraits& TraitsOf(ImageFormat format);
 
-// "BMP", "PNG", "JPG", "GIF".
+// "BMP", "PNG", "JPG", "GIF", "WEBP", ...
 QString FormatName(ImageFormat format);
 // The name, or "*" for no format (a listing of every file).
 QString FormatNameOrAll(std::optional<ImageFormat> format);
 // The format whose name is `name` in any case ("jpg", "JPG"); nullopt for others.
 std::optional<ImageFormat> FormatOfName(const QString& name);
+// The format one of whose extensions `extension` is (without the point), in any case:
+// "tif" and "TIFF" give TIFF; nullopt for others ("jpeg" is not JPG's).
+std::optional<ImageFormat> FormatOfExtension(QByteArrayView extension);
+// The format whose extension ends a file name ("photo.TIF" gives TIFF); nullopt for a
+// name without a point or with an extension of no format.
+std::optional<ImageFormat> FormatOfFileName(QByteArrayView fileName);
 // The extension outputs of the format get: "jpg".
 QByteArray OutputExtension(ImageFormat format);
 // Whether a file name ends in one of the format's extensions, in any case.
 bool HasExtensionOf(QByteArrayView fileName, ImageFormat format);
+
+// "*.bmp", or "*.tif;*.tiff": the masks of the format's files, for a file dialog's filter.
+QString FileDialogPatterns(ImageFormat format);
 
 // The two format lists: which formats they offer, in order.
 enum class FormatList { Input, Output };

@@ -4,6 +4,8 @@
 // use a scripted implementation that records each request and gives planned answers;
 // the command line answers on its terminal.
 
+#include "support/image_format.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -35,14 +37,56 @@ struct ConvertSingleFileRequest {
     int maxQuality = 100;
 };
 
-// What it hands back; the quality fields are meaningful only when jpg is set.
+// What it hands back; the quality fields are meaningful only when a format that takes a
+// quality (jpg, webp, avif) is set.
 struct ConvertSingleFileChoice {
     bool proceed = false; // "Convert file" after all checks passed
     bool bmp = false, png = false, jpg = false;
+    bool webp = false, avif = false, tiff = false;
     bool warnOnOverwrite = true;
     bool viewInBrowser = false;
     int qualityFrom = 0, qualityTo = 0, qualityStep = 0; // step < 0 when the range runs down
 };
+
+// Whether the choice asks for an output in `format`.
+inline bool Wants(const ConvertSingleFileChoice& choice, ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Bmp: return choice.bmp;
+    case ImageFormat::Png: return choice.png;
+    case ImageFormat::Jpg: return choice.jpg;
+    case ImageFormat::Webp: return choice.webp;
+    case ImageFormat::Avif: return choice.avif;
+    case ImageFormat::Tiff: return choice.tiff;
+    case ImageFormat::Gif:
+    case ImageFormat::Heic: return false; // never written
+    }
+    return false;
+}
+
+// Asks for an output in `format` (one of the output list's formats).
+inline void SetWanted(ConvertSingleFileChoice& choice, ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Bmp: choice.bmp = true; break;
+    case ImageFormat::Png: choice.png = true; break;
+    case ImageFormat::Jpg: choice.jpg = true; break;
+    case ImageFormat::Webp: choice.webp = true; break;
+    case ImageFormat::Avif: choice.avif = true; break;
+    case ImageFormat::Tiff: choice.tiff = true; break;
+    case ImageFormat::Gif:
+    case ImageFormat::Heic: break; // never written
+    }
+}
+
+// Whether the choice asks for a format that takes a quality, so its range applies.
+inline bool WantsQuality(const ConvertSingleFileChoice& choice)
+{
+    for (const FormatTraits& traits : AllFormats())
+        if (traits.takesQuality && Wants(choice, traits.format))
+            return true;
+    return false;
+}
 
 class Prompts {
 public:

@@ -201,6 +201,33 @@ TEST_F(StateWindowTest, RestoreRunsTheListAndLargeWindowHandlers)
     EXPECT_EQ(window.windowHeightTwips(), smallHeight);
 }
 
+// The positions after the first formats name the formats added later, in the window too:
+// a state with WEBP output shows the quality box, one with TIFF output does not, and a
+// save writes the positions back.
+TEST_F(StateWindowTest, LaterFormatsRestoreAndSaveByTheirPositions)
+{
+    struct Case {
+        QByteArray positions;
+        const char* input;
+        const char* output;
+        bool quality;
+    };
+    for (const Case& c : {Case {"\" 5\"\r\n\" 4\"\r\n", "WEBP", "WEBP", true},
+             Case {"\" 8\"\r\n\" 6\"\r\n", "HEIC", "TIFF", false},
+             Case {"\" 7\"\r\n\" 5\"\r\n", "TIFF", "AVIF", true}}) {
+        SCOPED_TRACE(c.output);
+        const QByteArray content = "\"/a/\"\r\n\"/b/\"\r\n" + c.positions + "\"1\"\r\n\"0\"\r\n\"0\"\r\n";
+        WriteAll(path, content);
+        restore(path);
+        EXPECT_EQ(ui.cboFileFormat[0]->currentText(), c.input);
+        EXPECT_EQ(ui.cboFileFormat[1]->currentText(), c.output);
+        EXPECT_EQ(qualityShown(), c.quality);
+        QFile::remove(path);
+        save();
+        EXPECT_EQ(ReadAll(path), content);
+    }
+}
+
 // A restored folder is completed as a typed one is, silently: "out" used to stay "out"
 // and a run wrote "outa.jpg" beside the folder.
 TEST_F(StateWindowTest, RestoredFoldersAreCompletedToFullPaths)
@@ -261,7 +288,7 @@ TEST_F(StateWindowTest, PartialRestoreKeepsWhatCameBefore)
     ui.chkViewMultipleInBrowser->setChecked(true);
     // Line 4 names a position the output list does not have: the input format is set,
     // then the restore stops.
-    WriteAll(path, "\"/x/\"\r\n\"/y/\"\r\n\" 2\"\r\n\" 4\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n");
+    WriteAll(path, "\"/x/\"\r\n\"/y/\"\r\n\" 2\"\r\n\" 7\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n");
     restore(path);
     EXPECT_EQ(ui.txbFolderForImages[0]->text(), "/x/");
     EXPECT_EQ(ui.txbFolderForImages[1]->text(), "/y/");

@@ -73,8 +73,10 @@ TEST_F(MainWindowTest, StartsInItsInitialState)
     EXPECT_EQ(window->windowTitle(), "Pantoglyph 5.97");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(ptgx::StartupCompleted());
-    EXPECT_EQ(Items(ui->cboFileFormat[0]), QStringList({"Select", "BMP", "PNG", "JPG", "GIF"}));
-    EXPECT_EQ(Items(ui->cboFileFormat[1]), QStringList({"Select", "BMP", "PNG", "JPG"}));
+    EXPECT_EQ(Items(ui->cboFileFormat[0]),
+        QStringList({"Select", "BMP", "PNG", "JPG", "GIF", "WEBP", "AVIF", "TIFF", "HEIC"}));
+    EXPECT_EQ(
+        Items(ui->cboFileFormat[1]), QStringList({"Select", "BMP", "PNG", "JPG", "WEBP", "AVIF", "TIFF"}));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(ui->cboFileFormat[i]->currentIndex(), 0);
         EXPECT_TRUE(ui->txbFolderForImages[i]->text().isEmpty());
@@ -168,6 +170,25 @@ TEST_F(MainWindowTest, FocusRuleTakesTheFirstBranchThatApplies)
         window->SetFocusToNextStep();
         EXPECT_EQ(window->focusWidget(), c.expected) << c.what;
     }
+}
+
+TEST_F(MainWindowTest, QualityShownForEveryOutputFormatThatTakesOne)
+{
+    struct Case {
+        int list, position;
+        bool shown;
+    };
+    // Output 4 WEBP, 5 AVIF, 6 TIFF; input 5..8 never show it.
+    for (const Case& c : {Case {1, 4, true}, Case {1, 6, false}, Case {1, 5, true}, Case {1, 3, true},
+             Case {1, 6, false}, Case {0, 5, false}, Case {0, 8, false}}) {
+        ui->cboFileFormat[c.list]->setCurrentIndex(c.position);
+        EXPECT_EQ(ui->lblQuality->isVisible(), c.shown) << c.list << " " << c.position;
+        EXPECT_EQ(ui->txbQuality->isVisible(), c.shown) << c.list << " " << c.position;
+    }
+    ui->cboFileFormat[1]->setCurrentIndex(5);
+    EXPECT_EQ(ui->txbQuality->accessibleName(), "AVIF quality");
+    ui->cboFileFormat[1]->setCurrentIndex(3);
+    EXPECT_EQ(ui->txbQuality->accessibleName(), "JPG quality");
 }
 
 TEST_F(MainWindowTest, FocusRuleDoesNothingWhileHidden)

@@ -13,12 +13,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QColor>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -59,6 +62,24 @@ int main(int argc, char** argv)
     window->appendReport("beach.bmp -> beach.jpg [OK]\r\nNumber of BMP files converted: 1 (of 1 input)\r\n");
     ok &= Save(window.get(), out + "/main-jpg.png");
 
+    // A format added after the first four: WEBP output shows the quality box too; the
+    // input list open shows the later formats under the first ones (a popup is a window
+    // of its own, so the screen is grabbed).
+    ui.cboFileFormat[1]->setCurrentIndex(4);
+    ok &= Save(window.get(), out + "/main-webp.png");
+    ui.cboFileFormat[0]->showPopup();
+    QEventLoop popupShown;
+    QTimer::singleShot(300, [&] {
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const bool saved = screen.save(out + "/main-input-list-open.png");
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(out + "/main-input-list-open.png"));
+        ok &= saved;
+        ui.cboFileFormat[0]->hidePopup();
+        popupShown.quit();
+    });
+    popupShown.exec();
+    ui.cboFileFormat[1]->setCurrentIndex(3);
+
     ui.chkLargeWindow->click();
     ok &= Save(window.get(), out + "/main-large.png");
     ui.chkLargeWindow->click();
@@ -97,11 +118,19 @@ int main(int argc, char** argv)
 
     grabModal("dialog-convert-single-file.png", [](QWidget* dialog) {
         for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
-            if (box->text() == "JPG" || box->text() == "BMP")
+            if (QString(box->text()).remove(u'&') == "JPG" || QString(box->text()).remove(u'&') == "BMP")
                 box->click();
     });
     ptgx::ConvertSingleFileRequest single;
     single.filepath = QDir::homePath() + "/Pictures/holiday/beach.png";
+    prompts.askConvertSingleFile(single);
+
+    grabModal("dialog-convert-single-file-webp.png", [](QWidget* dialog) {
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (QString(box->text()).remove(u'&') == "WEBP" || QString(box->text()).remove(u'&') == "TIFF")
+                box->click();
+    });
+    single.filepath = QDir::homePath() + "/Pictures/scans/page.tiff";
     prompts.askConvertSingleFile(single);
 
     // A real batch run as a user makes it: three BMP files to JPG, with the closing box.

@@ -200,7 +200,7 @@ TEST_F(WindowInputTest, ArrowKeysWalkAFormatListAndTheFocusWaitsForTheChoice)
     EXPECT_EQ(list->currentText(), "PNG");
     EXPECT_FALSE(ui->txbQuality->isVisibleTo(window.get()));
     QTest::keyClick(list, Qt::Key_End);
-    EXPECT_EQ(list->currentText(), "JPG");
+    EXPECT_EQ(list->currentText(), "TIFF"); // the last entry
     QTest::keyClick(list, Qt::Key_B); // type-ahead
     EXPECT_EQ(list->currentText(), "BMP");
     EXPECT_EQ(window->focusWidget(), list);

@@ -98,8 +98,11 @@ TEST(RunSettingsFormats, ListPositionsNamesAndFormatsMatch)
 {
     EXPECT_EQ(RunSettings {}.quality, kDefaultQuality);
     // Stored state files keep list positions: these must never move.
-    EXPECT_EQ(FormatListEntries(FormatList::Input), (QStringList {"Select", "BMP", "PNG", "JPG", "GIF"}));
-    EXPECT_EQ(FormatListEntries(FormatList::Output), (QStringList {"Select", "BMP", "PNG", "JPG"}));
+    // Formats added later follow the first ones.
+    EXPECT_EQ(FormatListEntries(FormatList::Input),
+        (QStringList {"Select", "BMP", "PNG", "JPG", "GIF", "WEBP", "AVIF", "TIFF", "HEIC"}));
+    EXPECT_EQ(FormatListEntries(FormatList::Output),
+        (QStringList {"Select", "BMP", "PNG", "JPG", "WEBP", "AVIF", "TIFF"}));
     for (const FormatList list : {FormatList::Input, FormatList::Output}) {
         EXPECT_FALSE(FormatAtPosition(list, 0).has_value());
         EXPECT_FALSE(FormatAtPosition(list, FormatCount(list) + 1).has_value());
@@ -117,6 +120,86 @@ TEST(RunSettingsFormats, ListPositionsNamesAndFormatsMatch)
     EXPECT_TRUE(HasExtensionOf(".bmp", ImageFormat::Bmp));
     EXPECT_FALSE(HasExtensionOf("photo.jpeg", ImageFormat::Jpg));
     EXPECT_FALSE(HasExtensionOf("photojpg", ImageFormat::Jpg));
+}
+
+TEST(RunSettingsFormats, EveryFormatsExtensionsPositionsAndQuality)
+{
+    struct Case {
+        ImageFormat format;
+        int inputPosition, outputPosition; // 0: not offered
+        QByteArray outputExtension;
+        QList<QByteArray> names; // file names of the format
+        bool takesQuality;
+    };
+    const std::vector<Case> cases = {
+        {ImageFormat::Bmp, 1, 1, "bmp", {"a.bmp", "A.BMP"}, false},
+        {ImageFormat::Png, 2, 2, "png", {"a.png", "a.b.PnG"}, false},
+        {ImageFormat::Jpg, 3, 3, "jpg", {"a.jpg", "A.JPG"}, true},
+        {ImageFormat::Gif, 4, 0, "gif", {"a.gif"}, false},
+        {ImageFormat::Webp, 5, 4, "webp", {"a.webp", "A.WEBP"}, true},
+        {ImageFormat::Avif, 6, 5, "avif", {"a.avif", "a.AVIF"}, true},
+        {ImageFormat::Tiff, 7, 6, "tif", {"a.tif", "a.tiff", "A.TIF", "A.TiFF"}, false},
+        {ImageFormat::Heic, 8, 0, "heic", {"a.heic", "a.heif", "A.HEIC", "A.HEIF"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatName(c.format).toStdString());
+        EXPECT_EQ(PositionOfFormat(FormatList::Input, c.format), c.inputPosition);
+        EXPECT_EQ(PositionOfFormat(FormatList::Output, c.format), c.outputPosition);
+        EXPECT_EQ(OutputExtension(c.format), c.outputExtension);
+        EXPECT_EQ(TraitsOf(c.format).takesQuality, c.takesQuality);
+        for (const QByteArray& name : c.names) {
+            EXPECT_TRUE(HasExtensionOf(name, c.format)) << name.toStdString();
+            EXPECT_EQ(FormatOfFileName(name), c.format) << name.toStdString();
+            for (const Case& other : cases) {
+                if (other.format != c.format) {
+                    EXPECT_FALSE(HasExtensionOf(name, other.format)) << name.toStdString();
+                }
+            }
+        }
+    }
+    for (const char* name : {"a.tiff.bak", "tif", "a.hei", "a.jpeg", "a.webpx", "heif"})
+        EXPECT_FALSE(FormatOfFileName(name).has_value()) << name;
+    EXPECT_FALSE(FormatOfFileName("/photos.tif/scan").has_value());
+    EXPECT_EQ(FormatOfExtension("TIFF"), ImageFormat::Tiff);
+    EXPECT_EQ(FileDialogPatterns(ImageFormat::Heic), QStringLiteral("*.heic;*.heif"));
+}
+
+TEST(BatchInputChecks, NewFormatsTakeTheQualityTheirTableGivesThem)
+{
+    struct Case {
+        ImageFormat input, output;
+        QString qualityText;
+        QString text; // expected message; empty: the run may start
+        int quality; // settings.quality after the checks
+    };
+    const QString same =
+        QStringLiteral("The output file format must be different from the input file format.");
+    const auto range = [](const char* name) {
+        return QStringLiteral("For conversion to %1 the quality must be in the range 10 through 100.")
+            .arg(name);
+    };
+    const std::vector<Case> cases = {
+        {ImageFormat::Jpg, ImageFormat::Webp, "x5", range("WEBP"), kDefaultQuality},
+        {ImageFormat::Jpg, ImageFormat::Avif, "101", range("AVIF"), kDefaultQuality},
+        {ImageFormat::Jpg, ImageFormat::Webp, "6a0", "", 60},
+        {ImageFormat::Webp, ImageFormat::Webp, "50", "", 50}, // written again at another quality
+        {ImageFormat::Avif, ImageFormat::Avif, "70", "", 70},
+        {ImageFormat::Tiff, ImageFormat::Tiff, "70", same, kDefaultQuality},
+        {ImageFormat::Heic, ImageFormat::Tiff, "x", "", kDefaultQuality}, // no quality read
+        {ImageFormat::Tiff, ImageFormat::Png, "x", "", kDefaultQuality},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            (FormatName(c.input) + " to " + FormatName(c.output) + " " + c.qualityText).toStdString());
+        RunSettings settings;
+        settings.inputFolder = settings.outputFolder = QStringLiteral("/photos/");
+        settings.inputFormat = c.input;
+        settings.outputFormat = c.output;
+        QString qualityText = c.qualityText;
+        const auto problem = CheckBatchInput(settings, qualityText);
+        EXPECT_EQ(problem ? problem->box.text : QString(), c.text);
+        EXPECT_EQ(settings.quality, c.quality);
+    }
 }
 
 TEST(ListChecks, EmptyFolderQuestionAndFormats)

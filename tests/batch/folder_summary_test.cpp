@@ -100,6 +100,40 @@ TEST(FolderSummary, TextsForNoneOneAndMany)
     }
 }
 
+// Formats beyond the first four are named only when the folder holds files of them, so
+// a folder without them reads as before.
+TEST(FolderSummary, NamesTheLaterFormatsTheFolderHolds)
+{
+    struct Case {
+        int index;
+        GraphicsFileCounts counts;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {0, {0, 0, 0, 0, 0, 0, 1, 0}, "The input images folder presently contains one TIFF file."},
+        {1, {0, 0, 0, 0, 0, 0, 0, 1}, "The output images folder presently contains one HEIC file."},
+        {0, {2, 0, 0, 0, 0, 0, 3, 4},
+            "The input images folder presently contains 9 graphics files (BMP, PNG, JPG, GIF, TIFF, HEIC):\n"
+            "2 BMP files, no PNG files, no JPG files, no GIF files, 3 TIFF files and 4 HEIC files."},
+        {1, {0, 0, 1, 0, 1, 1, 0, 0},
+            "The output images folder presently contains 3 graphics files (BMP, PNG, JPG, GIF, WEBP, AVIF):\n"
+            "no BMP files, no PNG files, 1 JPG file, no GIF files, 1 WEBP file and 1 AVIF file."},
+    };
+    for (const Case& c : cases) {
+        const FolderSummary summary = MakeFolderSummary(c.index, c.counts);
+        EXPECT_EQ(summary.titleTextNumber, 6);
+        EXPECT_EQ(summary.text, c.text);
+    }
+
+    QTemporaryDir dir;
+    const QString f = testing::FolderOf(dir);
+    for (const char* name :
+        {"a.tif", "b.TIFF", "c.heif", "D.HEIC", "e.webp", "f.avif", "g.jpeg", "h.tiff.bak"})
+        WriteBytes(f + name, "x");
+    ScriptedPrompts prompts;
+    EXPECT_EQ(*CountGraphicsFiles(f, prompts), (GraphicsFileCounts {0, 0, 0, 0, 1, 1, 2, 2}));
+}
+
 TEST(FolderSummary, CountsBeyondSixteenBits)
 {
     QList<QByteArray> names;

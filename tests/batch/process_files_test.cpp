@@ -272,6 +272,40 @@ TEST_F(WalkTest, ListingsAllFilesOneFormatAndTheOutputFolder)
     EXPECT_TRUE(h.report.isEmpty());
 }
 
+// A format of several extensions is listed and counted by all of them, in any case.
+TEST_F(WalkTest, ListingsKnowEveryExtensionOfAFormat)
+{
+    for (const char* name : {"a.tif", "B.TIFF", "c.TiF", "d.tiff.bak", "e.heic", "F.HEIF", "g.heif", "h.hei",
+             "i.webp", "j.AVIF", "k.jpeg", "l.jpg"})
+        WriteBytes(in + name, "xy");
+
+    struct Case {
+        const char* format;
+        QString report;
+    };
+    const std::vector<Case> cases = {
+        {"TIFF",
+            "a.tif  2 bytes\r\nb.tiff  2 bytes\r\nc.tif  2 bytes\r\n\r\nNumber of TIFF files in the input "
+            "folder: 3\r\n"},
+        {"HEIC",
+            "e.heic  2 bytes\r\nf.heif  2 bytes\r\ng.heif  2 bytes\r\n\r\nNumber of HEIC files in the input "
+            "folder: 3\r\n"},
+        {"WEBP", "i.webp  2 bytes\r\n\r\nNumber of WEBP files in the input folder: 1\r\n"},
+        {"AVIF", "j.avif  2 bytes\r\n\r\nNumber of AVIF files in the input folder: 1\r\n"},
+        {"JPG", "l.jpg  2 bytes\r\n\r\nNumber of JPG files in the input folder: 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        RecordingHost h;
+        state.inputFormat = FormatOfName(c.format);
+        ConversionRun run(state, h);
+        const WalkResult result = ProcessFiles(run, Operation::ListInputFolder);
+        EXPECT_TRUE(result.allDone());
+        EXPECT_EQ(h.report, c.report);
+    }
+    EXPECT_EQ(CountGraphicsFiles(ReadFolderListing(in).names), (GraphicsFileCounts {0, 0, 1, 0, 1, 1, 3, 3}));
+}
+
 TEST_F(WalkTest, ProgressCountsFilesHandledOfFilesFound)
 {
     writeFiveBmps();

@@ -286,7 +286,7 @@ TEST_F(CliStateTest, SaveStateRefusesAFolderNameItCannotHold)
 TEST_F(CliStateTest, SaveStateRefusesWhatAStateFileCannotHold)
 {
     for (const QStringList& extra :
-        {QStringList {"--quality", "80"}, QStringList {"--jobs", "2"}, QStringList {"--from", "TIF"},
+        {QStringList {"--quality", "80"}, QStringList {"--jobs", "2"}, QStringList {"--from", "XCF"},
             QStringList {"--to", "GIF"}, QStringList {"--overwrite", "always"}, QStringList {}}) {
         SCOPED_TRACE(extra.join(' ').toStdString());
         const QStringList args =

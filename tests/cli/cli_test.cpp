@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -70,6 +71,81 @@ TEST_F(CliTest, ConvertsARealFolderFromRelativePaths)
         EXPECT_TRUE(ReadBytes(out + QStringLiteral("p%1.png").arg(i)).startsWith("\x89PNG"));
 }
 
+// Every format added after the first four, read from a folder of its files under each of
+// its extensions and written to each new output format (and JPG) by the engine: the
+// output names replace the text after the last point, the files are of their format.
+TEST_F(CliTest, ConvertsFoldersOfEveryNewFormatToEveryNewOutput)
+{
+    const QString data = QStringLiteral(PTGX_TESTDATA_DIR "/");
+    struct Input {
+        const char* format;
+        std::vector<std::pair<const char*, const char*>> files; // fixture, name in the folder
+    };
+    const std::vector<Input> inputs = {
+        {"webp",
+            {{"webp/libwebp-test-data/small_13x1.webp", "Small.WEBP"},
+                {"webp/libwebp-test-data/alpha_filter_1.webp", "alpha.webp"}}},
+        {"avif", {{"avif/libavif/white_1x1.avif", "white.avif"}, {"avif/mp4parse/valid.avif", "Valid.AVIF"}}},
+        {"tif",
+            {{"tiff/exiv2/mini9.tif", "mini.tif"},
+                {"tiff/image-tiff/images/seq/seq-1c-8b-packbits-20f3db0c.tiff", "Scan.TIFF"}}},
+        {"HEIF",
+            {{"heic/libheif/corpus/colors-with-alpha.heic", "colors.heic"},
+                {"heic/pillow_heif/heif/RGB_8__29x100.heif", "photo.heif"}}},
+    };
+    struct Output {
+        const char* format;
+        const char* extension;
+        QByteArray magic; // at the offset below
+        int offset;
+    };
+    const std::vector<Output> outputs = {
+        {"WEBP", "webp", "WEBP", 8},
+        {"avif", "avif", "ftypavif", 4},
+        {"TIFF", "tif", "", 0},
+        {"jpg", "jpg", "\xff\xd8\xff", 0},
+    };
+    for (const Input& input : inputs) {
+        QDir(in).removeRecursively();
+        QDir().mkpath(in);
+        QStringList names;
+        for (const auto& [fixture, name] : input.files) {
+            ASSERT_TRUE(QFile::copy(data + fixture, in + name)) << fixture;
+            names << QString::fromLatin1(name);
+        }
+        std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        for (const Output& output : outputs) {
+            SCOPED_TRACE(std::string(input.format) + " to " + output.format);
+            const bool sameLossless =
+                QString(input.format).toUpper() == "TIF" && QString(output.format) == "TIFF";
+            if (sameLossless)
+                continue; // refused as the same format (see MessagesAndExitStatuses)
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            const CliResult r = RunCli(
+                batch({"--from", input.format, "--to", output.format, "--quality", "60", "--jobs", "1"}),
+                root);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            QString expected;
+            for (const QString& name : names) {
+                const QString lower = name.toLower();
+                const QString outputName = lower.left(lower.lastIndexOf(u'.') + 1) + output.extension;
+                expected += lower + " -> " + outputName + " [OK]\n";
+                const QByteArray bytes = ReadBytes(out + outputName);
+                if (QByteArray(output.format) == "TIFF")
+                    EXPECT_TRUE(bytes.startsWith("II*") || bytes.startsWith("MM\0*"))
+                        << outputName.toStdString();
+                else
+                    EXPECT_EQ(bytes.mid(output.offset, output.magic.size()), output.magic)
+                        << outputName.toStdString();
+            }
+            EXPECT_TRUE(r.out.startsWith(expected)) << r.out.toStdString();
+            EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), names.size());
+        }
+    }
+}
+
 TEST_F(CliTest, MessagesAndExitStatuses)
 {
     writeBmps(1);
@@ -93,26 +169,48 @@ TEST_F(CliTest, MessagesAndExitStatuses)
         {"input folder not found", QStringList {"batch", "--input", "nowhere", "--output", "out"}, 2,
             "pantoglyph-cli: Error: Input images folder not found!\n"},
         {"quality out of range", batch({"--from", "bmp", "--to", "jpg", "--quality", "x5"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"quality with a letter inside", batch({"--from", "bmp", "--to", "jpg", "--quality", "8x0"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"quality with a sign inside", batch({"--from", "bmp", "--to", "jpg", "--quality", "9+1"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"quality with blanks", batch({"--from", "bmp", "--to", "jpg", "--quality", "1 0 0"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"quality as an exponent", batch({"--from", "bmp", "--to", "jpg", "--quality", "1e2"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"quality above the range", batch({"--from", "bmp", "--to", "jpg", "--quality", "101"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"quality not a number for PNG", batch({"--from", "bmp", "--to", "png", "--quality", "8x0"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through 100.\n"},
+            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
+            "100.\n"},
         {"same formats", batch({"--from", "png", "--to", "PNG"}), 2,
             "pantoglyph-cli: Input error: The output file format must be different from the input file "
             "format.\n"},
         {"GIF is never written", batch({"--from", "bmp", "--to", "GIF"}), 2,
-            "pantoglyph-cli: --to must be BMP, PNG or JPG\n" + usage, true},
-        {"unknown input format", batch({"--from", "TIF", "--to", "png"}), 2,
-            "pantoglyph-cli: --from must be BMP, PNG, JPG or GIF\n" + usage, true},
+            "pantoglyph-cli: --to must be BMP, PNG, JPG, WEBP, AVIF or TIFF (GIF is read, never written)\n"
+                + usage,
+            true},
+        {"unknown input format", batch({"--from", "XCF", "--to", "png"}), 2,
+            "pantoglyph-cli: --from must be BMP, PNG, JPG, GIF, WEBP, AVIF, TIFF or HEIC\n" + usage, true},
+        {"a near miss is named", batch({"--from", "bmp", "--to", "wepb"}), 2,
+            "pantoglyph-cli: --to must be BMP, PNG, JPG, WEBP, AVIF or TIFF (did you mean WEBP?)\n" + usage,
+            true},
+        {"HEIC is never written", batch({"--from", "bmp", "--to", "heif"}), 2,
+            "pantoglyph-cli: --to must be BMP, PNG, JPG, WEBP, AVIF or TIFF (HEIC is read, never written)\n"
+                + usage,
+            true},
+        {"quality out of range for WEBP", batch({"--from", "bmp", "--to", "webp", "--quality", "5"}), 2,
+            "pantoglyph-cli: Input error: For conversion to WEBP the quality must be in the range 10 through "
+            "100.\n"},
+        {"same lossless new format", batch({"--from", "tif", "--to", "TIFF"}), 2,
+            "pantoglyph-cli: Input error: The output file format must be different from the input file "
+            "format.\n"},
         {"bad jobs", batch({"--from", "bmp", "--to", "png", "--jobs", "0"}), 2, "pantoglyph-cli: --jobs",
             true},
         {"unknown option", batch({"--colour"}), 2, "pantoglyph-cli: unknown option --colour\n", true},
@@ -147,7 +245,11 @@ TEST_F(CliTest, MessagesAndExitStatuses)
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(usage));
-    EXPECT_TRUE(help.out.contains("pantoglyph-cli list DIR [--format BMP|PNG|JPG|GIF]"));
+    EXPECT_TRUE(help.out.contains("pantoglyph-cli list DIR [--format FMT]"));
+    EXPECT_TRUE(help.out.contains("  read     BMP, PNG, JPG, GIF, WEBP, AVIF, TIFF, HEIC\n"
+                                  "  written  BMP, PNG, JPG, WEBP, AVIF, TIFF\n"
+                                  "  quality  JPG, WEBP, AVIF\n"))
+        << help.out.toStdString();
 }
 
 TEST_F(CliTest, HelpVersionAndSuggestionsFollowTheCommandLineConventions)

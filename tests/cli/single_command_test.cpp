@@ -138,7 +138,17 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
         {{png, "--to", "jpg", "--quality", "+90"}, range},
         {{png, "--to", "jpg", "--quality", "90:10:-10"}, "pantoglyph-cli: the quality step must be"},
         {{png, "--to", "png"}, "pantoglyph-cli: " + png + " is a PNG file already"},
-        {{png, "--to", "gif"}, "pantoglyph-cli: --to takes BMP, PNG and JPG"},
+        {{png, "--to", "gif"},
+            "pantoglyph-cli: --to takes BMP, PNG, JPG, WEBP, AVIF and TIFF, separated by commas (GIF is "
+            "read, "
+            "never written)"},
+        {{png, "--to", "jpg,avfi"},
+            "pantoglyph-cli: --to takes BMP, PNG, JPG, WEBP, AVIF and TIFF, separated by commas (did you "
+            "mean "
+            "AVIF?)"},
+        {{png, "--to", "webp", "--quality", "5"},
+            "pantoglyph-cli: Input error: For conversion to WEBP the quality must be in the range 10 through "
+            "100."},
         {{png}, "pantoglyph-cli: single needs --to"},
         {{"--to", "bmp"}, "pantoglyph-cli: single needs the FILE"},
         {{folder + "missing.png", "--to", "bmp"}, "pantoglyph-cli: no such file: " + folder + "missing.png"},

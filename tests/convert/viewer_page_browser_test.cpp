@@ -112,5 +112,61 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     EXPECT_TRUE(dom.contains("(from " + shownInput + ")"));
 }
 
+// WEBP and AVIF outputs decode in the browser; a TIFF input, which it cannot show, is
+// listed with its path and a line in place of an image, so no image of the page is broken.
+TEST(ViewerPageBrowserTest, WebpAndAvifDecodeAndATiffInputHasNoBrokenImage)
+{
+    if (!QFileInfo(kChromium).isExecutable())
+        GTEST_SKIP() << "chromium is not installed";
+
+    QTemporaryDir dir;
+    QTemporaryDir profile;
+    ASSERT_TRUE(dir.isValid() && profile.isValid());
+    const QString folder = dir.path() + u'/';
+    WriteImage(folder + "scan.bmp", 37, 23);
+    {
+        RunSettings made;
+        made.inputFolder = made.outputFolder = folder;
+        made.inputFormat = ImageFormat::Bmp;
+        made.outputFormat = ImageFormat::Tiff;
+        RecordingHost host;
+        ConversionRun run(made, host);
+        ASSERT_EQ(run.ProcessFile(Operation::SingleFileConversion, "scan.bmp", ""), FileResult::Done);
+    }
+    ASSERT_TRUE(QFile::rename(folder + "scan.tif", folder + "Scan.TIFF"));
+    ASSERT_TRUE(QFile::remove(folder + "scan.bmp"));
+
+    RunSettings state;
+    state.inputFolder = state.outputFolder = folder;
+    state.inputFormat = ImageFormat::Tiff;
+    state.quality = 60;
+    RecordingHost host;
+    ConversionRun run(state, host);
+    run.progress().viewInBrowser = true;
+    for (const ImageFormat format : {ImageFormat::Webp, ImageFormat::Avif, ImageFormat::Png}) {
+        run.settings().outputFormat = format;
+        ASSERT_EQ(run.ProcessFile(Operation::SingleFileConversion, "Scan.TIFF", ""), FileResult::Done)
+            << host.report.toStdString();
+    }
+    run.CloseViewerPage();
+    ASSERT_TRUE(run.progress().viewerHasImages);
+
+    const QString probe = folder + "probe.html";
+    QFile probeFile(probe);
+    ASSERT_TRUE(probeFile.open(QIODevice::WriteOnly));
+    probeFile.write(
+        QString::fromLatin1(kProbePage).arg(QFileInfo(run.progress().viewerFilepath).fileName()).toUtf8());
+    probeFile.close();
+
+    const QString dom = RunChromium(probe, profile.path());
+    const QRegularExpressionMatch images = QRegularExpression("IMAGES=([0-9x,]*);").match(dom);
+    ASSERT_TRUE(images.hasMatch()) << dom.left(2000).toStdString();
+    EXPECT_EQ(images.captured(1), "37x23,37x23,37x23") << "the three outputs, each decoded";
+    EXPECT_TRUE(dom.contains(folder + "Scan.TIFF, ")) << dom.toStdString();
+    EXPECT_TRUE(dom.contains("TIFF file, not shown by web browsers"));
+    EXPECT_TRUE(dom.contains(folder + "scan.webp, "));
+    EXPECT_TRUE(dom.contains(folder + "scan.avif, "));
+}
+
 } // namespace
 } // namespace ptgx

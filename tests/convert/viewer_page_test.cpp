@@ -371,5 +371,47 @@ TEST(ViewerPageTextTest, NamesThatAreNoUtf8AreShownVisiblyAndLinkedByteForByte)
         "<IMG SRC=\"b%E9t%E9%20%26.bmp\" BORDER=\"1\"><P>\r\n\r\n");
 }
 
+// Browsers show WEBP and AVIF but not TIFF or HEIC: those get a framed line where the
+// broken image would stand, their path and size listed as ever. A name of no known
+// format keeps its image, since its content may be one a browser shows.
+TEST(ViewerPageTextTest, FormatsBrowsersCannotShowGetALineInsteadOfAnImage)
+{
+    struct Case {
+        QByteArray name;
+        const char* shownAs; // "" when the block shows an image
+    };
+    const std::vector<Case> cases = {
+        {"scan.tif", "TIFF"},
+        {"Scan.TIFF", "TIFF"},
+        {"photo.HEIC", "HEIC"},
+        {"photo.heif", "HEIC"},
+        {"a.webp", ""},
+        {"a.AVIF", ""},
+        {"a.png", ""},
+        {"a.xyz", ""},
+        {"tif", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString line = *c.shownAs
+            ? QStringLiteral("<TABLE BORDER=\"1\" CELLPADDING=\"8\"><TR><TD>%1 file, not shown by web "
+                             "browsers</TD></TR></TABLE><P>\r\n\r\n")
+                  .arg(QLatin1String(c.shownAs))
+            : QString();
+        const QString input = ViewerPage::inputBlockOfBytes("/i/" + c.name, "9 bytes", c.name);
+        const QString output = ViewerPage::outputBlockOfBytes("/o/" + c.name, "9 bytes", "in.png");
+        EXPECT_EQ(input,
+            "/i/" + QString::fromLatin1(c.name) + ", 9 bytes<BR>\r\n"
+                + (line.isEmpty()
+                        ? "<IMG SRC=\"" + QString::fromLatin1(c.name) + "\" BORDER=\"1\"><P>\r\n\r\n"
+                        : line));
+        EXPECT_EQ(output,
+            "/o/" + QString::fromLatin1(c.name) + ", 9 bytes (from in.png)<BR>\r\n"
+                + (line.isEmpty() ? "<IMG SRC=\"file://localhost/o/" + QString::fromLatin1(c.name)
+                            + "\" BORDER=\"1\"><P>\r\n\r\n"
+                                  : line));
+    }
+}
+
 } // namespace
 } // namespace ptgx

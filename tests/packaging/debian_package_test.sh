@@ -129,7 +129,7 @@ shown=$(LD_LIBRARY_PATH="$root/$libdir" "$root/usr/bin/pantoglyph-cli" --version
 entry=$root/usr/share/applications/org.example.pantoglyph.desktop
 desktop-file-validate "$entry" || fail "desktop entry"
 grep -qx 'Exec=pantoglyph %f' "$entry" || fail "desktop entry Exec"
-for type in image/bmp image/png image/jpeg image/gif inode/directory; do
+for type in image/bmp image/png image/jpeg image/gif image/webp image/avif image/tiff image/heic image/heif inode/directory; do
   grep -q "^MimeType=.*$type;" "$entry" || fail "desktop entry lacks $type"
 done
 metainfo=$root/usr/share/metainfo/org.example.pantoglyph.metainfo.xml

@@ -102,6 +102,56 @@ TEST_F(ConvertSingleFileDialog, JpgShowsTheQualityRowAndTheTallerWindow)
     });
 }
 
+// Every format that takes a quality shows the quality row while its box is ticked; the
+// range then serves all of them, and a lossless format's own file disables its box.
+TEST_F(ConvertSingleFileDialog, WebpAndAvifShowTheQualityRowTiffDoesNot)
+{
+    const ConvertSingleFileChoice choice = ask("/pics/scan.tiff", [&] {
+        EXPECT_FALSE(dialog.chkTIFF->isEnabled());
+        for (QCheckBox* box : {dialog.chkBMP, dialog.chkPNG, dialog.chkJPG, dialog.chkWEBP, dialog.chkAVIF})
+            EXPECT_TRUE(box->isEnabled()) << box->text().toStdString();
+        const int shortHeight = dialog.height();
+        struct Step {
+            QCheckBox* box;
+            bool rowShown;
+        };
+        for (const Step& step :
+            {Step {dialog.chkWEBP, true}, Step {dialog.chkAVIF, true}, Step {dialog.chkWEBP, true},
+                Step {dialog.chkAVIF, false}, Step {dialog.chkPNG, false}, Step {dialog.chkAVIF, true}}) {
+            step.box->click();
+            EXPECT_EQ(dialog.fraQuality->isVisible(), step.rowShown) << step.box->text().toStdString();
+            EXPECT_EQ(dialog.cmdDoIt->y(), Tw(step.rowShown ? 1760 : 1260));
+            EXPECT_EQ(dialog.height() > shortHeight, step.rowShown);
+        }
+        EXPECT_EQ(dialog.cboStep->accessibleName(), "AVIF quality step");
+        dialog.txbQuality[0]->setText("5");
+        dialog.cmdDoIt->click();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text,
+            "For conversion to AVIF the quality must be in the range 10 through 100.");
+        dialog.txbQuality[0]->setText("60");
+        dialog.txbQuality[1]->setText("20");
+        dialog.cboStep->setCurrentIndex(2);
+        dialog.cmdDoIt->click();
+    });
+    EXPECT_TRUE(choice.proceed);
+    EXPECT_TRUE(choice.png);
+    EXPECT_TRUE(choice.avif);
+    EXPECT_FALSE(choice.webp || choice.jpg || choice.bmp || choice.tiff);
+    EXPECT_EQ(choice.qualityFrom, 60);
+    EXPECT_EQ(choice.qualityTo, 20);
+    EXPECT_EQ(choice.qualityStep, -20);
+
+    for (const char* path : {"/pics/a.tif", "/pics/A.TIF", "/pics/b.webp", "/pics/c.heic"}) {
+        SCOPED_TRACE(path);
+        ask(QString::fromLatin1(path), [&] {
+            EXPECT_EQ(dialog.chkTIFF->isEnabled(),
+                QString(path).endsWith("heic") || QString(path).endsWith("webp"));
+            EXPECT_TRUE(dialog.chkWEBP->isEnabled()) << "written again at other qualities";
+        });
+    }
+}
+
 TEST_F(ConvertSingleFileDialog, FailedCheckKeepsTheWindowOpenWithCleanedTexts)
 {
     const ConvertSingleFileChoice choice = ask("/pics/a.png", [&] {
@@ -221,7 +271,7 @@ TEST_F(ConvertSingleFileDialog, KeyboardAlone)
         dialog.chkJPG->click();
         QList<QWidget*> reached;
         QWidget* start = QApplication::focusWidget();
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 16; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
             if (QApplication::focusWidget() == start)
@@ -244,7 +294,7 @@ TEST_F(ConvertSingleFileDialog, AltLettersReachEveryChoiceAndTheBoxesHaveNames)
         if (l->buddy())
             letters << QKeySequence::mnemonic(l->text()).toString();
     }
-    EXPECT_EQ(letters.size(), 10) << "three formats, two options, two buttons, three quality captions";
+    EXPECT_EQ(letters.size(), 13) << "six formats, two options, two buttons, three quality captions";
     EXPECT_FALSE(letters.contains(QString())) << letters.join(u' ').toStdString();
     EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size())
         << letters.join(u' ').toStdString();

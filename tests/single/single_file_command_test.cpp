@@ -151,7 +151,10 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
     const SingleFileOutcome outcome = command.run();
 
     ASSERT_EQ(host.scripted.fileDialogTitles, QStringList {"Specify file to be converted"});
-    EXPECT_EQ(host.scripted.fileDialogFilters, QStringList {"BMP, GIF, JPG and PNG|*.bmp;*.gif;*.jpg;*.png"});
+    EXPECT_EQ(host.scripted.fileDialogFilters,
+        QStringList {
+            "AVIF, BMP, GIF, HEIC, JPG, PNG, TIFF and WEBP|*.avif;*.bmp;*.gif;*.heic;*.heif;*.jpg;*.png;"
+            "*.tif;*.tiff;*.webp"});
     ASSERT_EQ(host.scripted.singleFileRequests.size(), 1u);
     EXPECT_EQ(host.scripted.singleFileRequests[0].filepath, input);
     EXPECT_EQ(host.scripted.singleFileRequests[0].minQuality, 10);
@@ -214,6 +217,73 @@ TEST_F(SingleFileCommandTest, JpgSweepWritesOneFilePerQualityAndOnePage)
     EXPECT_EQ(host.browser.opened, QStringList {page});
     EXPECT_EQ(host.shownQuality, 10);
     EXPECT_EQ(outcome.qualityAfter, -10); // one step beyond the last quality, as the loop leaves it
+}
+
+// A sweep of WEBP and AVIF qualities names and reports its outputs as a JPG sweep does; a
+// TIFF input, which no browser shows, is listed on the viewer page without an image.
+TEST_F(SingleFileCommandTest, WebpAndAvifSweepsFromATiffInput)
+{
+    const QString input = copyIn(kTestData + "/tiff/exiv2/mini9.tif", QStringLiteral("Scan.TIFF"));
+    ConvertSingleFileChoice choice = jpgRange(90, 50, -20);
+    choice.jpg = false;
+    choice.webp = true;
+    choice.avif = true;
+    choice.png = true;
+    choice.viewInBrowser = true;
+
+    const SingleFileOutcome outcome = command.convert(input, choice);
+
+    EXPECT_TRUE(outcome.allDone());
+    EXPECT_EQ(outcome.planned, 7);
+    EXPECT_EQ(state.inputFormat, ImageFormat::Tiff);
+    const QString png = folder + QStringLiteral("scan.png");
+    QString expected =
+        QStringLiteral("scan.tiff (%1) converted to\r\nscan.png (%2).\r\n\r\n").arg(Size(input), Size(png));
+    for (const char* extension : {"webp", "avif"})
+        for (const int quality : {90, 70, 50}) {
+            const QString name = QStringLiteral("scan_q%1.%2").arg(quality).arg(QLatin1String(extension));
+            ASSERT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
+            expected += QStringLiteral("scan.tiff (%1) converted to\r\n%2 (%3) with quality %4.\r\n\r\n")
+                            .arg(Size(input), name, Size(folder + name))
+                            .arg(quality);
+        }
+    const QString page = folder + QStringLiteral("viewer01.htm");
+    expected += QStringLiteral("Viewer file: ") + page + QStringLiteral("\r\n");
+    EXPECT_EQ(host.report, expected);
+    EXPECT_EQ(host.shownQuality, 50);
+    EXPECT_EQ(outcome.qualityAfter, 30);
+
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(html.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("<IMG SRC=")), 7) << "the outputs only";
+    EXPECT_FALSE(text.contains(QStringLiteral("<IMG SRC=\"Scan.TIFF\"")));
+    EXPECT_TRUE(text.contains(folder + QStringLiteral("Scan.TIFF, ") + Size(input)
+        + QStringLiteral("<BR>\r\n"
+                         "<TABLE")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("TIFF file, not shown by web browsers")), 1);
+}
+
+TEST_F(SingleFileCommandTest, HeifInputConvertsToJpgAndTiffByItsExtension)
+{
+    const QString input =
+        copyIn(kTestData + "/heic/pillow_heif/heif/RGB_8__29x100.heif", QStringLiteral("photo.heif"));
+    ConvertSingleFileChoice choice = jpgRange(80, 80, 10);
+    choice.tiff = true;
+
+    const SingleFileOutcome outcome = command.convert(input, choice);
+
+    EXPECT_TRUE(outcome.allDone());
+    EXPECT_EQ(state.inputFormat, ImageFormat::Heic);
+    EXPECT_EQ(PositionOfFormat(FormatList::Input, state.inputFormat), 8);
+    const QString jpg = folder + QStringLiteral("photo.jpg");
+    const QString tif = folder + QStringLiteral("photo.tif");
+    EXPECT_EQ(host.report,
+        QStringLiteral("photo.heif (%1) converted to\r\nphoto.jpg (%2) with quality 80.\r\n\r\n"
+                       "photo.heif (%1) converted to\r\nphoto.tif (%3).\r\n\r\n")
+            .arg(Size(input), Size(jpg), Size(tif)));
+    EXPECT_EQ(PositionOfFormat(FormatList::Output, host.shownSettings.outputFormat), 6);
 }
 
 TEST_F(SingleFileCommandTest, SingleQualityJpgToJpgAsksAboutTheInputItself)

@@ -106,11 +106,13 @@ std::vector<RestoreCase> RestoreCases()
         {"empty folders", "\"\"\r\n\"\"\r\n\" 2\"\r\n\" 1\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n",
             {"in=", "out=", "from=2", "to=1", "warn=0", "view=1", "large=1"}},
         {"only three lines", "\"/a/\"\r\n\"/b/\"\r\n\" 3\"\r\n", {"in=/a/", "out=/b/", "from=3"}},
-        {"output position 4 is outside its list",
-            "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 4\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n",
+        {"output position 7 is outside its list",
+            "\"/a/\"\r\n\"/b/\"\r\n\" 4\"\r\n\" 7\"\r\n\"0\"\r\n\"1\"\r\n\"1\"\r\n",
             {"in=/a/", "out=/b/", "from=4"}},
-        {"input position 5 is outside its list", "\"/a/\"\r\n\"/b/\"\r\n\" 5\"\r\n\" 1\"\r\n",
+        {"input position 9 is outside its list", "\"/a/\"\r\n\"/b/\"\r\n\" 9\"\r\n\" 1\"\r\n",
             {"in=/a/", "out=/b/"}},
+        {"the last positions of both lists", "\"/a/\"\r\n\"/b/\"\r\n\" 8\"\r\n\" 6\"\r\n",
+            {"in=/a/", "out=/b/", "from=8", "to=6"}},
         {"negative position", "\"/a/\"\r\n\"/b/\"\r\n\"-1\"\r\n\" 1\"\r\n", {"in=/a/", "out=/b/"}},
         {"non-numeric positions give Select",
             "\"/a/\"\r\n\"/b/\"\r\n\"BMP\"\r\n\"\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n",
@@ -200,12 +202,15 @@ TEST(StateFileRestore, RandomBytesKeepPositionsInTheirLists)
         ASSERT_EQ(applied, applier.calls.size());
         for (const QString& call : applier.calls) {
             if (call.startsWith("from=")) {
-                ASSERT_TRUE(call == "from=0" || call == "from=1" || call == "from=2" || call == "from=3"
-                    || call == "from=4")
+                const int position = call.mid(5).toInt();
+                ASSERT_TRUE(call == QStringLiteral("from=%1").arg(position) && position >= 0
+                    && position <= FormatCount(FormatList::Input))
                     << call.toStdString();
             }
             if (call.startsWith("to=")) {
-                ASSERT_TRUE(call == "to=0" || call == "to=1" || call == "to=2" || call == "to=3")
+                const int position = call.mid(3).toInt();
+                ASSERT_TRUE(call == QStringLiteral("to=%1").arg(position) && position >= 0
+                    && position <= FormatCount(FormatList::Output))
                     << call.toStdString();
             }
         }
@@ -274,6 +279,46 @@ TEST(StateFileText, ConfirmOverwriteQuestion)
 {
     EXPECT_EQ(ConfirmOverwriteText("/home/a/x.sta"),
         "The state file /home/a/x.sta\r\nalready exists and will be overwritten.  Is this OK?");
+}
+
+TEST(StateFileFormats, StoredPositionsKeepTheirFormatsAndNewOnesRoundTrip)
+{
+    // Files written before the list grew hold positions 0-4 and 0-3: they name what they
+    // always named. The positions after them name the formats added since, both ways.
+    struct Case {
+        QByteArray positions; // lines 3 and 4 as stored
+        std::optional<ImageFormat> input, output;
+    };
+    const std::vector<Case> cases = {
+        {"\" 0\"\r\n\" 0\"\r\n", std::nullopt, std::nullopt},
+        {"\" 1\"\r\n\" 3\"\r\n", ImageFormat::Bmp, ImageFormat::Jpg},
+        {"\" 2\"\r\n\" 1\"\r\n", ImageFormat::Png, ImageFormat::Bmp},
+        {"\" 3\"\r\n\" 2\"\r\n", ImageFormat::Jpg, ImageFormat::Png},
+        {"\" 4\"\r\n\" 3\"\r\n", ImageFormat::Gif, ImageFormat::Jpg},
+        {"\" 5\"\r\n\" 4\"\r\n", ImageFormat::Webp, ImageFormat::Webp},
+        {"\" 6\"\r\n\" 5\"\r\n", ImageFormat::Avif, ImageFormat::Avif},
+        {"\" 7\"\r\n\" 6\"\r\n", ImageFormat::Tiff, ImageFormat::Tiff},
+        {"\" 8\"\r\n\" 1\"\r\n", ImageFormat::Heic, ImageFormat::Bmp},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.positions.toStdString());
+        const QByteArray stored = "\"/in/\"\r\n\"/out/\"\r\n" + c.positions + "\"1\"\r\n\"0\"\r\n\"0\"\r\n";
+        SavedState restored;
+        SavedStateApplier applier(restored);
+        ASSERT_EQ(RestoreStateFromBytes(stored, applier), 7);
+        EXPECT_EQ(FormatAtPosition(FormatList::Input, restored.inputFormatPosition), c.input);
+        EXPECT_EQ(FormatAtPosition(FormatList::Output, restored.outputFormatPosition), c.output);
+
+        // Saved from the formats, the file is the one read.
+        SavedState saved = restored;
+        saved.inputFormatPosition = PositionOfFormat(FormatList::Input, c.input);
+        saved.outputFormatPosition = PositionOfFormat(FormatList::Output, c.output);
+        const QString path = dir.filePath("round.sta");
+        ASSERT_EQ(WriteStateFile(path, saved), QString());
+        EXPECT_EQ(ReadAll(path), stored);
+    }
 }
 
 } // namespace
