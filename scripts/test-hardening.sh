@@ -3,8 +3,9 @@
 #   1. the engine tests built with AddressSanitizer and UndefinedBehaviorSanitizer (the
 #      `sanitize` preset, build-asan);
 #   2. the fuzz targets built with clang and libFuzzer (the `fuzz` preset, build-fuzz):
-#      their short ctest runs over the seed corpus kept in tests/engine/fuzz/corpus, then
-#      one fuzzing run per input format seeded with that corpus and the regression files.
+#      their short ctest runs over the seed corpus (kept in tests/engine/fuzz/corpus for the
+#      first four formats, the third-party test images for the newer ones), then one fuzzing
+#      run per input format seeded with that corpus and the regression files.
 # FUZZ_SECONDS sets the run per format (default 60); PTGX_TESTDATA_DIR the test images when
 # they are not in ../shared/testdata. A fuzzer's findings are left in build-fuzz/findings/FORMAT.
 set -euo pipefail
@@ -25,15 +26,13 @@ build-asan/tests/engine_internal/engine_internal_test --gtest_brief=1
 
 echo "== fuzz targets over their seed corpus"
 cmake --preset fuzz -DPTGX_TESTDATA_DIR="$testdata" >/dev/null
-cmake --build --preset fuzz --parallel "$jobs" \
-  --target fuzz_convert_bmp fuzz_convert_png fuzz_convert_jpg fuzz_convert_gif
-# The targets of the newer formats (webp, tiff, avif, heic) are built and run by hand for
-# now: their short runs join these once each has been fuzzed past its first findings.
-ctest --preset fuzz -R '^fuzz\.(bmp|png|jpg|gif)$' --parallel "$jobs"
+formats=(bmp png jpg gif webp tiff avif heic)
+cmake --build --preset fuzz --parallel "$jobs" --target "${formats[@]/#/fuzz_convert_}"
+ctest --preset fuzz -L fuzz --parallel "$jobs"
 
 echo "== fuzzing the engine, ${fuzz_seconds} s per input format"
 failed=0
-for format in bmp png jpg gif; do
+for format in "${formats[@]}"; do
   corpus=build-fuzz/corpus/$format
   findings=build-fuzz/findings/$format
   mkdir -p "$corpus" "$findings"
@@ -42,10 +41,14 @@ for format in bmp png jpg gif; do
   seeds=build-fuzz/seeds/$format
   rm -rf "$seeds"
   mkdir -p "$seeds"
-  cp tests/engine/fuzz/corpus/$format/* "$seeds/"
+  if [ -d "tests/engine/fuzz/corpus/$format" ]; then
+    cp "tests/engine/fuzz/corpus/$format"/* "$seeds/"
+  else
+    find "$testdata/$format" -type f ! -name SOURCES.md -exec cp --backup=numbered {} "$seeds/" \;
+  fi
   find tests/engine/regressions -type f -iname "*.$format" -exec cp {} "$seeds/" \;
   echo "-- $format: $(find "$seeds" -type f | wc -l) seeds"
-  if ! build-fuzz/tests/engine/fuzz/fuzz_convert_$format "$corpus" "$seeds" \
+  if ! "build-fuzz/tests/engine/fuzz/fuzz_convert_$format" "$corpus" "$seeds" \
       -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 2>"build-fuzz/fuzz-$format.log"; then
     echo "fuzz_convert_$format found a fault; the input is in $findings:" >&2
