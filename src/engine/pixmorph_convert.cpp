@@ -30,9 +30,9 @@ void PrintUsage(std::FILE* stream) {
                "       pixmorph-convert --help | --version\n"
                "Converts INPUT (BMP, PNG, JPG, GIF, WebP, AVIF, TIFF or HEIC/HEIF, told from its\n"
                "content) to OUTPUT, whose extension (bmp, png, jpg, jpeg, webp, avif, tif, tiff)\n"
-               "gives the format. QUALITY is the quality of JPG, WebP and AVIF outputs from %ld\n"
-               "to %ld (default %ld). --threads lets the conversion use N threads (1 to 64,\n"
-               "default 1).\n",
+               "gives the format. QUALITY is the quality of JPG, WebP and AVIF outputs,\n"
+               "from %ld to %ld (default %ld). --threads lets the conversion use N threads\n"
+               "(1 to 64, default 1).\n",
                kMinQuality, kMaxQuality, kDefaultQuality);
 }
 
