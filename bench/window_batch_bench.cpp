@@ -3,7 +3,8 @@
 // The window is driven through its controls, found by name; boxes are answered quietly.
 //
 //   window_batch_bench INPUT_DIR OUTPUT_DIR FROM TO [RUNS [WARMUP_DIR]]
-//     FROM: bmp, png, jpg or gif; TO: bmp, png or jpg. OUTPUT_DIR is emptied before each run.
+//     FROM and TO: format names the window's lists offer (jpg, webp, ...). OUTPUT_DIR is
+//     emptied before each run.
 //     WARMUP_DIR: converted once (and its report cleared) before "rss before" is taken, so
 //     that what the process sets up once (allocator arenas, caches) is not counted per file.
 //   PTGX_BENCH_ALLOCATOR=program sets up the allocator as the program does at start.
@@ -12,6 +13,7 @@
 #include "app/frmMain.h"
 #include "app/window_run_host.h"
 #include "support/allocator_tuning.h"
+#include "support/image_format.h"
 #include "text/program_text.h"
 
 #include <QApplication>
@@ -38,11 +40,11 @@ long ResidentKilobytes()
     return -1;
 }
 
+// The format's position in the window's list; 0 ("Select") for a name it does not offer.
 int FormatPosition(const QString& name, bool output)
 {
-    const QStringList formats =
-        output ? QStringList {"bmp", "png", "jpg"} : QStringList {"bmp", "png", "jpg", "gif"};
-    return static_cast<int>(formats.indexOf(name.toLower())) + 1; // 0 is "Select"
+    return ptgx::PositionOfFormat(output ? ptgx::FormatList::Output : ptgx::FormatList::Input,
+        ptgx::FormatOfName(name));
 }
 
 template <typename T> T* Control(QWidget& window, const char* name, int index = 0)
