@@ -54,6 +54,19 @@ QString RunChromium(const QString& probePath, const QString& profile)
     return QString::fromUtf8(chromium.readAllStandardOutput());
 }
 
+// Opens the viewer page inside a probe page written beside it, which lists the size of
+// each image the browser decoded; returns the probe's DOM ("" when it cannot be written).
+QString BrowseThroughProbe(const QString& folder, const QString& viewerFilepath, const QString& profile)
+{
+    const QString probe = folder + "probe.html";
+    QFile probeFile(probe);
+    if (!probeFile.open(QIODevice::WriteOnly))
+        return {};
+    probeFile.write(QString::fromLatin1(kProbePage).arg(QFileInfo(viewerFilepath).fileName()).toUtf8());
+    probeFile.close();
+    return RunChromium(probe, profile);
+}
+
 TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
 {
     if (!QFileInfo(kChromium).isExecutable())
@@ -89,14 +102,7 @@ TEST(ViewerPageBrowserTest, EveryImageOfARealRunDecodesWhateverTheNames)
     for (const char byte : page)
         ASSERT_LT(static_cast<unsigned char>(byte), 0x80u) << "the page is ASCII only";
 
-    const QString probe = folder + "probe.html";
-    QFile probeFile(probe);
-    ASSERT_TRUE(probeFile.open(QIODevice::WriteOnly));
-    probeFile.write(
-        QString::fromLatin1(kProbePage).arg(QFileInfo(run.progress().viewerFilepath).fileName()).toUtf8());
-    probeFile.close();
-
-    const QString dom = RunChromium(probe, profile.path());
+    const QString dom = BrowseThroughProbe(folder, run.progress().viewerFilepath, profile.path());
     const QRegularExpressionMatch images = QRegularExpression("IMAGES=([0-9x,]*);").match(dom);
     ASSERT_TRUE(images.hasMatch()) << dom.left(2000).toStdString();
     EXPECT_EQ(images.captured(1), "37x23,37x23,37x23");
@@ -151,14 +157,7 @@ TEST(ViewerPageBrowserTest, WebpAndAvifDecodeAndATiffInputHasNoBrokenImage)
     run.CloseViewerPage();
     ASSERT_TRUE(run.progress().viewerHasImages);
 
-    const QString probe = folder + "probe.html";
-    QFile probeFile(probe);
-    ASSERT_TRUE(probeFile.open(QIODevice::WriteOnly));
-    probeFile.write(
-        QString::fromLatin1(kProbePage).arg(QFileInfo(run.progress().viewerFilepath).fileName()).toUtf8());
-    probeFile.close();
-
-    const QString dom = RunChromium(probe, profile.path());
+    const QString dom = BrowseThroughProbe(folder, run.progress().viewerFilepath, profile.path());
     const QRegularExpressionMatch images = QRegularExpression("IMAGES=([0-9x,]*);").match(dom);
     ASSERT_TRUE(images.hasMatch()) << dom.left(2000).toStdString();
     EXPECT_EQ(images.captured(1), "37x23,37x23,37x23") << "the three outputs, each decoded";
