@@ -15,10 +15,6 @@
 #include <QLocale>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace ptgx {
@@ -71,54 +67,13 @@ std::pair<QByteArray, QByteArray> SplitFolder(const QByteArray& relativePath)
     return {relativePath.left(slash + 1), relativePath.mid(slash + 1)};
 }
 
-std::optional<std::pair<qint64, long>> ModificationTimeAt(const QByteArray& path)
+// The engine call for a prepared job, timed.
+template <typename Call> ConversionOutcome TimedConversion(FileJob& job, Call call)
 {
-    struct stat st { };
-    if (::stat(path.constData(), &st) != 0)
-        return std::nullopt;
-    return std::make_pair(static_cast<qint64>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
-}
-
-// Gives the output just put in place its input's modification time, through the held
-// folder and without following a link that stands there now.
-void KeepInputTime(const FileJob& job, ConversionOutcome& outcome)
-{
-    int error = 0;
-    if (!job.inputTime) {
-        error = ENOENT;
-    } else {
-        const auto [seconds, nanoseconds] = *job.inputTime;
-        bool set = false;
-        const auto name = job.outputFolder ? job.outputFolder->nameOf(job.outputPath) : std::nullopt;
-        if (name) {
-            set = job.outputFolder->setModificationTime(*name, seconds, nanoseconds);
-        } else {
-            struct timespec times[2] {};
-            times[0].tv_nsec = UTIME_OMIT;
-            times[1].tv_sec = static_cast<time_t>(seconds);
-            times[1].tv_nsec = nanoseconds;
-            set = ::utimensat(AT_FDCWD, job.outputPath.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-        }
-        if (!set)
-            error = errno;
-    }
-    if (error != 0)
-        outcome = ConversionOutcome::failure(FailedSide::Write,
-            QStringLiteral("Cannot keep the input's modification time: %1.")
-                .arg(QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// The engine call for a prepared job, timed, and the input's time kept when asked.
-template <typename Call> ConversionOutcome TimedConversion(FileJob& job, bool keepTime, Call call)
-{
-    if (keepTime)
-        job.inputTime = ModificationTimeAt(job.inputPath);
     QElapsedTimer timer;
     timer.start();
     ConversionOutcome outcome = call();
     job.milliseconds = timer.elapsed();
-    if (keepTime && outcome.succeeded())
-        KeepInputTime(job, outcome);
     return outcome;
 }
 
@@ -297,9 +252,9 @@ FileResult ConversionRun::ProcessFile(
     FileJob job = prepareFile(requestFor(operation, fileName, qualitySuffix));
     if (job.needsConversion) {
         job.outcome = host_.runConversion([&job, observer = observer_, keepTime = keepTime_] {
-            return TimedConversion(job, keepTime, [&job, observer] {
+            return TimedConversion(job, [&job, observer, keepTime] {
                 return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule,
-                    observer, job.engineThreads, job.outputFolder.get());
+                    observer, job.engineThreads, job.outputFolder.get(), keepTime);
             });
         });
         job.hasOutcome = true;
@@ -469,9 +424,9 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = TimedConversion(job, keepTime_, [&job, observer = observer_] {
+    job.outcome = TimedConversion(job, [&job, observer = observer_, keepTime = keepTime_] {
         return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer,
-            job.engineThreads, job.outputFolder.get());
+            job.engineThreads, job.outputFolder.get(), keepTime);
     });
     job.hasOutcome = true;
     DescribeOutcome(job);
@@ -479,7 +434,7 @@ void ConversionRun::convertFile(FileJob& job) const
 
 void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
 {
-    job.outcome = TimedConversion(job, keepTime_,
+    job.outcome = TimedConversion(job,
         [&] { return input.convert(job.outputPath, job.quality, job.replaceRule, job.outputFolder.get()); });
     job.hasOutcome = true;
     DescribeOutcome(job);

@@ -115,8 +115,6 @@ struct FileJob {
     qint64 milliseconds = 0; // the engine call's wall time
     qint64 outputSize = -1; // of a written output, else -1
     QString note; // why a file was not converted without a failure ("Existing PNG file not overwritten.")
-    // The modification time of the input as it was read, for keepTime.
-    std::optional<std::pair<qint64, long>> inputTime;
 
     bool singleFileOperation() const { return operation == Operation::SingleFileConversion; }
     // "Converting photo.bmp (1,234 bytes)"

@@ -53,9 +53,11 @@ ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observe
 }
 
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
-    ReplaceRule rule, EngineCallObserver* observer, int engineThreads, const FolderHandle* outputFolder)
+    ReplaceRule rule, EngineCallObserver* observer, int engineThreads, const FolderHandle* outputFolder,
+    bool keepInputTime)
 {
-    const int mode = rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0;
+    const int mode = (rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0)
+        | (keepInputTime ? PIXMORPH_MODE_KEEP_INPUT_TIME : 0);
     EngineCall call;
     if (observer)
         call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode, true, engineThreads};

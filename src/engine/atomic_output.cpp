@@ -136,8 +136,19 @@ AtomicOutput::~AtomicOutput() {
   if (!committed_ && !temporary_.empty()) unlinkat(dirFd_, temporary_.c_str(), 0);
 }
 
+Placement Placement::ofMode(int32_t mode) {
+  Placement placement = (mode & PIXMORPH_MODE_NO_REPLACE) ? NoReplace : Replace;
+  placement.keepInputTime = (mode & PIXMORPH_MODE_KEEP_INPUT_TIME) != 0;
+  return placement;
+}
+
 void AtomicOutput::commit() {
   if (std::fflush(file_) != 0 || std::ferror(file_)) failOutput(errno);
+  if (placement_.modificationTime.tv_nsec != UTIME_OMIT) {
+    const timespec times[2] = {{0, UTIME_OMIT}, placement_.modificationTime};
+    if (futimens(fileno(file_), times) != 0)
+      failWrite("Cannot set the output's modification time: " + errnoText(errno));
+  }
   FILE* f = file_;
   file_ = nullptr;
   if (std::fclose(f) != 0) failOutput(errno);

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace pixmorph {
@@ -23,13 +26,23 @@ struct Placement {
   };
   Rule rule = Rule::Replace;
   int folderFd = AT_FDCWD;
+  // The output is to take the input's modification time (a conversion fills it in).
+  bool keepInputTime = false;
+  // The modification time the output gets before it is put in place; none when its
+  // nanoseconds are UTIME_OMIT.
+  timespec modificationTime{0, UTIME_OMIT};
 
   static const Placement Replace;
   static const Placement NoReplace;
-  Placement in(int folder) const { return {rule, folder}; }
+  // The placement the mode bits of the library's entries ask for.
+  static Placement ofMode(int32_t mode);
+  Placement in(int folder) const { return {rule, folder, keepInputTime, modificationTime}; }
+  Placement modified(const timespec& time) const { return {rule, folderFd, keepInputTime, time}; }
 };
-inline constexpr Placement Placement::Replace{Placement::Rule::Replace, AT_FDCWD};
-inline constexpr Placement Placement::NoReplace{Placement::Rule::NoReplace, AT_FDCWD};
+inline constexpr Placement Placement::Replace{Placement::Rule::Replace, AT_FDCWD, false,
+                                              {0, UTIME_OMIT}};
+inline constexpr Placement Placement::NoReplace{Placement::Rule::NoReplace, AT_FDCWD, false,
+                                                {0, UTIME_OMIT}};
 
 class AtomicOutput {
  public:

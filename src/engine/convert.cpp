@@ -124,6 +124,7 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
   InputFile file(inputPath);
   const Format input = inputFormat(file, inputPath);
+  if (placement.keepInputTime) placement = placement.modified(file.modificationTime());
   if (input == Format::Jpeg && output == Format::Jpeg) {
     if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
   }

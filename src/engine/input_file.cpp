@@ -39,6 +39,7 @@ InputFile::InputFile(const std::string& path) {
     failRead("Cannot read input file: " + errnoText(error));
   }
   size_ = static_cast<uint64_t>(st.st_size);
+  modificationTime_ = st.st_mtim;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

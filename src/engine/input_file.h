@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace pixmorph {
@@ -17,6 +18,8 @@ class InputFile {
 
   FILE* stream() const { return file_; }
   uint64_t size() const { return size_; }
+  // When the file was last modified, as it was when it was opened.
+  const timespec& modificationTime() const { return modificationTime_; }
   // Reads exactly n bytes at the current position, or fails with "File is truncated".
   void readExact(void* dst, size_t n);
   // Reads up to n bytes; returns how many were read.
@@ -27,6 +30,7 @@ class InputFile {
  private:
   FILE* file_ = nullptr;
   uint64_t size_ = 0;
+  timespec modificationTime_{};
 };
 
 }  // namespace pixmorph

@@ -16,7 +16,6 @@ extern "C" int32_t convert_graphics_file_2(const char* /*unused1*/, const char* 
   if (!output_path || !*output_path)
     return reportFailure(message, error_side, -1, "No output file given");
   return runGuarded(message, error_side, [&] {
-    convertFile(input_path, output_path, jpg_quality,
-                (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace);
+    convertFile(input_path, output_path, jpg_quality, Placement::ofMode(mode));
   });
 }

@@ -61,6 +61,10 @@ enum { PIXMORPH_UNFINISHED_RANDOM_LENGTH = 6 };
  * only if nothing stands at output_path when the conversion completes: a file that
  * appeared there meanwhile is kept, and the call fails on the write side. */
 enum { PIXMORPH_MODE_NO_REPLACE = 1 };
+/* With PIXMORPH_MODE_KEEP_INPUT_TIME the output is given the modification time of the
+ * input it was read from before it is put in place, so no file with another time ever
+ * stands under the output's name. */
+enum { PIXMORPH_MODE_KEEP_INPUT_TIME = 2 };
 
 PIXMORPH_API int32_t convert_graphics_file_2(const char* unused1, const char* input_path,
                                              const char* unused3, const char* output_path,

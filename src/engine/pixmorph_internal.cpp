@@ -20,9 +20,9 @@ struct pixmorph_decoded {
 
 namespace {
 
+// The encodes of a decoded input have no input file whose time they could keep.
 pixmorph::Placement placementOf(int32_t mode) {
-  return (mode & PIXMORPH_MODE_NO_REPLACE) ? pixmorph::Placement::NoReplace
-                                           : pixmorph::Placement::Replace;
+  return pixmorph::Placement::ofMode(mode & ~PIXMORPH_MODE_KEEP_INPUT_TIME);
 }
 
 pixmorph_decoded* openInput(const char* input_path, bool decodeAll, char* message,
@@ -97,7 +97,7 @@ extern "C" int32_t pixmorph_internal_convert_at(const char* input_path, int outp
   // More threads than this only wait for each other.
   constexpr int32_t kMostThreads = 64;
   return runGuarded(message, error_side, [&] {
-    convertFile(input_path, output_name, jpg_quality, placementOf(mode).in(output_folder_fd),
+    convertFile(input_path, output_name, jpg_quality, pixmorph::Placement::ofMode(mode).in(output_folder_fd),
                 static_cast<unsigned>(std::clamp<int32_t>(threads, 1, kMostThreads)));
   });
 }
@@ -117,8 +117,7 @@ extern "C" int32_t pixmorph_internal_convert(const char* input_path, const char*
   // More threads than this only wait for each other.
   constexpr int32_t kMostThreads = 64;
   return runGuarded(message, error_side, [&] {
-    convertFile(input_path, output_path, jpg_quality,
-                (mode & PIXMORPH_MODE_NO_REPLACE) ? Placement::NoReplace : Placement::Replace,
+    convertFile(input_path, output_path, jpg_quality, Placement::ofMode(mode),
                 static_cast<unsigned>(std::clamp<int32_t>(threads, 1, kMostThreads)));
   });
 }

@@ -39,7 +39,8 @@ PIXMORPH_API int32_t pixmorph_internal_finish_decoding(const pixmorph_decoded* d
                                                        char* message, int32_t* error_side);
 
 /* Writes output_path from the decoded input, as convert_graphics_file_2 with the same
- * arguments would. Safe to call on several threads at once for one handle. */
+ * arguments would (PIXMORPH_MODE_KEEP_INPUT_TIME aside, which only the convert entries
+ * follow). Safe to call on several threads at once for one handle. */
 PIXMORPH_API int32_t pixmorph_internal_encode(const pixmorph_decoded* decoded,
                                               const char* output_path, int32_t jpg_quality,
                                               int32_t mode, char* message, int32_t* error_side);

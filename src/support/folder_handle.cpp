@@ -47,15 +47,6 @@ std::shared_ptr<const FolderHandle> FolderHandle::MakeIn(
     return std::shared_ptr<const FolderHandle>(new FolderHandle(fd, parent.path_ + name + '/'));
 }
 
-bool FolderHandle::setModificationTime(const QByteArray& name, qint64 seconds, long nanoseconds) const
-{
-    struct timespec times[2] {};
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(seconds);
-    times[1].tv_nsec = nanoseconds;
-    return ::utimensat(fd_, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 FolderHandle::~FolderHandle()
 {
     ::close(fd_);

@@ -37,10 +37,6 @@ public:
     // The size of what stands at `name` in the folder, or none when nothing does.
     std::optional<qint64> fileSize(const QByteArray& name) const;
 
-    // Gives what stands at `name` in the folder (not followed when it is a link) the
-    // modification time `seconds`.`nanoseconds`; false with errno set when it cannot.
-    bool setModificationTime(const QByteArray& name, qint64 seconds, long nanoseconds) const;
-
 private:
     FolderHandle(int fd, QByteArray path) : fd_(fd), path_(std::move(path)) { }
     int fd_;

@@ -354,6 +354,74 @@ INSTANTIATE_TEST_SUITE_P(Calls, HeldOutputFolder,
         HeldFolderCase {"decoded_replacing", "a.bmp", 0, true, "No Error"}),
     [](const auto& param_info) { return param_info.param.name; });
 
+// With PIXMORPH_MODE_KEEP_INPUT_TIME the output bears the input's modification time,
+// to the nanosecond, through every convert entry and placement (a JPG copied losslessly
+// to a JPG included); the encodes of a decoded input, which have no input file, leave it.
+TEST(KeptInputTime, IsTheOutputsWhicheverEntryPlacesIt)
+{
+    constexpr timespec kInputTime {981173106, 123456789}; // 2001-02-03 04:05:06.123456789
+    const auto entries = std::vector<std::pair<std::string,
+        std::function<std::string(const std::filesystem::path&, const ScratchFolder&, const std::string&, int)>>> {
+        {"convert", [](const auto& input, const auto& folder, const std::string& name, int mode) {
+             return convert_file(input, folder / name, 80, mode).message;
+         }},
+        {"convert_on_two_threads", [](const auto& input, const auto& folder, const std::string& name, int mode) {
+             char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+             int32_t side = 0;
+             pixmorph_internal_convert(input.c_str(), (folder / name).c_str(), 80, mode, 2, message, &side);
+             return std::string(message);
+         }},
+        {"convert_in_held_folder", [](const auto& input, const auto& folder, const std::string& name, int mode) {
+             char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+             int32_t side = 0;
+             const int fd = open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+             pixmorph_internal_convert_at(input.c_str(), fd, name.c_str(), 80, mode, 1, message, &side);
+             close(fd);
+             return std::string(message);
+         }},
+    };
+    for (const auto& [entry, call] : entries) {
+        for (const std::string output : {"new.png", "replaced.bmp", "copied.jpg"}) {
+            for (const int placement : {0, int(PIXMORPH_MODE_NO_REPLACE)}) {
+                SCOPED_TRACE(entry + " " + output + (placement ? " no-replace" : " replace"));
+                const bool replacing = output == "replaced.bmp";
+                if (replacing && placement)
+                    continue;
+                ScratchFolder folder;
+                const std::filesystem::path input = folder / "input.jpg";
+                std::filesystem::copy_file(testdata_path("jpg/libjpeg-turbo/testorig.jpg"), input);
+                const timespec times[2] = {{0, UTIME_OMIT}, kInputTime};
+                ASSERT_EQ(utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+                if (replacing)
+                    write_bytes(folder / output, kKeep);
+                ASSERT_EQ(call(input, folder, output, placement | PIXMORPH_MODE_KEEP_INPUT_TIME), "No Error");
+                struct stat st { };
+                ASSERT_EQ(stat((folder / output).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mtim.tv_sec, kInputTime.tv_sec);
+                EXPECT_EQ(st.st_mtim.tv_nsec, kInputTime.tv_nsec);
+                EXPECT_EQ(folder.entries().size(), 2u) << "nothing else left in the folder";
+            }
+        }
+    }
+
+    ScratchFolder folder;
+    const std::filesystem::path input = folder / "input.png";
+    std::filesystem::copy_file(testdata_path("png/pngsuite/basn2c08.png"), input);
+    const timespec times[2] = {{0, UTIME_OMIT}, kInputTime};
+    ASSERT_EQ(utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+    char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+    int32_t side = 0;
+    pixmorph_decoded* decoded = pixmorph_internal_decode(input.c_str(), message, &side);
+    ASSERT_NE(decoded, nullptr);
+    pixmorph_internal_encode(
+        decoded, (folder / "encoded.bmp").c_str(), 80, PIXMORPH_MODE_KEEP_INPUT_TIME, message, &side);
+    pixmorph_internal_release(decoded);
+    ASSERT_EQ(std::string(message), "No Error");
+    struct stat st { };
+    ASSERT_EQ(stat((folder / "encoded.bmp").c_str(), &st), 0);
+    EXPECT_GT(st.st_mtim.tv_sec, kInputTime.tv_sec);
+}
+
 // pixmorph-convert with a file-size limit below its output's size: a write error
 // with a message, the target as it was, where the limit's signal used to end it.
 TEST(ConvertTool, ReportsTheFileSizeLimitAsAWriteError)
