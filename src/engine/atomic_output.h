@@ -39,10 +39,10 @@ struct Placement {
   Placement in(int folder) const { return {rule, folder, keepInputTime, modificationTime}; }
   Placement modified(const timespec& time) const { return {rule, folderFd, keepInputTime, time}; }
 };
-inline constexpr Placement Placement::Replace{Placement::Rule::Replace, AT_FDCWD, false,
-                                              {0, UTIME_OMIT}};
-inline constexpr Placement Placement::NoReplace{Placement::Rule::NoReplace, AT_FDCWD, false,
-                                                {0, UTIME_OMIT}};
+inline constexpr Placement Placement::Replace{
+    Placement::Rule::Replace, AT_FDCWD, false, {0, UTIME_OMIT}};
+inline constexpr Placement Placement::NoReplace{
+    Placement::Rule::NoReplace, AT_FDCWD, false, {0, UTIME_OMIT}};
 
 class AtomicOutput {
  public:

@@ -97,7 +97,8 @@ extern "C" int32_t pixmorph_internal_convert_at(const char* input_path, int outp
   // More threads than this only wait for each other.
   constexpr int32_t kMostThreads = 64;
   return runGuarded(message, error_side, [&] {
-    convertFile(input_path, output_name, jpg_quality, pixmorph::Placement::ofMode(mode).in(output_folder_fd),
+    convertFile(input_path, output_name, jpg_quality,
+                pixmorph::Placement::ofMode(mode).in(output_folder_fd),
                 static_cast<unsigned>(std::clamp<int32_t>(threads, 1, kMostThreads)));
   });
 }
