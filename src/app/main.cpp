@@ -7,6 +7,8 @@
 #include "app/startup.h"
 #include "support/allocator_tuning.h"
 #include "support/desktop_launcher.h"
+#include "support/file_name.h"
+#include "support/paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +26,11 @@ int main(int argc, char** argv)
         [&mainWindow] { return mainWindow != nullptr && mainWindow->runInHand() != nullptr; },
         [] { QApplication::closeAllWindows(); });
     // Read before start-up makes the root folder current.
-    const QStringList startArguments =
-        ptgx::AbsoluteStartArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    // Every byte of an argument is kept: a folder or file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << ptgx::PathText(argv[i]);
+    const QStringList startArguments = ptgx::AbsoluteStartArguments(arguments, ptgx::CurrentFolderPath());
 
     ptgx::QtPrompts prompts;
     ptgx::DesktopLauncher launcher;

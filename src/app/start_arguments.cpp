@@ -1,6 +1,9 @@
 #include "start_arguments.h"
 
 #include "frmMain.h"
+#include "support/file_name.h"
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QEvent>
@@ -28,7 +31,8 @@ void ApplyStartArguments(frmMain& window, const QStringList& absoluteArguments)
 {
     if (absoluteArguments.isEmpty())
         return;
-    if (QFileInfo(absoluteArguments.front()).isFile()) {
+    struct stat first { };
+    if (::stat(PathBytes(absoluteArguments.front()).constData(), &first) == 0 && S_ISREG(first.st_mode)) {
         window.convertSingleFile(absoluteArguments.front());
         return;
     }

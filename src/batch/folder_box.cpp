@@ -45,7 +45,7 @@ FolderBoxOutcome CheckFolderBox(
 
 FolderBoxOutcome CheckFolderBox(int index, const QString& boxText)
 {
-    return CheckFolderBox(index, boxText, QDir::currentPath(), QDir::homePath());
+    return CheckFolderBox(index, boxText, CurrentFolderPath(), QDir::homePath());
 }
 
 } // namespace ptgx

@@ -42,7 +42,7 @@ void SortFileNames(QList<QByteArray>& names)
 
 FolderListing ReadFolderListing(const QString& folder)
 {
-    FolderListing listing = ReadFolderListingAt(QFile::encodeName(folder));
+    FolderListing listing = ReadFolderListingAt(PathBytes(folder));
     if (!listing.ok())
         listing.error = Describe(folder, listing.errorCode);
     return listing;

@@ -49,11 +49,11 @@ FolderListing ReadFolderTree(const QString& folder, const QString& skipFolder)
     FolderListing listing = ReadFolderListing(folder);
     if (!listing.ok())
         return listing;
-    QByteArray top = QFile::encodeName(folder);
+    QByteArray top = PathBytes(folder);
     if (!top.endsWith('/'))
         top += '/';
     const std::optional<Identity> skip =
-        skipFolder.isEmpty() ? std::nullopt : IdentityOf(QFile::encodeName(skipFolder));
+        skipFolder.isEmpty() ? std::nullopt : IdentityOf(PathBytes(skipFolder));
 
     // Depth first, each folder's subfolders in their sorted order: a stack of the
     // subfolders still to read, the next one on top.

@@ -5,6 +5,7 @@
 #include "cli/interrupt.h"
 #include "cli/suggestion.h"
 #include "support/allocator_tuning.h"
+#include "support/file_name.h"
 #include "support/window_routines.h"
 #include "text/program_text.h"
 
@@ -38,7 +39,10 @@ int main(int argc, char* argv[])
         return kExitAllDone;
     };
 
-    QStringList args = QCoreApplication::arguments().mid(1);
+    // Every byte of an argument is kept: a folder or file name need not be UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << PathText(argv[i]);
     if (args.isEmpty())
         return UsageError(io, QStringLiteral("no command given"));
     const QString name = args.takeFirst();

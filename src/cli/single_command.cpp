@@ -10,8 +10,12 @@
 #include "single/quality_range.h"
 #include "single/single_file_checks.h"
 #include "single/single_file_command.h"
+#include "support/file_name.h"
+#include "support/paths.h"
 
-#include <QFileInfo>
+#include <QDir>
+
+#include <sys/stat.h>
 
 namespace ptgx::cli {
 namespace {
@@ -85,14 +89,17 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
         return UsageError(io, QStringLiteral("unexpected argument %1").arg(parsed.positional[1]));
 
     // Absolute, so the outputs and the viewer page go next to the file.
-    const QFileInfo file(parsed.positional.front());
-    const QString filePath = file.absoluteFilePath();
-    if (!file.exists()) {
-        WriteText(io.err, QStringLiteral("pantoglyph-cli: no such file: %1\n").arg(filePath));
+    const QString named = parsed.positional.front();
+    const QString filePath =
+        QDir::cleanPath(named.startsWith(u'/') ? named : CurrentFolderPath() + u'/' + named);
+    struct stat file { };
+    if (::stat(PathBytes(filePath).constData(), &file) != 0) {
+        WriteText(io.err, QStringLiteral("pantoglyph-cli: no such file: %1\n").arg(ShownText(filePath)));
         return kExitUsage;
     }
-    if (!file.isFile()) { // a folder, a FIFO, a device
-        WriteText(io.err, QStringLiteral("pantoglyph-cli: not a regular file: %1\n").arg(filePath));
+    if (!S_ISREG(file.st_mode)) { // a folder, a FIFO, a device
+        WriteText(
+            io.err, QStringLiteral("pantoglyph-cli: not a regular file: %1\n").arg(ShownText(filePath)));
         return kExitUsage;
     }
 

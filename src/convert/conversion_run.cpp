@@ -535,7 +535,7 @@ void ConversionRun::dropViewerPage(const QString& why)
 
 bool ConversionRun::OpenViewerPage(const QByteArray& inputPath)
 {
-    const ViewerPage::OpenResult opened = page_.open(DisplayText(inputPath));
+    const ViewerPage::OpenResult opened = page_.open(PathText(inputPath));
     progress_.viewerFilepath = page_.filePath();
     progress_.viewerFileOpen = opened == ViewerPage::OpenResult::Opened;
     // No free name is said too: a run asked for a page must not end as if it had one.
@@ -562,7 +562,7 @@ void ConversionRun::CloseViewerPage()
     // The name is taken only now, the first free one: it may differ from the one chosen
     // when the page was started.
     progress_.viewerFilepath = page_.filePath();
-    host_.appendReport(QStringLiteral("Viewer file: ") + progress_.viewerFilepath + kLineEnd);
+    host_.appendReport(QStringLiteral("Viewer file: ") + ShownText(progress_.viewerFilepath) + kLineEnd);
 }
 
 } // namespace ptgx

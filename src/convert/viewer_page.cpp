@@ -89,7 +89,7 @@ QString FileUrlOfPath(const QByteArray& path)
     // Bytes that are no UTF-8 go into the address as they are, each as %XX.
     QByteArray absolute = path;
     if (!absolute.startsWith('/'))
-        absolute = PathBytes(QDir::currentPath()) + '/' + absolute;
+        absolute = PathBytes(CurrentFolderPath()) + '/' + absolute;
     return HtmlText(QStringLiteral("file://localhost")
         + QString::fromLatin1(PercentEncodedBytes(absolute, "/!$&'()*+,;=:@")));
 }
@@ -225,7 +225,7 @@ bool ViewerPage::giveName()
         // A name plainly taken is passed over without touching the head; the link below
         // is what decides.
         struct stat standing { };
-        if (::lstat(QFile::encodeName(candidate).constData(), &standing) == 0)
+        if (::lstat(PathBytes(candidate).constData(), &standing) == 0)
             continue;
         if (candidate != headPath_ && !rewriteHead(candidate))
             return false;

@@ -10,6 +10,7 @@
 #include "support/paths.h"
 
 #include <QDir>
+#include <unistd.h>
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -62,7 +63,9 @@ SingleFileOutcome SingleFileCommand::run(const QString& chosenFile)
     if (chosen.isEmpty()) {
         // The file dialog opens in the input folder.
         if (!settings.inputFolder.isEmpty())
-            QDir::setCurrent(settings.inputFolder);
+            if (::chdir(PathBytes(settings.inputFolder).constData()) != 0) {
+                // The dialog opens in the folder it is given anyway.
+            }
         chosen = host.prompts().openFileInFolder(
             kSingleFileDialogTitle, SingleFileDialogFilter(), settings.inputFolder);
         if (chosen.isEmpty())

@@ -1,5 +1,7 @@
 #include "desktop_launcher.h"
 
+#include "support/file_name.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -27,7 +29,13 @@ bool DesktopLauncher::open(const QString& addressOrPath, std::function<void()> f
     // Owned by the application until it has ended, when it deletes itself.
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    // A path holding bytes that are no UTF-8 (see PathText) goes as a file address, where
+    // each byte can be written as it is (%XX); as text it would lose them.
+    if (url.isLocalFile() && PathBytes(argument) != argument.toUtf8())
+        argument =
+            QStringLiteral("file://") + QString::fromLatin1(PercentEncodedBytes(PathBytes(argument), "/"));
+    process->setArguments({argument});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

@@ -31,6 +31,52 @@ QString DisplayText(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
+namespace {
+
+constexpr char16_t kFirstEscapedByte = 0xDC80;
+constexpr char16_t kLastEscapedByte = 0xDCFF;
+
+bool IsEscapedByte(const QString& text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    return c >= kFirstEscapedByte && c <= kLastEscapedByte && (at == 0 || !text[at - 1].isHighSurrogate());
+}
+
+// The length of the valid UTF-8 sequence at the start of `bytes`, 0 when there is none.
+qsizetype Utf8SequenceLength(QByteArrayView bytes)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (qsizetype i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code >= least && code <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+} // namespace
+
 QString ShownText(const QByteArray& bytes)
 {
     return ShownText(DisplayText(bytes));
@@ -38,20 +84,25 @@ QString ShownText(const QByteArray& bytes)
 
 QString ShownText(const QString& text)
 {
-    const auto needsEscape = [](char16_t c) {
+    const auto needsEscape = [&text](qsizetype at) {
+        const char16_t c = text[at].unicode();
         return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
-            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || IsEscapedByte(text, at);
     };
-    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return needsEscape(c.unicode()); }))
+    qsizetype first = 0;
+    while (first < text.size() && !needsEscape(first))
+        ++first;
+    if (first == text.size())
         return text;
-    QString shown;
+    QString shown = text.left(first);
     shown.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!needsEscape(u))
-            shown += c;
-        else if (u < 0x80)
-            shown += QLatin1String("\\x") + QLatin1Char(kHexDigits[u >> 4]) + QLatin1Char(kHexDigits[u & 15]);
+    for (qsizetype at = first; at < text.size(); ++at) {
+        const char16_t u = text[at].unicode();
+        if (!needsEscape(at))
+            shown += text[at];
+        else if (u < 0x80 || IsEscapedByte(text, at)) // a control character or a byte kept
+            shown += QLatin1String("\\x") + QLatin1Char(kHexDigits[(u >> 4) & 15])
+                + QLatin1Char(kHexDigits[u & 15]);
         else {
             shown += QLatin1String("\\u");
             for (int shift = 12; shift >= 0; shift -= 4)
@@ -68,9 +119,39 @@ bool IsValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+QString PathText(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype validFrom = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = Utf8SequenceLength(bytes.sliced(at));
+        if (length > 0) {
+            at += length;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.sliced(validFrom, at - validFrom));
+        text += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[at])));
+        validFrom = ++at;
+    }
+    text += QString::fromUtf8(bytes.sliced(validFrom));
+    return text;
+}
+
 QByteArray PathBytes(const QString& text)
 {
-    return QFile::encodeName(text);
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype plainFrom = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!IsEscapedByte(text, at))
+            continue;
+        bytes += QStringView(text).sliced(plainFrom, at - plainFrom).toUtf8();
+        bytes += static_cast<char>(text[at].unicode() - 0xDC00);
+        plainFrom = at + 1;
+    }
+    bytes += QStringView(text).sliced(plainFrom).toUtf8();
+    return bytes;
 }
 
 QByteArray LowerFileName(const QByteArray& name)

@@ -21,7 +21,12 @@ QString ShownText(const QByteArray& bytes);
 QString ShownText(const QString& text);
 // True when the bytes are valid UTF-8 (then DisplayText loses nothing).
 bool IsValidUtf8(const QByteArray& bytes);
-// The bytes of a path typed or chosen as text.
+// A path given as bytes (a program argument, the working folder) as text that keeps
+// every byte: UTF-8 is decoded, and each byte that is not UTF-8 is held as the lone
+// surrogate U+DC80-U+DCFF (as Python's "surrogateescape" does), which PathBytes turns back
+// into the byte and ShownText shows as \xNN.
+QString PathText(QByteArrayView bytes);
+// The bytes of a path typed or chosen as text, or made by PathText.
 QByteArray PathBytes(const QString& text);
 
 // Lower-cased: a valid UTF-8 name as text, any other name in its ASCII letters only.

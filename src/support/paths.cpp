@@ -1,10 +1,16 @@
 #include "paths.h"
 
 #include "ptgx_textstore.h"
+#include "support/file_name.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -77,23 +83,31 @@ QString NormalizePathCase(const QString& path)
 
 bool FileExists(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    struct stat info { };
+    return !path.isEmpty() && ::stat(PathBytes(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool FolderExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    const QByteArray bytes = PathBytes(path);
+    struct stat info { };
+    return ::stat(bytes.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && ::access(bytes.constData(), R_OK | X_OK) == 0;
+}
+
+QString CurrentFolderPath()
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+        return QDir::currentPath();
+    return PathText(buffer);
 }
 
 int NewFileCreatable(const QString& path)
 {
-    return ptgx_new_file_creatable(path.toUtf8().constData());
+    return ptgx_new_file_creatable(PathBytes(path).constData());
 }
 
 QString MakeNumberedFileName(const QString& folder, const QString& prefix, const QString& extension)

@@ -25,6 +25,8 @@ QString NormalizePathCase(const QString& path);
 
 bool FileExists(const QString& path); // a file (not a folder) exists there
 bool FolderExists(const QString& path); // a folder exists there and can be opened
+// The working folder, every byte of its path kept (see PathText).
+QString CurrentFolderPath();
 
 // 1 when a new file may be created under the path now (nothing there, folder writable).
 int NewFileCreatable(const QString& path);

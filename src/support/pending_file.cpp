@@ -1,6 +1,7 @@
 #include "pending_file.h"
 
 #include "engine/pixmorph.h"
+#include "support/file_name.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,7 +48,7 @@ PendingFile::~PendingFile()
 {
     close();
     if (!temporaryPath_.isEmpty())
-        ::unlink(QFile::encodeName(temporaryPath_).constData());
+        ::unlink(PathBytes(temporaryPath_).constData());
 }
 
 bool PendingFile::create(const QString& folder, const QString& stem, Kind kind)
@@ -58,7 +59,7 @@ bool PendingFile::create(const QString& folder, const QString& stem, Kind kind)
     int fd = -1;
     if (kind == Kind::UnnamedWherePossible) {
         // The mode goes through the umask as for any new file.
-        fd = ::open(QFile::encodeName(base).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::open(PathBytes(base).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && !UnnamedFilesUnsupported(errno)) {
             setErrorString(ErrorText(errno));
             return false;
@@ -68,13 +69,13 @@ bool PendingFile::create(const QString& folder, const QString& stem, Kind kind)
         // Named as the engine names its outputs in the making (mkostemps fills six).
         static_assert(PIXMORPH_UNFINISHED_RANDOM_LENGTH == 6);
         constexpr int suffixLength = sizeof PIXMORPH_UNFINISHED_SUFFIX - 1;
-        QByteArray name = QFile::encodeName(base + u'.' + stem) + ".XXXXXX" PIXMORPH_UNFINISHED_SUFFIX;
+        QByteArray name = PathBytes(base + u'.' + stem) + ".XXXXXX" PIXMORPH_UNFINISHED_SUFFIX;
         fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
         if (fd < 0) {
             setErrorString(ErrorText(errno));
             return false;
         }
-        temporaryPath_ = QFile::decodeName(name);
+        temporaryPath_ = PathText(name);
         ::fchmod(fd, 0666 & ~CurrentUmask());
     }
     if (!open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -92,7 +93,7 @@ int PendingFile::linkAs(const QString& path)
     errno = 0;
     if (!flush())
         return errno != 0 ? errno : EIO;
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = PathBytes(path);
     if (temporaryPath_.isEmpty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
@@ -104,7 +105,7 @@ int PendingFile::linkAs(const QString& path)
             return 0;
         return error;
     }
-    const QByteArray temporary = QFile::encodeName(temporaryPath_);
+    const QByteArray temporary = PathBytes(temporaryPath_);
     if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
         const int error = errno;
         if (error != EINVAL && error != ENOSYS)

@@ -1,4 +1,5 @@
 #include "support/regular_file.h"
+#include "support/file_name.h"
 
 #include <QFile>
 
@@ -29,7 +30,7 @@ QString NotRegularText(mode_t mode)
 OpenedRegularFile OpenRegularFileForReading(const QString& path)
 {
     OpenedRegularFile opened;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathBytes(path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -57,7 +58,7 @@ OpenedRegularFile OpenRegularFileForReading(const QString& path)
 QString WhyNotWritableAsRegularFile(const QString& path)
 {
     struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(PathBytes(path).constData(), &info) != 0)
         return QString(); // nothing there (or nothing we can see): the write will tell
     return S_ISREG(info.st_mode) ? QString() : NotRegularText(info.st_mode);
 }
