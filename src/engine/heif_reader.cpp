@@ -2,7 +2,9 @@
 // mirroring and crop (irot, imir, clap) applied by libheif, as RGB(A), 8-bit or, for
 // deeper images, 16-bit. libheif decodes the whole image into its own buffer, from which
 // rows are copied; the file, that buffer and the decoder's frames are counted before
-// decoding starts.
+// decoding starts. Only HEVC images are read: an AV1 image in this container is AVIF, read
+// by libavif when the file says so, and libheif's own AV1 path through dav1d leaks on some
+// broken files.
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "checked.h"
 #include "error.h"
 #include "exif_block.h"
+#include "iso_boxes.h"
 #include "large_buffer.h"
 #include "messages.h"
 #include "readers.h"
@@ -60,6 +63,8 @@ HeifSource::HeifSource(InputFile& file, MemoryBudget& budget) {
   data_ = LargeBuffer(fileBytes);
   file.seek(0);
   file.readExact(data_.data(), fileBytes);
+  if (hasItemProperty({data_.data(), fileBytes}, "av1C"))
+    failRead("Invalid HEIC file: its image is AV1, which is read from AVIF files only");
 
   context_.reset(heif_context_alloc());
   if (!context_) failRead(messages::kOutOfMemory);
