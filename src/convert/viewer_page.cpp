@@ -1,6 +1,7 @@
 #include "convert/viewer_page.h"
 
 #include "support/file_name.h"
+#include "support/folder_handle.h"
 #include "support/image_format.h"
 #include "support/paths.h"
 #include "support/pending_file.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace ptgx {
@@ -22,16 +24,16 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 constexpr int kLastPageNumber = 99;
 
-std::unique_ptr<QIODevice> OpenPendingPage(const QString& folder)
+std::unique_ptr<QIODevice> OpenPendingPage(std::shared_ptr<const FolderHandle> folder)
 {
     auto file = std::make_unique<PendingFile>();
-    file->create(folder, QStringLiteral("viewer"));
+    file->create(std::move(folder), QStringLiteral("viewer"));
     return file;
 }
 
-QString PagePath(const QString& folder, int number)
+QByteArray PageName(int number)
 {
-    return folder + QStringLiteral("viewer%1.htm").arg(number, 2, 10, QChar(u'0'));
+    return QStringLiteral("viewer%1.htm").arg(number, 2, 10, QChar(u'0')).toLatin1();
 }
 
 QString ImageLine(const QString& source)
@@ -146,7 +148,10 @@ ViewerPage::OpenResult ViewerPage::open(const QString& inputPath)
 {
     device_.reset();
     error_.clear();
-    path_ = MakeNumberedFileName(GetFolder(inputPath), QStringLiteral("viewer"), QStringLiteral("htm"));
+    const QString folder = GetFolder(inputPath);
+    folder_ = folder.isEmpty() ? nullptr : FolderHandle::Open(PathBytes(folder));
+    path_ =
+        folder_ ? MakeNumberedFileName(folder, QStringLiteral("viewer"), QStringLiteral("htm")) : QString();
     if (path_.isEmpty()) {
         error_ = QStringLiteral("No viewer page can be created in %1: viewer01.htm to viewer99.htm are all "
                                 "taken, or the folder takes no new file.")
@@ -154,7 +159,7 @@ ViewerPage::OpenResult ViewerPage::open(const QString& inputPath)
         return OpenResult::NoFreeName;
     }
 
-    device_ = opener_(path_.left(LastSeparator(path_) + 1));
+    device_ = opener_(folder_);
     if (!device_ || !device_->isOpen()) {
         error_ = device_ ? device_->errorString() : QStringLiteral("Cannot create the file.");
         device_.reset();
@@ -221,21 +226,23 @@ bool ViewerPage::giveName()
     // The first free name now: a file that took the name chosen at the start stays.
     const QString folder = path_.left(LastSeparator(path_) + 1);
     for (int number = 1; number <= kLastPageNumber; ++number) {
-        const QString candidate = PagePath(folder, number);
+        const QByteArray name = PageName(number);
+        const QString candidate = folder + QLatin1StringView(name);
         // A name plainly taken is passed over without touching the head; the link below
         // is what decides.
         struct stat standing { };
-        if (::lstat(PathBytes(candidate).constData(), &standing) == 0)
+        if (::fstatat(folder_->descriptor(), name.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (candidate != headPath_ && !rewriteHead(candidate))
             return false;
-        const int error = file->linkAs(candidate);
+        const int error = file->linkAs(name);
         if (error == 0) {
             path_ = candidate;
             return true;
         }
         if (error != EEXIST) {
-            error_ = candidate + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+            error_ =
+                ShownText(candidate) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
             return false;
         }
     }

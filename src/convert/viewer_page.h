@@ -5,9 +5,11 @@
 //
 // The page is written into a file without a name (see support/pending_file.h) and gets
 // its name only when it is complete: the first free one at that moment, taken without
-// ever replacing a file that appeared under it meanwhile. So no page is ever seen with
-// a head and no end, whatever becomes of the run. Its title names the page, so the head
-// is rewritten for the name it gets (every name has the same length).
+// ever replacing a file that appeared under it meanwhile. The folder is held open from
+// the start (see support/folder_handle.h): the page is named in the folder it was begun
+// in, even when that folder's path is swapped for a link to another one meanwhile. So no page is ever seen
+// with a head and no end, whatever becomes of the run. Its title names the page, so the head is rewritten for
+// the name it gets (every name has the same length).
 //
 // The page is pure ASCII with CR LF line ends: paths and names written as text are
 // HTML-escaped and every character outside ASCII is a numeric character reference.
@@ -25,12 +27,14 @@ class QIODevice;
 
 namespace ptgx {
 
+class FolderHandle;
+
 class ViewerPage {
 public:
     // Opens the device the page is written into until it is complete, in `folder`; tests
     // swap it to make a write fail for real. The default makes a PendingFile, the only
     // kind of device that can then be given the page's name.
-    using Opener = std::function<std::unique_ptr<QIODevice>(const QString& folder)>;
+    using Opener = std::function<std::unique_ptr<QIODevice>(std::shared_ptr<const FolderHandle> folder)>;
 
     enum class OpenResult { Opened, NoFreeName, Failed };
 
@@ -73,6 +77,7 @@ private:
     bool rewriteHead(const QString& pagePath);
 
     Opener opener_;
+    std::shared_ptr<const FolderHandle> folder_;
     std::unique_ptr<QIODevice> device_;
     QString path_;
     QString headPath_; // the page path the head written names

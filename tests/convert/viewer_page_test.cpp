@@ -141,9 +141,9 @@ QStringList EveryEntry(const QString& folder)
 
 ViewerPage::Opener PendingPages(PendingFile::Kind kind)
 {
-    return [kind](const QString& folder) {
+    return [kind](std::shared_ptr<const FolderHandle> folder) {
         auto file = std::make_unique<PendingFile>();
-        file->create(folder, QStringLiteral("viewer"), kind);
+        file->create(std::move(folder), QStringLiteral("viewer"), kind);
         return file;
     };
 }
@@ -196,6 +196,36 @@ TEST_F(ViewerPageTest, ThePageIsNamedOnlyWhenCompleteAndNeverOverAFileThatAppear
         EXPECT_EQ(run.progress().viewerFilepath, page);
         EXPECT_TRUE(run.progress().viewerHasImages);
         EXPECT_TRUE(host.report.endsWith("Viewer file: " + page + "\r\n"));
+    }
+}
+
+// The input folder swapped for a link to another folder while the page is written: the
+// page is still named in the folder it was begun in, and nothing lands in the other one.
+TEST_F(ViewerPageTest, APageIsNamedInItsOwnFolderWhenThatFolderIsSwappedForALink)
+{
+    for (const PendingFile::Kind kind : {PendingFile::Kind::UnnamedWherePossible, PendingFile::Kind::Named}) {
+        SCOPED_TRACE(kind == PendingFile::Kind::Named ? "hidden temporary name" : "unnamed");
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString in = root.filePath("in") + u'/';
+        const QString other = root.filePath("other") + u'/';
+        ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(other) && QDir().mkpath(root.filePath("out")));
+        WriteImage(in + "photo.bmp");
+        RunSettings settings = state;
+        settings.inputFolder = in;
+        settings.outputFolder = root.filePath("out") + u'/';
+        ConversionRun run(settings, host, PendingPages(kind));
+        run.progress().viewInBrowser = true;
+        ASSERT_EQ(run.ProcessFile(Operation::BatchConversion, "photo.bmp", ""), FileResult::Done);
+        ASSERT_TRUE(run.progress().viewerFileOpen);
+
+        ASSERT_TRUE(QDir().rename(root.filePath("in"), root.filePath("moved")));
+        ASSERT_TRUE(QFile::link(root.filePath("other"), root.filePath("in")));
+        run.CloseViewerPage();
+
+        EXPECT_EQ(EveryEntry(other), QStringList());
+        EXPECT_EQ(EveryEntry(root.filePath("moved")), QStringList({"photo.bmp", "viewer01.htm"}));
+        EXPECT_TRUE(ReadAll(root.filePath("moved/viewer01.htm")).endsWith("</CENTER></BODY></HTML>\r\n\r\n"));
     }
 }
 
@@ -295,7 +325,7 @@ TEST_F(ViewerPageTest, APageThatCannotBeMadeIsReportedAndTheRunGoesOn)
     for (const Case& c : cases) {
         host.report.clear();
         host.scriptedPrompts.messages.clear();
-        ConversionRun run(state, host, [&c](const QString&) {
+        ConversionRun run(state, host, [&c](std::shared_ptr<const FolderHandle>) {
             auto file = std::make_unique<QFile>(c.devicePath);
             file->open(QIODevice::WriteOnly);
             return file;
@@ -336,7 +366,7 @@ TEST_F(ViewerPageTest, APageThatFillsTheDiskMidRunIsDroppedWithAMessage)
 {
     WriteImage(folder + "a.bmp");
     WriteImage(folder + "b.bmp");
-    ConversionRun run(state, host, [](const QString&) {
+    ConversionRun run(state, host, [](std::shared_ptr<const FolderHandle>) {
         auto device = std::make_unique<FillingDevice>(200);
         device->open(QIODevice::WriteOnly);
         return device;

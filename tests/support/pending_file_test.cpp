@@ -63,9 +63,9 @@ TEST(PendingFile, IsSeenOnlyOnceNamedAndNeverReplacesAFile)
             EXPECT_TRUE(file.isUnnamed());
         }
 
-        EXPECT_EQ(file.linkAs(folder + "taken.htm"), EEXIST);
+        EXPECT_EQ(file.linkAs("taken.htm"), EEXIST);
         EXPECT_EQ(ReadBytes(folder + "taken.htm"), "theirs");
-        EXPECT_EQ(file.linkAs(folder + "mine.htm"), 0);
+        EXPECT_EQ(file.linkAs("mine.htm"), 0);
         file.close();
         EXPECT_EQ(EveryEntry(folder), QStringList({"mine.htm", "taken.htm"}));
         EXPECT_EQ(ReadBytes(folder + "mine.htm"), "mine");
@@ -88,6 +88,32 @@ TEST(PendingFile, ADroppedFileLeavesNothing)
             EXPECT_EQ(EveryEntry(dir.path()).size(), c.hidden ? 1 : 0);
         }
         EXPECT_EQ(EveryEntry(dir.path()), QStringList());
+    }
+}
+
+// The folder is held from the start: swapped for a link to another folder, it still gets
+// the file, and a name that would lead out of it is refused.
+TEST(PendingFile, IsNamedInTheFolderItWasMadeInWhenThatFolderIsSwapped)
+{
+    for (const KindCase& c : kKinds) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkdir("made") && QDir(root.path()).mkdir("other"));
+        PendingFile file;
+        ASSERT_TRUE(file.create(root.filePath("made"), QStringLiteral("page"), c.kind));
+        ASSERT_EQ(file.write("mine"), 4);
+        ASSERT_TRUE(QDir().rename(root.filePath("made"), root.filePath("moved")));
+        ASSERT_TRUE(QFile::link(root.filePath("other"), root.filePath("made")));
+
+        for (const QByteArray& outside : {QByteArray("../escaped.htm"), QByteArray(".."), QByteArray()})
+            EXPECT_EQ(file.linkAs(outside), EINVAL) << outside.constData();
+        EXPECT_EQ(file.linkAs("mine.htm"), 0);
+        file.close();
+        EXPECT_EQ(EveryEntry(root.filePath("other")), QStringList());
+        EXPECT_EQ(EveryEntry(root.filePath("moved")), QStringList({"mine.htm"}));
+        EXPECT_EQ(ReadBytes(root.filePath("moved/mine.htm")), "mine");
+        EXPECT_FALSE(QFile::exists(root.filePath("escaped.htm")));
     }
 }
 
