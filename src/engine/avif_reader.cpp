@@ -16,6 +16,7 @@
 #include "large_buffer.h"
 #include "messages.h"
 #include "readers.h"
+#include "whole_file.h"
 
 namespace pixmorph {
 namespace {
@@ -51,12 +52,7 @@ class AvifSource final : public HeldImageSource {
 };
 
 AvifSource::AvifSource(InputFile& file, MemoryBudget& budget) {
-  const uint64_t fileBytes = file.size();
-  if (fileBytes > kMaxHeldBytes) failRead(messages::kTooLarge);
-  MemoryHold fileHold(budget, fileBytes);
-  LargeBuffer data(fileBytes);
-  file.seek(0);
-  file.readExact(data.data(), fileBytes);
+  const WholeFile whole(file, budget);
 
   std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(),
                                                                       &avifDecoderDestroy);
@@ -65,7 +61,7 @@ AvifSource::AvifSource(InputFile& file, MemoryBudget& budget) {
   decoder->imageSizeLimit = static_cast<uint32_t>(std::min<uint64_t>(kMaxCodecPixels, UINT32_MAX));
   decoder->imageDimensionLimit = kMaxCodecSide;
   decoder->ignoreXMP = AVIF_TRUE;
-  avifResult result = avifDecoderSetIOMemory(decoder.get(), data.data(), fileBytes);
+  avifResult result = avifDecoderSetIOMemory(decoder.get(), whole.data(), whole.size());
   if (result != AVIF_RESULT_OK) failAvif(result, decoder.get());
   result = avifDecoderParse(decoder.get());
   if (result != AVIF_RESULT_OK) failAvif(result, decoder.get());

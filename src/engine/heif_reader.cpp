@@ -20,6 +20,7 @@
 #include "large_buffer.h"
 #include "messages.h"
 #include "readers.h"
+#include "whole_file.h"
 
 namespace pixmorph {
 namespace {
@@ -45,8 +46,7 @@ class HeifSource final : public RowSource {
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
 
  private:
-  MemoryHold fileHold_;
-  LargeBuffer data_;  // libheif reads the file in place
+  WholeFile file_;  // libheif reads the file in place
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context_{nullptr, &heif_context_free};
   std::unique_ptr<heif_image, decltype(&heif_image_release)> image_{nullptr, &heif_image_release};
   MemoryHold imageHold_;
@@ -55,22 +55,16 @@ class HeifSource final : public RowSource {
   uint32_t nextRow_ = 0;
 };
 
-HeifSource::HeifSource(InputFile& file, MemoryBudget& budget) {
-  const uint64_t fileBytes = file.size();
-  if (fileBytes > kMaxHeldBytes) failRead(messages::kTooLarge);
-  if (fileBytes == 0) failRead("File is empty");
-  fileHold_ = MemoryHold(budget, fileBytes);
-  data_ = LargeBuffer(fileBytes);
-  file.seek(0);
-  file.readExact(data_.data(), fileBytes);
-  if (hasItemProperty({data_.data(), fileBytes}, "av1C"))
+HeifSource::HeifSource(InputFile& file, MemoryBudget& budget) : file_(file, budget) {
+  if (file_.size() == 0) failRead("File is empty");
+  if (hasItemProperty({file_.data(), file_.size()}, "av1C"))
     failRead("Invalid HEIC file: its image is AV1, which is read from AVIF files only");
 
   context_.reset(heif_context_alloc());
   if (!context_) failRead(messages::kOutOfMemory);
   heif_context_set_maximum_image_size_limit(context_.get(), static_cast<int>(kMaxCodecSide));
-  check(
-      heif_context_read_from_memory_without_copy(context_.get(), data_.data(), fileBytes, nullptr));
+  check(heif_context_read_from_memory_without_copy(context_.get(), file_.data(), file_.size(),
+                                                   nullptr));
   heif_image_handle* rawHandle = nullptr;
   check(heif_context_get_primary_image_handle(context_.get(), &rawHandle));
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(

@@ -16,6 +16,7 @@
 #include "large_buffer.h"
 #include "messages.h"
 #include "readers.h"
+#include "whole_file.h"
 
 namespace pixmorph {
 namespace {
@@ -47,14 +48,8 @@ class WebpSource final : public HeldImageSource {
 };
 
 WebpSource::WebpSource(InputFile& file, MemoryBudget& budget) {
-  const uint64_t fileBytes = file.size();
-  if (fileBytes > kMaxHeldBytes) failRead(messages::kTooLarge);
-  MemoryHold fileHold(budget, fileBytes);
-  LargeBuffer data(fileBytes);
-  file.seek(0);
-  file.readExact(data.data(), fileBytes);
-
-  const WebPData whole{data.data(), fileBytes};
+  const WholeFile bytes(file, budget);
+  const WebPData whole{bytes.data(), bytes.size()};
   WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
   std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demux(WebPDemuxPartial(&whole, &state),
                                                                  &WebPDemuxDelete);
