@@ -162,6 +162,42 @@ EOF
     fi
     ;;
 
+jobs)
+    # A tree with a file that cannot be read and a folder that cannot be made: four jobs
+    # report the same lines in the same order as one, with the same status and outputs.
+    paths=()
+    for d in "" "a/" "a/b/" "c/" "c/blocked/" "d e/"; do
+        for i in 1 2 3 4 5; do paths+=("in/${d}p$i.bmp"); done
+    done
+    make_bmps "${paths[@]}"
+    head -c 70 /dev/urandom >in/a/bad.bmp
+    for jobs in 1 4; do
+        mkdir -p "out$jobs/c" "json$jobs"
+        echo "not a folder" >"out$jobs/c/blocked"
+        "$cli" batch --input in --output "out$jobs" --from BMP --to PNG --recursive --jobs $jobs >"text$jobs.txt" 2>/dev/null
+        echo $? >"status$jobs"
+        "$cli" batch --input in --output "json$jobs" --from BMP --to JPG --recursive --jobs $jobs \
+            --report jsonl >"json$jobs.jsonl" 2>/dev/null
+    done
+    [ "$(cat status1)" = 1 ] && [ "$(cat status4)" = 1 ] || fail "statuses $(cat status1) and $(cat status4), wanted 1"
+    grep -qx "Number of BMP files converted: 25 (of 31 input)" text1.txt || fail "summary: $(tail -1 text1.txt)"
+    diff <(sed 's/out1/OUT/g' text1.txt) <(sed 's/out4/OUT/g' text4.txt) >text.diff || fail "the text reports differ: $(cat text.diff)"
+    diff -r out1 out4 >/dev/null || fail "the outputs differ"
+    python3 - <<'EOF2' || fail "the JSON reports differ"
+import json
+def lines(name):
+    out = []
+    for line in open(name):
+        entry = json.loads(line)
+        entry.pop('milliseconds', None)
+        out.append(entry)
+    return out
+one, four = lines('json1.jsonl'), lines('json4.jsonl')
+assert one == four, (one, four)
+assert sum(l['type'] == 'file' for l in one) == 31, one
+EOF2
+    ;;
+
 keep-time)
     make_bmps in/a.bmp in/sub/b.bmp
     touch -d '2001-02-03 04:05:06.123456789' in/a.bmp
