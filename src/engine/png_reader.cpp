@@ -1,8 +1,10 @@
 // PNG decoder over libspng. Rows arrive as stored (packed low bit depths, 16-bit
 // samples in host order) and are widened here, so palettes stay palettes and 16-bit
-// samples stay 16-bit. Interlaced images are decoded whole; others row by row, from
-// image data inflated in one piece where that is allowed (png_whole_inflate.h) and
-// streamed through libspng otherwise.
+// samples stay 16-bit. Interlaced images are decoded whole; others row by row. The
+// image data of a plainly well-formed file is inflated here, in one piece when it is
+// small (png_whole_inflate.h) and a block of rows at a time when not
+// (png_streamed_inflate.h); libspng reads the rest, and takes over from the streamed
+// road where its data proves damaged, so that it words every refusal.
 #include <spng.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include "exif.h"
 #include "messages.h"
 #include "png_chunk_filter.h"
+#include "png_image_data.h"
+#include "png_streamed_inflate.h"
 #include "png_unfilter.h"
 #include "png_whole_inflate.h"
 #include "readers.h"
@@ -42,7 +46,7 @@ enum PngColorType { kGray = 0, kRgb = 2, kPalette = 3, kGrayAlpha = 4, kRgba = 6
 
 class PngSource final : public RowSource {
  public:
-  PngSource(InputFile& file, MemoryBudget& budget);
+  PngSource(InputFile& file, MemoryBudget& budget, const PngRoads& roads);
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
   bool releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) override;
@@ -50,11 +54,14 @@ class PngSource final : public RowSource {
  private:
   void decodeInterlaced(MemoryBudget& budget);
   void readTrailingChunks();
-  void readInflatedRows(uint8_t* dst, size_t stride, uint32_t count);
+  uint32_t readInflatedRows(uint8_t* dst, size_t stride, uint32_t count);
+  void handOverToLibspng();
   void widenRow(const uint8_t* raw, uint8_t* dst) const;
 
   // Owned here so that it is freed when the constructor fails half-way too.
   std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> owner_{nullptr, &spng_ctx_free};
+  enum class Road { Libspng, Whole, Streamed };
+  InputFile& file_;
   PngChunkFilter chunkFilter_;
   MemoryHold chunkCacheHold_;
   spng_ctx* ctx_ = nullptr;
@@ -69,14 +76,17 @@ class PngSource final : public RowSource {
   LargeBuffer whole_;  // an interlaced image, decoded and widened
   uint32_t nextRow_ = 0;
   bool finished_ = false;
-  bool wholeInflated_ = false;
+  Road road_ = Road::Libspng;
+  uint64_t imageDataStart_ = 0;   // where libspng goes on from once it has read the header
   InflatedImage inflated_;        // the filtered rows, unfiltered in place as they are read
+  std::unique_ptr<StreamedImageData> streamed_;
+  MemoryHold streamedHold_;
   std::vector<uint8_t> zeroRow_;  // the row above the first
   unsigned filterBytes_ = 1;      // bytes per complete pixel as stored, at least 1
 };
 
-PngSource::PngSource(InputFile& file, MemoryBudget& budget)
-    : chunkFilter_(file), chunkCacheHold_(budget, kPngChunkCacheBytes) {
+PngSource::PngSource(InputFile& file, MemoryBudget& budget, const PngRoads& roads)
+    : file_(file), chunkFilter_(file), chunkCacheHold_(budget, kPngChunkCacheBytes) {
   // The zlib stream's Adler-32 is checked as well as the chunk CRCs: a file whose
   // compressed data was damaged before its CRCs were computed is refused too.
   owner_.reset(spng_ctx_new(0));
@@ -153,12 +163,27 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget)
   // Our row and the row above the first, and libspng's current and previous rows.
   rowsHold_ = MemoryHold(budget, 4 * uint64_t{rawRowBytes_ + 1});
   raw_.resize(rawRowBytes_);
-  if (ihdr_.interlace_method == 0 &&
-      inflateWholeImage(file, rawRowBytes_ + 1, ihdr_.height, budget, inflated_)) {
+  imageDataStart_ = file.tell();
+  PngImageDataRun run;
+  if (ihdr_.interlace_method == 0 && (roads.whole || roads.streamed) &&
+      findPlainImageData(file, run)) {
+    const size_t filteredRowBytes = rawRowBytes_ + 1;
+    const uint64_t streamedBytes = StreamedImageData::heldBytes(filteredRowBytes, ihdr_.height);
+    if (roads.whole &&
+        inflateWholeImage(file, run, filteredRowBytes, ihdr_.height, budget, inflated_)) {
+      road_ = Road::Whole;
+      zeroRow_.assign(rawRowBytes_, 0);
+    } else if (roads.streamed && budget.tryTake(streamedBytes)) {
+      streamedHold_ = MemoryHold::adopt(budget, streamedBytes);
+      streamed_ =
+          std::make_unique<StreamedImageData>(file, run, filteredRowBytes, ihdr_.height);
+      road_ = Road::Streamed;
+    }
+  }
+  file.seek(imageDataStart_);
+  if (road_ != Road::Libspng) {
     static constexpr unsigned kChannels[] = {1, 0, 3, 1, 2, 0, 4};
     filterBytes_ = std::max(1u, kChannels[ihdr_.color_type] * ihdr_.bit_depth / 8);
-    zeroRow_.assign(rawRowBytes_, 0);
-    wholeInflated_ = true;
     finished_ = true;  // the chunks after the image data are checked already
     return;
   }
@@ -207,11 +232,24 @@ bool PngSource::releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) {
   return true;
 }
 
-void PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count) {
+// Returns how many rows it gave: fewer than `count` only when the streamed data proved
+// damaged and libspng has taken over.
+uint32_t PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count) {
   const size_t filteredBytes = rawRowBytes_ + 1;
   for (uint32_t i = 0; i < count; ++i, ++nextRow_) {
-    uint8_t* row = inflated_.rows.data() + size_t{nextRow_} * filteredBytes;
-    const uint8_t* above = nextRow_ ? row - filteredBytes + 1 : zeroRow_.data();
+    uint8_t* row;
+    const uint8_t* above;
+    if (road_ == Road::Streamed) {
+      row = streamed_->nextRow();
+      if (!row) {
+        handOverToLibspng();
+        return i;
+      }
+      above = row - filteredBytes + 1;
+    } else {
+      row = inflated_.rows.data() + size_t{nextRow_} * filteredBytes;
+      above = nextRow_ ? row - filteredBytes + 1 : zeroRow_.data();
+    }
     unfilterRow(row[0], row + 1, above, rawRowBytes_, filterBytes_);
     if (ihdr_.bit_depth == 16) {
       // Stored big-endian; widenRow takes host order.
@@ -224,14 +262,35 @@ void PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count) {
       widenRow(row + 1, dst + i * stride);
     }
   }
-  if (nextRow_ == info_.height) inflated_ = InflatedImage{};
+  if (nextRow_ == info_.height) {
+    inflated_ = InflatedImage{};
+    streamed_.reset();
+    streamedHold_.reset();
+  }
+  return count;
+}
+
+// libspng reads the image data from its start, passing over the rows already given,
+// and words what is wrong with it; where it is more lenient than the streamed road
+// (bytes after the zlib stream), it gives the rest of the rows.
+void PngSource::handOverToLibspng() {
+  streamed_.reset();
+  streamedHold_.reset();
+  road_ = Road::Libspng;
+  finished_ = false;
+  file_.seek(imageDataStart_);
+  if (int r = spng_decode_image(ctx_, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
+    failPng(r);
+  for (uint32_t y = 0; y < nextRow_; ++y)
+    if (int r = spng_decode_row(ctx_, raw_.data(), rawRowBytes_)) failPng(r);
 }
 
 void PngSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
   count = std::min(count, info_.height - nextRow_);
-  if (wholeInflated_) {
-    readInflatedRows(dst, stride, count);
-    return;
+  uint32_t given = 0;
+  if (road_ != Road::Libspng) {
+    given = readInflatedRows(dst, stride, count);
+    if (given == count) return;
   }
   if (ihdr_.interlace_method != 0) {
     const size_t rowBytes = info_.rowBytes();
@@ -239,7 +298,7 @@ void PngSource::readRows(uint8_t* dst, size_t stride, uint32_t count) {
       std::memcpy(dst + i * stride, whole_.data() + size_t{nextRow_} * rowBytes, rowBytes);
     return;
   }
-  for (uint32_t i = 0; i < count; ++i, ++nextRow_) {
+  for (uint32_t i = given; i < count; ++i, ++nextRow_) {
     int r = spng_decode_row(ctx_, raw_.data(), rawRowBytes_);
     if (r != 0 && !(r == SPNG_EOI && nextRow_ + 1 == info_.height)) failPng(r);
     widenRow(raw_.data(), dst + i * stride);
@@ -310,8 +369,8 @@ void PngSource::widenRow(const uint8_t* raw, uint8_t* dst) const {
 
 }  // namespace
 
-std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget) {
-  return std::make_unique<PngSource>(file, budget);
+std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget, const PngRoads& roads) {
+  return std::make_unique<PngSource>(file, budget, roads);
 }
 
 }  // namespace pixmorph

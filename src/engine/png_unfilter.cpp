@@ -70,16 +70,25 @@ size_t unfilterPixels(uint8_t* row, const uint8_t* prev, size_t n, Predict predi
   // Lane 3 of a three-byte pixel belongs to the next pixel.
   const __m128i nextPixel = Bpp == 3 ? _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0) : _mm_setzero_si128();
   __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+  if (n < 4) return 0;
+  // Each pixel's bytes are loaded before the pixel ahead of it is stored: a load that
+  // overlaps a store still on its way to memory waits for it, and for three-byte
+  // pixels every load would.
+  __m128i x = load4(row);
   size_t i = 0;
-  for (; i + 4 <= n; i += Bpp) {
-    const __m128i x = load4(row + i), b = load4(prev + i);
+  for (;;) {
+    const __m128i b = load4(prev + i);
+    const bool more = i + Bpp + 4 <= n;
+    const __m128i next = more ? load4(row + i + Bpp) : x;
     a = addBytes(x, predict(a, b, c));
     store4(row + i, Bpp == 3
                         ? _mm_or_si128(_mm_andnot_si128(nextPixel, a), _mm_and_si128(nextPixel, x))
                         : a);
     c = b;
+    i += Bpp;
+    if (!more) return i;
+    x = next;
   }
-  return i;
 }
 
 // The chain from one pixel to the next is kept short: what depends only on the row

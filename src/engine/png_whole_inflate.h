@@ -1,11 +1,12 @@
-// The fast road for reading a PNG: the image data of a plainly well-formed,
-// non-interlaced file read in one go, every chunk CRC checked, and inflated with
-// libdeflate in one call (which checks the Adler-32), when the compressed and the
-// inflated data together fit kWholeInflateBytes and the conversion's budget.
+// The fast road for reading a smaller PNG: the image data of a plainly well-formed,
+// non-interlaced file (png_image_data.h) read in one go, every chunk CRC checked, and
+// inflated with libdeflate in one call (which checks the Adler-32), when the
+// compressed and the inflated data together fit kWholeInflateBytes and the
+// conversion's budget.
 //
-// Anything out of the ordinary (a damaged or truncated file, data after the zlib
-// stream, an unusual chunk after the image data) makes it give up without a word,
-// so that the streaming road reads the file and words the refusal as it always has.
+// Anything out of the ordinary (a damaged file, data after the zlib stream) makes it
+// give up without a word, so that libspng reads the file and words the refusal as it
+// always has.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "input_file.h"
 #include "large_buffer.h"
 #include "memory_budget.h"
+#include "png_image_data.h"
 
 namespace pixmorph {
 
@@ -23,9 +25,9 @@ struct InflatedImage {
   MemoryHold hold;
 };
 
-// `filteredRowBytes`: one stored row with its filter byte; `height`: the rows. On
-// false the file position is left where it was and nothing is held.
-bool inflateWholeImage(InputFile& file, size_t filteredRowBytes, uint32_t height,
-                       MemoryBudget& budget, InflatedImage& image);
+// `filteredRowBytes`: one stored row with its filter byte; `height`: the rows. On false
+// nothing is held and the file's position is left anywhere.
+bool inflateWholeImage(InputFile& file, const PngImageDataRun& run, size_t filteredRowBytes,
+                       uint32_t height, MemoryBudget& budget, InflatedImage& image);
 
 }  // namespace pixmorph

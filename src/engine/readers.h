@@ -12,7 +12,14 @@ namespace pixmorph {
 
 // What a decoder holds beyond a few rows is counted in `budget`.
 std::unique_ptr<RowSource> openBmp(InputFile& file, MemoryBudget& budget);
-std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget);
+// The roads the PNG reader may take beside libspng's (png_reader.cpp); tests narrow
+// them to check that every road reads a file alike.
+struct PngRoads {
+  bool whole = true;
+  bool streamed = true;
+};
+std::unique_ptr<RowSource> openPng(InputFile& file, MemoryBudget& budget,
+                                   const PngRoads& roads = {});
 // `bgr`: colour rows in blue-green-red order (what BMP stores) instead of RGB.
 std::unique_ptr<RowSource> openJpeg(InputFile& file, MemoryBudget& budget, bool bgr = false);
 std::unique_ptr<RowSource> openGif(InputFile& file, MemoryBudget& budget);
