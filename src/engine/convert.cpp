@@ -92,13 +92,14 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   const uint32_t strip = static_cast<uint32_t>(
       std::clamp<uint64_t>(kStripBytes / std::max(inRow, outRow), 1, in.height));
   const size_t convertedBytes = converter.identity() ? 0 : outRow * strip;
-  // A JPEG encoder takes no more than one thread: the decoder gets another, a strip ahead.
-  const bool readAhead = threads > 1 && output == Format::Jpeg;
-  const uint64_t stripBytes = uint64_t{inRow} * strip * (readAhead ? 2 : 1) + convertedBytes;
+  // A JPEG encoder takes no more than one thread: the decoder gets another, for the part
+  // of its work it can do ahead, or else a strip ahead.
+  const bool stripsAhead = threads > 1 && output == Format::Jpeg && !source.workAhead();
+  const uint64_t stripBytes = uint64_t{inRow} * strip * (stripsAhead ? 2 : 1) + convertedBytes;
   MemoryHold wideStrips(budget,
                         stripBytes > kRowsInFlightBytes ? stripBytes - kRowsInFlightBytes : 0);
   std::vector<uint8_t> converted(convertedBytes);
-  StripReader strips(source, inRow, strip, readAhead);
+  StripReader strips(source, inRow, strip, stripsAhead);
   for (uint32_t y = 0; y < in.height; y += strip) {
     const uint32_t count = std::min(strip, in.height - y);
     const uint8_t* rows = strips.next();

@@ -50,6 +50,8 @@ class PngSource final : public RowSource {
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
   bool releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) override;
+  // Inflating on a thread of its own, the rows are unfiltered on the reader's.
+  bool workAhead() override { return road_ == Road::Streamed && streamed_->workAhead(); }
 
  private:
   void decodeInterlaced(MemoryBudget& budget);
@@ -79,6 +81,7 @@ class PngSource final : public RowSource {
   Road road_ = Road::Libspng;
   uint64_t imageDataStart_ = 0;   // where libspng goes on from once it has read the header
   InflatedImage inflated_;        // the filtered rows, unfiltered in place as they are read
+  bool belowUnfiltered_ = false;  // the next of them is unfiltered already, with this one
   std::unique_ptr<StreamedImageData> streamed_;
   MemoryHold streamedHold_;
   std::vector<uint8_t> zeroRow_;  // the row above the first
@@ -250,7 +253,19 @@ uint32_t PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count
       row = inflated_.rows.data() + size_t{nextRow_} * filteredBytes;
       above = nextRow_ ? row - filteredBytes + 1 : zeroRow_.data();
     }
-    unfilterRow(row[0], row + 1, above, rawRowBytes_, filterBytes_);
+    if (belowUnfiltered_) {
+      belowUnfiltered_ = false;
+    } else {
+      uint8_t* below = road_ == Road::Streamed       ? streamed_->peekRow()
+                       : nextRow_ + 1 < info_.height ? row + filteredBytes
+                                                     : nullptr;
+      if (below) {
+        unfilterTwoRows(row[0], row + 1, below[0], below + 1, above, rawRowBytes_, filterBytes_);
+        belowUnfiltered_ = true;
+      } else {
+        unfilterRow(row[0], row + 1, above, rawRowBytes_, filterBytes_);
+      }
+    }
     if (ihdr_.bit_depth == 16) {
       // Stored big-endian; widenRow takes host order.
       for (size_t at = 0; at + 1 < rawRowBytes_; at += 2) {

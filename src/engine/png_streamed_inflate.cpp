@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "error.h"
 
@@ -16,15 +17,17 @@ constexpr size_t kInputBytes = 128u << 10;
 // loop runs on, small enough to stay in cache for the unfiltering that follows.
 constexpr size_t kBlockBytes = 256u << 10;
 
+// An even number where it can be: the reader unfilters rows two at a time.
 uint32_t blockRowsFor(size_t filteredRowBytes, uint32_t height) {
-  return static_cast<uint32_t>(
-      std::clamp<uint64_t>(kBlockBytes / filteredRowBytes, 1, std::max<uint32_t>(height, 1)));
+  const uint64_t rows = std::max<uint64_t>(kBlockBytes / filteredRowBytes, 1);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(rows + rows % 2, 1, std::max<uint32_t>(height, 1)));
 }
 
 }  // namespace
 
 uint64_t StreamedImageData::heldBytes(size_t filteredRowBytes, uint32_t height) {
-  return kInputBytes + uint64_t{filteredRowBytes} * (blockRowsFor(filteredRowBytes, height) + 1);
+  return kInputBytes +
+         2 * uint64_t{filteredRowBytes} * (blockRowsFor(filteredRowBytes, height) + 1);
 }
 
 StreamedImageData::StreamedImageData(InputFile& file, const PngImageDataRun& run,
@@ -37,43 +40,108 @@ StreamedImageData::StreamedImageData(InputFile& file, const PngImageDataRun& run
       rowsLeft_(height) {}
 
 StreamedImageData::~StreamedImageData() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
   if (zlibReady_) inflateEnd(&zlib_);
+}
+
+bool StreamedImageData::workAhead() {
+  if (current_ >= 0 || thread_.joinable()) return false;
+  try {
+    thread_ = std::thread(&StreamedImageData::inflateAhead, this);
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: inflate on the caller's
+  }
+  return true;
 }
 
 uint8_t* StreamedImageData::nextRow() {
   if (failed_) return nullptr;
-  if (nextInBlock_ == rowsInBlock_) {
-    bool inflated = false;
-    try {
-      inflated = inflateBlock();
-    } catch (const ConvertError&) {
-      // A short read: libspng words it.
-    } catch (const std::bad_alloc&) {
-    }
-    if (!inflated) {
+  if (current_ < 0 || nextInBlock_ == blocks_[current_].rows) {
+    Block* next = takeNextBlock();
+    if (!next) {
       failed_ = true;
       return nullptr;
     }
+    if (current_ >= 0) {
+      // The last row of the block before is the row above this block's first.
+      const Block& done = blocks_[current_];
+      std::memcpy(next->bytes.data(), done.bytes.data() + rowBytes_ * done.rows, rowBytes_);
+      {
+        std::lock_guard lock(mutex_);
+        blocks_[current_].state = State::Free;
+      }
+      changed_.notify_all();
+    }
+    current_ = int(next - blocks_);
+    nextInBlock_ = 0;
   }
-  return block_.data() + rowBytes_ * (1 + nextInBlock_++);
+  return blocks_[current_].bytes.data() + rowBytes_ * (1 + nextInBlock_++);
 }
 
-bool StreamedImageData::inflateBlock() {
+// The block after the current one, inflated here or waited for; null when the data
+// failed.
+StreamedImageData::Block* StreamedImageData::takeNextBlock() {
+  Block& next = blocks_[current_ < 0 ? 0 : current_ ^ 1];
+  if (thread_.joinable()) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return next.state == State::Ready || next.state == State::Failed; });
+    if (next.state == State::Failed) return nullptr;
+    next.state = State::InUse;
+    return &next;
+  }
+  if (!fill(next)) return nullptr;
+  next.state = State::InUse;
+  return &next;
+}
+
+void StreamedImageData::inflateAhead() {
+  for (int b = 0;; b ^= 1) {
+    Block& block = blocks_[b];
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || block.state == State::Free; });
+      if (stopping_) return;
+    }
+    const bool filled = fill(block);
+    {
+      std::lock_guard lock(mutex_);
+      block.state = filled ? State::Ready : State::Failed;
+    }
+    changed_.notify_all();
+    if (!filled || rowsLeft_ == 0) return;
+  }
+}
+
+bool StreamedImageData::fill(Block& block) {
+  try {
+    return fillRows(block);
+  } catch (const ConvertError&) {
+    return false;  // a short read: libspng words it
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool StreamedImageData::fillRows(Block& block) {
   if (!zlibReady_) {
     if (inflateInit(&zlib_) != Z_OK) return false;
     zlibReady_ = true;
     input_.resize(kInputBytes);
-    block_.assign(rowBytes_ * (blockRows_ + 1), 0);
-  } else {
-    // The last row of the block before is the row above this block's first.
-    std::memcpy(block_.data(), block_.data() + rowBytes_ * rowsInBlock_, rowBytes_);
   }
-  rowsInBlock_ = std::min(blockRows_, rowsLeft_);
-  nextInBlock_ = 0;
-  if (rowsInBlock_ == 0) return false;
-  uint8_t* const rows = block_.data() + rowBytes_;
+  // Zeros: above the first row there is a row of them.
+  if (block.bytes.empty()) block.bytes.assign(rowBytes_ * (blockRows_ + 1), 0);
+  block.rows = std::min(blockRows_, rowsLeft_);
+  if (block.rows == 0) return false;
+  uint8_t* const rows = block.bytes.data() + rowBytes_;
   zlib_.next_out = rows;
-  zlib_.avail_out = static_cast<uInt>(rowBytes_ * rowsInBlock_);
+  zlib_.avail_out = static_cast<uInt>(rowBytes_ * block.rows);
   while (zlib_.avail_out > 0) {
     if (zlib_.avail_in == 0 && !readInput()) return false;
     const int r = inflate(&zlib_, Z_NO_FLUSH);
@@ -83,9 +151,9 @@ bool StreamedImageData::inflateBlock() {
     }
     if (r != Z_OK && !(r == Z_BUF_ERROR && zlib_.avail_in == 0)) return false;
   }
-  for (uint32_t i = 0; i < rowsInBlock_; ++i)
+  for (uint32_t i = 0; i < block.rows; ++i)
     if (rows[rowBytes_ * i] > 4) return false;
-  rowsLeft_ -= rowsInBlock_;
+  rowsLeft_ -= block.rows;
   return rowsLeft_ > 0 || finishStream();
 }
 

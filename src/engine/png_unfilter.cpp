@@ -1,8 +1,10 @@
 #include "png_unfilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +40,20 @@ void unfilterPaeth(uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp, si
   for (size_t i = from; i < lead; ++i) row[i] = uint8_t(row[i] + prev[i]);
   for (size_t i = std::max(from, lead); i < n; ++i)
     row[i] = uint8_t(row[i] + paethPredictor(row[i - bpp], prev[i], prev[i - bpp]));
+}
+
+// The byte loops of any filter type, from `from` on.
+void unfilterBytes(unsigned type, uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp,
+                   size_t from) {
+  switch (type) {
+    case 1: unfilterSub(row, n, bpp, from); break;
+    case 2:
+      for (size_t i = from; i < n; ++i) row[i] = uint8_t(row[i] + prev[i]);
+      break;
+    case 3: unfilterAverage(row, prev, n, bpp, from); break;
+    case 4: unfilterPaeth(row, prev, n, bpp, from); break;
+    default: break;
+  }
 }
 
 #if defined(__SSE2__)
@@ -107,6 +123,76 @@ inline __m128i paethVector(__m128i a, __m128i b, __m128i c) {
   return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
 }
 
+// Two rows in one pass: the 16-bit lanes 0 to 3 carry the upper row's pixel x, lanes
+// 4 to 7 the lower row's pixel x - 1, whose row above (the upper row's pixels x - 1
+// and x - 2) comes out of the two passes before. The two pixel chains then share each
+// step, where one row alone leaves half the register idle. `predict` works on both
+// halves, each with its row's filter. Returns where the byte loops take over, the
+// same for both rows.
+template <unsigned Bpp, typename Predict>
+size_t unfilterPair(uint8_t* row, uint8_t* below, const uint8_t* prev, size_t n, Predict predict) {
+  if (n < 4) return 0;
+  const size_t pixels = (n - 4) / Bpp + 1;  // those with four bytes of row from their start
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nextPixel = Bpp == 3 ? _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0) : zero;
+  auto keepNext = [&](__m128i result, __m128i x) {
+    return Bpp == 3 ? _mm_or_si128(_mm_andnot_si128(nextPixel, result), _mm_and_si128(nextPixel, x))
+                    : result;
+  };
+  __m128i a = zero, c = zero;
+  __m128i xUpper = load4(row), xLower = zero;  // the lower row's pixel -1: none
+  for (size_t p = 0; p <= pixels; ++p) {
+    const size_t i = p * Bpp;
+    // b: above the upper pixel from the row before; above the lower one, the upper
+    // row's pixel just reconstructed (the low half of a).
+    const __m128i b = _mm_or_si128(p < pixels ? load4(prev + i) : zero, _mm_slli_si128(a, 8));
+    const __m128i x = _mm_unpacklo_epi64(xUpper, xLower);
+    // Loaded before the stores below, which they overlap for three-byte pixels.
+    const __m128i nextUpper = p + 1 < pixels ? load4(row + i + Bpp) : zero;
+    const __m128i nextLower = p < pixels ? load4(below + i) : zero;
+    a = addBytes(x, predict(a, b, c));
+    if (p < pixels) store4(row + i, keepNext(a, xUpper));
+    if (p > 0) store4(below + i - Bpp, keepNext(_mm_unpackhi_epi64(a, a), xLower));
+    c = b;
+    xUpper = nextUpper;
+    xLower = nextLower;
+  }
+  return pixels * Bpp;
+}
+
+template <unsigned Type>
+inline __m128i predictVector(__m128i a, __m128i b, __m128i c) {
+  if constexpr (Type == 0) return _mm_setzero_si128();
+  if constexpr (Type == 1) return a;
+  if constexpr (Type == 2) return b;
+  if constexpr (Type == 3) return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+  if constexpr (Type == 4) return paethVector(a, b, c);
+  (void)c;
+  return _mm_setzero_si128();
+}
+
+template <unsigned Bpp, unsigned Upper, unsigned Lower>
+size_t unfilterPairOf(uint8_t* row, uint8_t* below, const uint8_t* prev, size_t n) {
+  return unfilterPair<Bpp>(row, below, prev, n, [](__m128i a, __m128i b, __m128i c) {
+    const __m128i upper = predictVector<Upper>(a, b, c);
+    if constexpr (Upper == Lower) return upper;
+    // The low half from the upper row's prediction, the high half from the lower's.
+    return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(predictVector<Lower>(a, b, c)),
+                                        _mm_castsi128_pd(upper)));
+  });
+}
+
+using PairFunction = size_t (*)(uint8_t*, uint8_t*, const uint8_t*, size_t);
+
+template <unsigned Bpp, size_t... Types>
+constexpr std::array<PairFunction, 25> pairFunctions(std::index_sequence<Types...>) {
+  return {&unfilterPairOf<Bpp, Types / 5, Types % 5>...};
+}
+
+// Indexed by 5 * upper type + lower type.
+constexpr auto kPairs3 = pairFunctions<3>(std::make_index_sequence<25>{});
+constexpr auto kPairs4 = pairFunctions<4>(std::make_index_sequence<25>{});
+
 template <unsigned Bpp>
 size_t unfilterPixelsOfType(unsigned type, uint8_t* row, const uint8_t* prev, size_t n) {
   switch (type) {
@@ -136,6 +222,25 @@ void unfilterRow(unsigned type, uint8_t* row, const uint8_t* prev, size_t n, uns
     case 4: unfilterPaeth(row, prev, n, bpp, done); break;
     default: break;
   }
+}
+
+void unfilterTwoRows(unsigned type, uint8_t* row, unsigned belowType, uint8_t* below,
+                     const uint8_t* previous, size_t n, unsigned bpp) {
+#if defined(__SSE2__)
+  // Only where a row's pixels depend on the pixel before (Sub, Average, Paeth): rows
+  // of None and Up already go a register's width at a time.
+  auto chained = [](unsigned t) { return t == 1 || t == 3 || t == 4; };
+  if ((bpp == 3 || bpp == 4) && type <= 4 && belowType <= 4 &&
+      (chained(type) || chained(belowType))) {
+    const size_t index = 5 * type + belowType;
+    const size_t done = (bpp == 3 ? kPairs3 : kPairs4)[index](row, below, previous, n);
+    unfilterBytes(type, row, previous, n, bpp, done);
+    unfilterBytes(belowType, below, row, n, bpp, done);
+    return;
+  }
+#endif
+  unfilterRow(type, row, previous, n, bpp);
+  unfilterRow(belowType, below, row, n, bpp);
 }
 
 }  // namespace pixmorph

@@ -11,4 +11,10 @@ namespace pixmorph {
 // to the corresponding byte of the previous pixel, at least 1.
 void unfilterRow(unsigned type, uint8_t* row, const uint8_t* previous, size_t n, unsigned bpp);
 
+// Reverses the filters of two rows one above the other: `row` below `previous`, then
+// `below` under `row`. Rows whose filters chain each pixel to the one before (Sub,
+// Average, Paeth: most rows of photographs) go faster this way than one at a time.
+void unfilterTwoRows(unsigned type, uint8_t* row, unsigned belowType, uint8_t* below,
+                     const uint8_t* previous, size_t n, unsigned bpp);
+
 }  // namespace pixmorph

@@ -23,6 +23,10 @@ class RowSource {
   // hand it over with its count in the budget instead of being read (so that a
   // stage needing the whole image does not hold it twice). Returns false otherwise.
   virtual bool releaseWholeImage(LargeBuffer& /*pixels*/, MemoryHold& /*hold*/) { return false; }
+  // Before the first row: a source whose decoding splits in two may do its first part
+  // on a thread of its own, ahead of the rows asked for, which is then a better split
+  // of the work than decoding a strip ahead. Returns whether it does.
+  virtual bool workAhead() { return false; }
 };
 
 }  // namespace pixmorph

@@ -64,6 +64,30 @@ TEST_P(UnfilterRow, UndoesTheFilterOnEveryRow)
     }
 }
 
+// Two rows at once, the upper of the case's filter, the lower of each filter in turn.
+TEST_P(UnfilterRow, UndoesTheFiltersOfTwoRowsAtOnce)
+{
+    const UnfilterCase& param = GetParam();
+    const size_t n = param.pixels * param.bpp;
+    std::mt19937 random(param.type * 7 + param.bpp * 3 + unsigned(param.pixels));
+    std::uniform_int_distribution<size_t> pick(0, param.values.size() - 1);
+    auto samples = [&] {
+        std::vector<uint8_t> row(n);
+        for (uint8_t& sample : row)
+            sample = param.values[pick(random)];
+        return row;
+    };
+    for (unsigned belowType = 0; belowType <= 4; ++belowType) {
+        const std::vector<uint8_t> above = samples(), row = samples(), below = samples();
+        std::vector<uint8_t> work = filtered(param.type, row, above, param.bpp);
+        std::vector<uint8_t> workBelow = filtered(belowType, below, row, param.bpp);
+        pixmorph::unfilterTwoRows(
+            param.type, work.data(), belowType, workBelow.data(), above.data(), n, param.bpp);
+        EXPECT_EQ(work, row) << "below of type " << belowType;
+        EXPECT_EQ(workBelow, below) << "below of type " << belowType;
+    }
+}
+
 const std::vector<uint8_t> kAllBytes = [] {
     std::vector<uint8_t> all(256);
     for (int v = 0; v < 256; ++v)
