@@ -14,6 +14,8 @@
 #include "error.h"
 #include "input_file.h"
 #include "memory_budget.h"
+#include "pixmorph.h"
+#include "pixmorph_internal.h"
 #include "readers.h"
 #include "size_limits.h"
 
@@ -80,23 +82,24 @@ TEST(PngRoads, SampleFilesReadAlike)
 constexpr uint32_t kWidth = 700, kHeight = 300;
 constexpr size_t kFilteredRow = kWidth * 3 + 1;
 
-Bytes filteredRows()
+Bytes filteredRows(uint32_t width = kWidth, uint32_t height = kHeight)
 {
+    const size_t filteredRow = size_t {width} * 3 + 1;
     std::mt19937 random(7);
-    Bytes rows(kFilteredRow * kHeight);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        rows[y * kFilteredRow] = uint8_t(y % 5);
-        for (size_t x = 1; x < kFilteredRow; ++x)
-            rows[y * kFilteredRow + x] = uint8_t(x * y % 13 == 0 ? random() : (x + y) % 4);
+    Bytes rows(filteredRow * height);
+    for (size_t y = 0; y < height; ++y) {
+        rows[y * filteredRow] = uint8_t(y % 5);
+        for (size_t x = 1; x < filteredRow; ++x)
+            rows[y * filteredRow + x] = uint8_t(x * y % 13 == 0 ? random() : (x + y) % 4);
     }
     return rows;
 }
 
-Bytes deflated(const Bytes& data)
+Bytes deflated(const Bytes& data, int level = 6)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     Bytes out(size);
-    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 6);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level);
     out.resize(size);
     return out;
 }
@@ -116,14 +119,14 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data, bool damagedCr
         png.push_back(uint8_t(crc >> (24 - 8 * k)));
 }
 
-Bytes pngOf(const Bytes& stream, int damagedChunk = -1)
+Bytes pngOf(const Bytes& stream, int damagedChunk = -1, uint32_t width = kWidth, uint32_t height = kHeight)
 {
     Bytes png {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr(13, 0);
-    ihdr[2] = uint8_t(kWidth >> 8);
-    ihdr[3] = uint8_t(kWidth);
-    ihdr[6] = uint8_t(kHeight >> 8);
-    ihdr[7] = uint8_t(kHeight);
+    ihdr[2] = uint8_t(width >> 8);
+    ihdr[3] = uint8_t(width);
+    ihdr[6] = uint8_t(height >> 8);
+    ihdr[7] = uint8_t(height);
     ihdr[8] = 8; // bit depth
     ihdr[9] = 2; // RGB
     appendChunk(png, "IHDR", ihdr);
@@ -207,5 +210,34 @@ INSTANTIATE_TEST_SUITE_P(Variants, DamagedStream,
         DamageCase {"deflate_data_damaged_part_way", "Invalid PNG file: invalid scanline filter"},
         DamageCase {"truncated_in_the_image_data", "File is truncated"}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
+
+// Too large to inflate whole, converted to JPG on two threads the file is inflated on
+// the second while the first unfilters and encodes: the output is the one-thread
+// output, and a file damaged part-way fails as it fails on one.
+TEST(PngRoads, LargeFileToJpegOnTwoThreadsAsOnOne)
+{
+    constexpr uint32_t kSide = 4800; // 69 MB of rows
+    const Bytes stream = deflated(filteredRows(kSide, kSide), 1);
+    ScratchFolder folder;
+    write_bytes(folder / "sound.png", pngOf(stream, -1, kSide, kSide));
+    write_bytes(folder / "damaged.png", pngOf(stream, int(stream.size() / 8192 * 3 / 4), kSide, kSide));
+    for (const char* name : {"sound", "damaged"}) {
+        SCOPED_TRACE(name);
+        std::string messages[2];
+        for (int threads : {1, 2}) {
+            char message[PIXMORPH_MESSAGE_CAPACITY] = {};
+            int32_t side = 0;
+            const fs::path output = folder / (std::string(name) + std::to_string(threads) + ".jpg");
+            pixmorph_internal_convert(
+                (folder / (std::string(name) + ".png")).c_str(), output.c_str(), 80, 0, threads, message, &side);
+            messages[threads - 1] = message;
+        }
+        EXPECT_EQ(messages[0], std::string(name) == "sound" ? "No Error" : "Invalid PNG file: invalid chunk checksum");
+        EXPECT_EQ(messages[1], messages[0]);
+    }
+    EXPECT_EQ(read_bytes(folder / "sound2.jpg"), read_bytes(folder / "sound1.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "damaged1.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "damaged2.jpg"));
+}
 
 } // namespace
