@@ -74,6 +74,15 @@ HeifSource::HeifSource(InputFile& file, MemoryBudget& budget) : file_(file, budg
   const int height = heif_image_handle_get_height(handle.get());
   if (width <= 0 || height <= 0) failRead(messages::kEmptyImage);
   checkImageSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height), kMaxCodecSide);
+  // libheif allocates a grid's or an overlay's canvas at the size its data declares,
+  // checking only each side: a few bytes could make it take gigabytes no budget sees.
+  // None may be larger than the image, which the budget holds below.
+  const std::optional<std::vector<CanvasSize>> canvases =
+      derivedImageCanvases({file_.data(), file_.size()});
+  if (!canvases) failRead("Invalid HEIC file: a derived image's data cannot be found");
+  for (const CanvasSize& canvas : *canvases)
+    if (uint64_t{canvas.width} * canvas.height > uint64_t(width) * uint64_t(height))
+      failRead("Invalid HEIC file: a derived image is larger than the image");
   info_.width = static_cast<uint32_t>(width);
   info_.height = static_cast<uint32_t>(height);
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get());

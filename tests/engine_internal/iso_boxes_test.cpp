@@ -1,9 +1,12 @@
 // Finding an item property in ISO base media boxes: where it may stand, the three ways a
 // box gives its size, and boxes whose sizes are impossible, which end the walk without
-// reading past the bytes.
+// reading past the bytes. And the canvas sizes that grid and overlay items declare in
+// their data, wherever the item location box puts it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,80 @@ TEST(ItemProperty, ImpossibleSizesEndTheWalk)
     // The boxes before an impossible one are still looked at.
     const Bytes thenBroken = join({kFtyp, meta, be32(3), Bytes {'f', 'r', 'e', 'e'}});
     EXPECT_TRUE(pixmorph::hasItemProperty(thenBroken, "av1C"));
+}
+
+Bytes be16(uint64_t value)
+{
+    return {uint8_t(value >> 8), uint8_t(value)};
+}
+
+// An item info entry of version 2: its ID, no protection, its type.
+Bytes infe(uint16_t id, const std::string& type)
+{
+    return box("infe", join({Bytes {2, 0, 0, 0}, be16(id), be16(0), Bytes(type.begin(), type.end())}));
+}
+
+// An item location box of version 1 (4-byte offsets and lengths, no base offset), one
+// item with the given extents.
+Bytes iloc(uint16_t id, uint16_t construction, std::initializer_list<std::pair<uint32_t, uint32_t>> extents)
+{
+    Bytes body = join({Bytes {1, 0, 0, 0, 0x44, 0x00}, be16(1), be16(id), be16(construction), be16(0),
+        be16(extents.size())});
+    for (const auto& [offset, length] : extents)
+        body = join({body, be32(offset), be32(length)});
+    return box("iloc", body);
+}
+
+Bytes metaWith(const std::string& type, const Bytes& location, const Bytes& idat = {})
+{
+    return box("meta",
+        join({kFullBoxHeader, box("hdlr", Bytes(24)),
+            box("iinf", join({kFullBoxHeader, be16(2), infe(1, "hvc1"), infe(2, type)})), location,
+            idat.empty() ? Bytes {} : box("idat", idat)}));
+}
+
+const Bytes kGrid16 = {0, 0, 1, 1, 0x10, 0x00, 0x08, 0x00}; // 2 x 2 tiles, 4096 x 2048
+const Bytes kGrid32 = join({Bytes {0, 1, 0, 0}, be32(70000), be32(3)});
+const Bytes kOverlay32 = join({Bytes {0, 1}, Bytes(8, 0xFF), be32(100000), be32(50000), Bytes(8)});
+
+struct CanvasCase {
+    const char* what;
+    Bytes file;
+    std::optional<std::vector<std::pair<uint32_t, uint32_t>>> canvases;
+};
+
+TEST(DerivedImageCanvas, IsReadWhereTheItemLocationPutsIt)
+{
+    using Sizes = std::vector<std::pair<uint32_t, uint32_t>>;
+    const Bytes mdatHead = join({kFtyp, be32(8 + 18), Bytes {'m', 'd', 'a', 't'}});
+    const uint32_t inMdat = uint32_t(mdatHead.size());
+    const std::vector<CanvasCase> cases {
+        {"a grid in idat", join({kFtyp, metaWith("grid", iloc(2, 1, {{0, 8}}), kGrid16)}), Sizes {{4096, 2048}}},
+        {"a grid of 32-bit sizes in idat", join({kFtyp, metaWith("grid", iloc(2, 1, {{0, 0}}), kGrid32)}),
+            Sizes {{70000, 3}}},
+        {"an overlay in the file, in two extents",
+            join({mdatHead, Bytes(kOverlay32.begin(), kOverlay32.begin() + 8),
+                Bytes(kOverlay32.begin() + 8, kOverlay32.begin() + 18),
+                metaWith("iovl", iloc(2, 0, {{inMdat, 8}, {inMdat + 8, 10}}))}),
+            Sizes {{100000, 50000}}},
+        {"no derived item", join({kFtyp, metaWith("Exif", iloc(2, 1, {{0, 8}}), kGrid16)}), Sizes {}},
+        {"data too short for a size", join({kFtyp, metaWith("grid", iloc(2, 1, {{0, 5}}), kGrid16)}), Sizes {}},
+        {"a grid not located", join({kFtyp, metaWith("grid", iloc(7, 1, {{0, 8}}), kGrid16)}), std::nullopt},
+        {"an extent past the idat", join({kFtyp, metaWith("grid", iloc(2, 1, {{4, 8}}), kGrid16)}), std::nullopt},
+        {"an extent past the file", join({kFtyp, metaWith("iovl", iloc(2, 0, {{0x7FFFFFF0, 20}}))}),
+            std::nullopt},
+        {"data in another item", join({kFtyp, metaWith("grid", iloc(2, 2, {{0, 8}}), kGrid16)}), std::nullopt},
+    };
+    for (const CanvasCase& c : cases) {
+        const auto canvases = pixmorph::derivedImageCanvases(c.file);
+        ASSERT_EQ(canvases.has_value(), c.canvases.has_value()) << c.what;
+        if (!canvases)
+            continue;
+        Sizes sizes;
+        for (const auto& canvas : *canvases)
+            sizes.emplace_back(canvas.width, canvas.height);
+        EXPECT_EQ(sizes, *c.canvases) << c.what;
+    }
 }
 
 } // namespace
