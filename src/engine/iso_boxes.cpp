@@ -66,7 +66,14 @@ std::span<const uint8_t> firstBox(std::span<const uint8_t> boxes, std::string_vi
 struct DerivedItem {
   uint32_t id = 0;
   bool overlay = false;  // 'iovl'; otherwise 'grid'
+  bool operator<(const DerivedItem& other) const {
+    return id != other.id ? id < other.id : overlay < other.overlay;
+  }
+  bool operator==(const DerivedItem& other) const = default;
 };
+
+// The most of an item's data that is read: enough for an overlay's 32-bit sizes.
+constexpr size_t kLeadingBytes = 18;
 
 // The items of type 'grid' or 'iovl' listed in an 'iinf' body.
 std::vector<DerivedItem> derivedItems(std::span<const uint8_t> iinf) {
@@ -87,6 +94,8 @@ std::vector<DerivedItem> derivedItems(std::span<const uint8_t> iinf) {
     if (std::memcmp(type, "iovl", 4) == 0) items.push_back({id, true});
     return false;
   });
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
   return items;
 }
 
@@ -101,8 +110,15 @@ struct ItemLocation {
   std::vector<Extent> extents;
 };
 
-// The location of `item` in an 'iloc' body, or nullopt.
-std::optional<ItemLocation> locate(std::span<const uint8_t> iloc, uint32_t item) {
+// The locations of `items` in an 'iloc' body, in their order: nullopt for one that is not
+// listed (or for all, when the box is not one this reads). One pass over the box.
+std::vector<std::optional<ItemLocation>> locate(std::span<const uint8_t> iloc,
+                                                const std::vector<DerivedItem>& items) {
+  std::vector<std::optional<ItemLocation>> locations(items.size());
+  std::vector<std::pair<uint32_t, size_t>> wanted;  // item ID, index in `items`
+  for (size_t i = 0; i < items.size(); ++i) wanted.emplace_back(items[i].id, i);
+  std::sort(wanted.begin(), wanted.end());
+
   FieldReader fields{iloc};
   const uint64_t version = fields.read(1);
   fields.read(3);
@@ -113,11 +129,13 @@ std::optional<ItemLocation> locate(std::span<const uint8_t> iloc, uint32_t item)
   auto valid = [](unsigned size) { return size == 0 || size == 4 || size == 8; };
   if (!valid(offsetSize) || !valid(lengthSize) || !valid(baseOffsetSize) || !valid(indexSize) ||
       version > 2)
-    return std::nullopt;
+    return locations;
   const uint64_t count = fields.read(version < 2 ? 2 : 4);
   for (uint64_t i = 0; i < count && fields.ok; ++i) {
     ItemLocation location;
-    const uint64_t id = fields.read(version < 2 ? 2 : 4);
+    const auto id = static_cast<uint32_t>(fields.read(version < 2 ? 2 : 4));
+    const auto match = std::lower_bound(wanted.begin(), wanted.end(), std::pair{id, size_t{0}});
+    const bool isWanted = match != wanted.end() && match->first == id;
     if (version == 1 || version == 2) location.construction = fields.read(2) & 15;
     location.dataReference = fields.read(2);
     const uint64_t baseOffset = fields.read(baseOffsetSize);
@@ -126,11 +144,16 @@ std::optional<ItemLocation> locate(std::span<const uint8_t> iloc, uint32_t item)
       fields.read(indexSize);
       const uint64_t offset = fields.read(offsetSize);
       const uint64_t length = fields.read(lengthSize);
-      if (id == item) location.extents.push_back({baseOffset + offset, length});
+      // Each extent holds a byte at least (none: to the end), so these are enough.
+      if (isWanted && location.extents.size() < kLeadingBytes)
+        location.extents.push_back({baseOffset + offset, length});
     }
-    if (fields.ok && id == item) return location;
+    if (!fields.ok || !isWanted) continue;
+    // The first entry for an ID counts; every item listed twice in `items` gets it.
+    for (auto at = match; at != wanted.end() && at->first == id; ++at)
+      if (!locations[at->second]) locations[at->second] = location;
   }
-  return std::nullopt;
+  return locations;
 }
 
 // The first bytes of the item's data, up to `wanted`, or nullopt when they lie where
@@ -179,12 +202,12 @@ std::optional<std::vector<CanvasSize>> derivedImageCanvases(std::span<const uint
   if (items.empty()) return canvases;
   const std::span<const uint8_t> iloc = firstBox(boxes, "iloc");
   const std::span<const uint8_t> idat = firstBox(boxes, "idat");
-  for (const DerivedItem& item : items) {
-    const std::optional<ItemLocation> location = locate(iloc, item.id);
-    if (!location) return std::nullopt;
-    const std::optional<std::vector<uint8_t>> data = leadingData(*location, file, idat, 18);
+  const std::vector<std::optional<ItemLocation>> locations = locate(iloc, items);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!locations[i]) return std::nullopt;
+    const std::optional<std::vector<uint8_t>> data = leadingData(*locations[i], file, idat, kLeadingBytes);
     if (!data) return std::nullopt;
-    if (const std::optional<CanvasSize> canvas = declaredCanvas(*data, item.overlay ? 10 : 4))
+    if (const std::optional<CanvasSize> canvas = declaredCanvas(*data, items[i].overlay ? 10 : 4))
       canvases.push_back(*canvas);
   }
   return canvases;
