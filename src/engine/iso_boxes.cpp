@@ -81,7 +81,8 @@ std::vector<DerivedItem> derivedItems(std::span<const uint8_t> iinf) {
   if (iinf.size() < kFullBoxHeaderBytes) return items;
   const size_t countBytes = iinf[0] == 0 ? 2 : 4;
   if (iinf.size() < kFullBoxHeaderBytes + countBytes) return items;
-  anyBox(iinf.subspan(kFullBoxHeaderBytes + countBytes), "infe", [&](std::span<const uint8_t> infe) {
+  const std::span<const uint8_t> entries = iinf.subspan(kFullBoxHeaderBytes + countBytes);
+  anyBox(entries, "infe", [&](std::span<const uint8_t> infe) {
     FieldReader fields{infe};
     const uint64_t version = fields.read(1);
     fields.read(3);
@@ -205,7 +206,8 @@ std::optional<std::vector<CanvasSize>> derivedImageCanvases(std::span<const uint
   const std::vector<std::optional<ItemLocation>> locations = locate(iloc, items);
   for (size_t i = 0; i < items.size(); ++i) {
     if (!locations[i]) return std::nullopt;
-    const std::optional<std::vector<uint8_t>> data = leadingData(*locations[i], file, idat, kLeadingBytes);
+    const std::optional<std::vector<uint8_t>> data =
+        leadingData(*locations[i], file, idat, kLeadingBytes);
     if (!data) return std::nullopt;
     if (const std::optional<CanvasSize> canvas = declaredCanvas(*data, items[i].overlay ? 10 : 4))
       canvases.push_back(*canvas);

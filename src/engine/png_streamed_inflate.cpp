@@ -20,7 +20,8 @@ constexpr size_t kBlockBytes = 256u << 10;
 // An even number where it can be: the reader unfilters rows two at a time.
 uint32_t blockRowsFor(size_t filteredRowBytes, uint32_t height) {
   const uint64_t rows = std::max<uint64_t>(kBlockBytes / filteredRowBytes, 1);
-  return static_cast<uint32_t>(std::clamp<uint64_t>(rows + rows % 2, 1, std::max<uint32_t>(height, 1)));
+  return static_cast<uint32_t>(
+      std::clamp<uint64_t>(rows + rows % 2, 1, std::max<uint32_t>(height, 1)));
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ class StreamedImageData {
   InputFile& file_;
   const size_t rowBytes_;  // with the filter byte
   const uint32_t blockRows_;
-  uint64_t position_;     // in the file, of the next byte to read
-  uint64_t unreadBytes_;  // of the run's data
+  uint64_t position_;       // in the file, of the next byte to read
+  uint64_t unreadBytes_;    // of the run's data
   uint64_t chunkLeft_ = 0;  // data bytes of the current IDAT still to read
   uint32_t crc_ = 0;        // of the current IDAT so far
   z_stream zlib_{};
