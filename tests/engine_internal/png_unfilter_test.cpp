@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "png_unfilter.h"
@@ -86,6 +87,37 @@ TEST_P(UnfilterRow, UndoesTheFiltersOfTwoRowsAtOnce)
         EXPECT_EQ(work, row) << "below of type " << belowType;
         EXPECT_EQ(workBelow, below) << "below of type " << belowType;
     }
+}
+
+// Rows done in two parts, left then right, split at every pixel: one row at a time
+// and two at once.
+TEST_P(UnfilterRow, UndoesTheFiltersOfRowsInTwoParts)
+{
+    const UnfilterCase& param = GetParam();
+    const size_t n = param.pixels * param.bpp;
+    std::mt19937 random(param.type * 11 + param.bpp * 5 + unsigned(param.pixels));
+    std::uniform_int_distribution<size_t> pick(0, param.values.size() - 1);
+    auto samples = [&] {
+        std::vector<uint8_t> row(n);
+        for (uint8_t& sample : row)
+            sample = param.values[pick(random)];
+        return row;
+    };
+    for (unsigned belowType = 0; belowType <= 4; ++belowType)
+        for (size_t split = 0; split <= n; split += param.bpp) {
+            const std::vector<uint8_t> above = samples(), row = samples(), below = samples();
+            std::vector<uint8_t> work = filtered(param.type, row, above, param.bpp);
+            std::vector<uint8_t> workBelow = filtered(belowType, below, row, param.bpp);
+            std::vector<uint8_t> alone = work;
+            for (auto [from, to] : {std::pair {size_t {0}, split}, std::pair {split, n}}) {
+                pixmorph::unfilterTwoRowParts(
+                    param.type, work.data(), belowType, workBelow.data(), above.data(), from, to, param.bpp);
+                pixmorph::unfilterRowPart(param.type, alone.data(), above.data(), from, to, param.bpp);
+            }
+            EXPECT_EQ(work, row) << "below of type " << belowType << ", split at " << split;
+            EXPECT_EQ(workBelow, below) << "below of type " << belowType << ", split at " << split;
+            EXPECT_EQ(alone, row) << "split at " << split;
+        }
 }
 
 const std::vector<uint8_t> kAllBytes = [] {
