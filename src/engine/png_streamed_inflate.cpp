@@ -134,6 +134,8 @@ bool StreamedImageData::fillRows(Block& block) {
   if (!zlibReady_) {
     if (inflateInit(&zlib_) != Z_OK) return false;
     zlibReady_ = true;
+    // libdeflate's Adler-32 (below) is several times zlib's.
+    if (inflateValidate(&zlib_, 0) != Z_OK) return false;
     input_.resize(kInputBytes);
   }
   // Zeros: above the first row there is a row of them.
@@ -142,24 +144,28 @@ bool StreamedImageData::fillRows(Block& block) {
   if (block.rows == 0) return false;
   uint8_t* const rows = block.bytes.data() + rowBytes_;
   zlib_.next_out = rows;
-  zlib_.avail_out = static_cast<uInt>(rowBytes_ * block.rows);
+  const size_t bytes = rowBytes_ * block.rows;
+  zlib_.avail_out = static_cast<uInt>(bytes);
+  bool ended = false;
   while (zlib_.avail_out > 0) {
     if (zlib_.avail_in == 0 && !readInput()) return false;
     const int r = inflate(&zlib_, Z_NO_FLUSH);
     if (r == Z_STREAM_END) {
       if (zlib_.avail_out > 0) return false;  // the stream is short of the image
+      ended = true;
       break;
     }
     if (r != Z_OK && !(r == Z_BUF_ERROR && zlib_.avail_in == 0)) return false;
   }
+  adler_ = libdeflate_adler32(adler_, rows, bytes);
   for (uint32_t i = 0; i < block.rows; ++i)
     if (rows[rowBytes_ * i] > 4) return false;
   rowsLeft_ -= block.rows;
-  return rowsLeft_ > 0 || finishStream();
+  if (rowsLeft_ > 0) return !ended;
+  return ended ? streamEndsWithData() : finishStream();
 }
 
-// After the last row: the stream ends with nothing more inflated, its Adler-32 good,
-// and it ends exactly where the image data does.
+// After the last row: the stream ends with nothing more inflated.
 bool StreamedImageData::finishStream() {
   uint8_t spare;
   for (;;) {
@@ -174,7 +180,22 @@ bool StreamedImageData::finishStream() {
     }
     if (r != Z_OK) return false;
   }
-  return zlib_.avail_in == 0 && unreadBytes_ == 0 && chunkLeft_ == 0;
+  return streamEndsWithData();
+}
+
+// At the stream's end: its Adler-32 (the last four bytes read) is that of the rows,
+// and it ends exactly where the image data does.
+bool StreamedImageData::streamEndsWithData() {
+  const size_t read = static_cast<size_t>(zlib_.next_in - input_.data());
+  for (size_t i = read - std::min<size_t>(read, 4); i < read; ++i) keepLastRead(input_[i]);
+  const uint32_t stored = uint32_t{lastRead_[0]} << 24 | uint32_t{lastRead_[1]} << 16 |
+                          uint32_t{lastRead_[2]} << 8 | lastRead_[3];
+  return stored == adler_ && zlib_.avail_in == 0 && unreadBytes_ == 0 && chunkLeft_ == 0;
+}
+
+void StreamedImageData::keepLastRead(uint8_t byte) {
+  std::memmove(lastRead_, lastRead_ + 1, 3);
+  lastRead_[3] = byte;
 }
 
 // Reads the next piece of the run's data into input_; the CRC that closes a chunk is
@@ -189,7 +210,11 @@ bool StreamedImageData::readInput() {
     crc_ = chunkTypeCrc(chunk);
     position_ += 8;
   }
+  // The piece before is read through; its last bytes may begin the Adler-32.
+  for (size_t i = lastPiece_ - std::min<size_t>(lastPiece_, 4); i < lastPiece_; ++i)
+    keepLastRead(input_[i]);
   const size_t piece = static_cast<size_t>(std::min<uint64_t>(chunkLeft_, input_.size()));
+  lastPiece_ = piece;
   file_.seek(position_);
   file_.readExact(input_.data(), piece);
   crc_ = libdeflate_crc32(crc_, input_.data(), piece);

@@ -64,6 +64,8 @@ class StreamedImageData {
   bool fill(Block& block);
   bool fillRows(Block& block);
   bool finishStream();
+  bool streamEndsWithData();
+  void keepLastRead(uint8_t byte);
   bool readInput();
   void inflateAhead();
   Block* takeNextBlock();
@@ -78,7 +80,10 @@ class StreamedImageData {
   z_stream zlib_{};
   bool zlibReady_ = false;
   std::vector<uint8_t> input_;
-  uint32_t rowsLeft_;  // not yet inflated
+  size_t lastPiece_ = 0;   // bytes of input_ read from the file
+  uint8_t lastRead_[4]{};  // by zlib, before input_'s piece
+  uint32_t adler_ = 1;     // of the rows inflated
+  uint32_t rowsLeft_;      // not yet inflated
 
   // The reader's side.
   Block blocks_[2];

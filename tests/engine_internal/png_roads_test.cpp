@@ -16,6 +16,8 @@
 #include "memory_budget.h"
 #include "pixmorph.h"
 #include "pixmorph_internal.h"
+#include "png_image_data.h"
+#include "png_streamed_inflate.h"
 #include "readers.h"
 #include "size_limits.h"
 
@@ -119,7 +121,8 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data, bool damagedCr
         png.push_back(uint8_t(crc >> (24 - 8 * k)));
 }
 
-Bytes pngOf(const Bytes& stream, int damagedChunk = -1, uint32_t width = kWidth, uint32_t height = kHeight)
+Bytes pngOf(const Bytes& stream, int damagedChunk = -1, uint32_t width = kWidth, uint32_t height = kHeight,
+    size_t chunkBytes = 8192)
 {
     Bytes png {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr(13, 0);
@@ -130,11 +133,9 @@ Bytes pngOf(const Bytes& stream, int damagedChunk = -1, uint32_t width = kWidth,
     ihdr[8] = 8; // bit depth
     ihdr[9] = 2; // RGB
     appendChunk(png, "IHDR", ihdr);
-    constexpr size_t kChunk = 8192;
-    for (size_t at = 0, i = 0; at < stream.size(); at += kChunk, ++i)
-        appendChunk(png,
-            "IDAT",
-            Bytes(stream.begin() + long(at), stream.begin() + long(std::min(stream.size(), at + kChunk))),
+    for (size_t at = 0, i = 0; at < stream.size(); at += chunkBytes, ++i)
+        appendChunk(png, "IDAT",
+            Bytes(stream.begin() + long(at), stream.begin() + long(std::min(stream.size(), at + chunkBytes))),
             int(i) == damagedChunk);
     appendChunk(png, "IEND", {});
     return png;
@@ -172,6 +173,13 @@ Bytes damaged(const std::string& name)
         stream.back() ^= 1;
         return pngOf(stream);
     }
+    // The checksum's first two bytes end one chunk, its last two are the next.
+    if (name == "adler32_split_between_chunks")
+        return pngOf(stream, -1, kWidth, kHeight, stream.size() - 2);
+    if (name == "adler32_wrong_split_between_chunks") {
+        stream[stream.size() - 3] ^= 1;
+        return pngOf(stream, -1, kWidth, kHeight, stream.size() - 2);
+    }
     if (name == "bytes_after_the_stream") {
         stream.insert(stream.end(), {1, 2, 3});
         return pngOf(stream);
@@ -207,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, DamagedStream,
         DamageCase {"stream_longer_than_the_image", "No Error"},
         DamageCase {"chunk_crc_wrong_part_way", "Invalid PNG file: invalid chunk checksum"},
         DamageCase {"adler32_wrong", "Invalid PNG file: IDAT stream error"},
+        DamageCase {"adler32_split_between_chunks", "No Error"},
         DamageCase {"deflate_data_damaged_part_way", "Invalid PNG file: invalid scanline filter"},
         DamageCase {"truncated_in_the_image_data", "File is truncated"}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
@@ -228,16 +237,43 @@ TEST(PngRoads, LargeFileToJpegOnTwoThreadsAsOnOne)
             char message[PIXMORPH_MESSAGE_CAPACITY] = {};
             int32_t side = 0;
             const fs::path output = folder / (std::string(name) + std::to_string(threads) + ".jpg");
-            pixmorph_internal_convert(
-                (folder / (std::string(name) + ".png")).c_str(), output.c_str(), 80, 0, threads, message, &side);
+            pixmorph_internal_convert((folder / (std::string(name) + ".png")).c_str(), output.c_str(), 80, 0,
+                threads, message, &side);
             messages[threads - 1] = message;
         }
-        EXPECT_EQ(messages[0], std::string(name) == "sound" ? "No Error" : "Invalid PNG file: invalid chunk checksum");
+        EXPECT_EQ(messages[0],
+            std::string(name) == "sound" ? "No Error" : "Invalid PNG file: invalid chunk checksum");
         EXPECT_EQ(messages[1], messages[0]);
     }
     EXPECT_EQ(read_bytes(folder / "sound2.jpg"), read_bytes(folder / "sound1.jpg"));
     EXPECT_FALSE(fs::exists(folder / "damaged1.jpg"));
     EXPECT_FALSE(fs::exists(folder / "damaged2.jpg"));
+}
+
+// The streamed road by itself (where libspng does not stand behind it to hide a false
+// acceptance): every row of a sound stream, also with its checksum split between two
+// chunks; no end to any other.
+TEST(StreamedImageData, GivesEveryRowOnlyOfASoundStream)
+{
+    const std::pair<const char*, bool> cases[] = {{"sound", true}, {"adler32_split_between_chunks", true},
+        {"adler32_wrong", false}, {"adler32_wrong_split_between_chunks", false},
+        {"bytes_after_the_stream", false}, {"stream_longer_than_the_image", false},
+        {"stream_short_of_the_image", false}, {"chunk_crc_wrong_part_way", false},
+        {"filter_type_7_in_a_later_block", false}};
+    ScratchFolder folder;
+    for (const auto& [name, sound] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder / (std::string(name) + ".png");
+        write_bytes(path, damaged(name));
+        pixmorph::InputFile file(path.string());
+        pixmorph::PngImageDataRun run;
+        ASSERT_TRUE(pixmorph::findPlainImageData(file, run));
+        pixmorph::StreamedImageData data(file, run, kFilteredRow, kHeight);
+        uint32_t rows = 0;
+        while (rows < kHeight && data.nextRow())
+            ++rows;
+        EXPECT_EQ(rows == kHeight, sound) << rows << " rows";
+    }
 }
 
 } // namespace
