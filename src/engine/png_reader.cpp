@@ -50,8 +50,11 @@ class PngSource final : public RowSource {
   const ImageInfo& info() const override { return info_; }
   void readRows(uint8_t* dst, size_t stride, uint32_t count) override;
   bool releaseWholeImage(LargeBuffer& pixels, MemoryHold& hold) override;
-  // Inflating on a thread of its own, the rows are unfiltered on the reader's.
-  bool workAhead() override { return road_ == Road::Streamed && streamed_->workAhead(); }
+  // Inflating on a thread of its own, which starts the unfiltering of each row; the rest
+  // of it is done on the reader's.
+  bool workAhead() override {
+    return road_ == Road::Streamed && streamed_->workAhead(filterBytes_);
+  }
 
  private:
   void decodeInterlaced(MemoryBudget& budget);
@@ -242,6 +245,7 @@ uint32_t PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count
   for (uint32_t i = 0; i < count; ++i, ++nextRow_) {
     uint8_t* row;
     const uint8_t* above;
+    size_t unfiltered = 0;  // bytes at the start of the row
     if (road_ == Road::Streamed) {
       row = streamed_->nextRow();
       if (!row) {
@@ -249,6 +253,7 @@ uint32_t PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count
         return i;
       }
       above = row - filteredBytes + 1;
+      unfiltered = streamed_->unfilteredBytes();
     } else {
       row = inflated_.rows.data() + size_t{nextRow_} * filteredBytes;
       above = nextRow_ ? row - filteredBytes + 1 : zeroRow_.data();
@@ -260,10 +265,11 @@ uint32_t PngSource::readInflatedRows(uint8_t* dst, size_t stride, uint32_t count
                        : nextRow_ + 1 < info_.height ? row + filteredBytes
                                                      : nullptr;
       if (below) {
-        unfilterTwoRows(row[0], row + 1, below[0], below + 1, above, rawRowBytes_, filterBytes_);
+        unfilterTwoRowParts(row[0], row + 1, below[0], below + 1, above, unfiltered, rawRowBytes_,
+                            filterBytes_);
         belowUnfiltered_ = true;
       } else {
-        unfilterRow(row[0], row + 1, above, rawRowBytes_, filterBytes_);
+        unfilterRowPart(row[0], row + 1, above, unfiltered, rawRowBytes_, filterBytes_);
       }
     }
     if (ihdr_.bit_depth == 16) {

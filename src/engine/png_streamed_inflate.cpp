@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "error.h"
+#include "png_unfilter.h"
 
 namespace pixmorph {
 namespace {
@@ -24,11 +25,22 @@ uint32_t blockRowsFor(size_t filteredRowBytes, uint32_t height) {
       std::clamp<uint64_t>(rows + rows % 2, 1, std::max<uint32_t>(height, 1)));
 }
 
+// Inflating ahead, the inflating thread also unfilters the left part of each row, and
+// the caller's thread the rest before it encodes the rows. The inflating thread's part
+// starts at an eighth of the row and moves by a 64th: narrower when the caller has had
+// to wait for a block, wider when the inflating thread has had to wait for a free one.
+// Waits, not times, since a thread's time is what others on the machine leave it.
+constexpr size_t kFirstLeftPart = 8;
+constexpr size_t kLeftStep = 64;
+// Widening costs the inflating thread a wait for the caller to finish the row above
+// (beyond what it did of it), so it widens at most once in this many blocks.
+constexpr uint64_t kBlocksBetweenWidenings = 16;
+
 }  // namespace
 
 uint64_t StreamedImageData::heldBytes(size_t filteredRowBytes, uint32_t height) {
   return kInputBytes +
-         2 * uint64_t{filteredRowBytes} * (blockRowsFor(filteredRowBytes, height) + 1);
+         kMostBlocks * uint64_t{filteredRowBytes} * (blockRowsFor(filteredRowBytes, height) + 1);
 }
 
 StreamedImageData::StreamedImageData(InputFile& file, const PngImageDataRun& run,
@@ -52,8 +64,11 @@ StreamedImageData::~StreamedImageData() {
   if (zlibReady_) inflateEnd(&zlib_);
 }
 
-bool StreamedImageData::workAhead() {
-  if (current_ >= 0 || thread_.joinable()) return false;
+bool StreamedImageData::workAhead(unsigned pixelBytes) {
+  if (current_ >= 0 || thread_.joinable() || pixelBytes == 0) return false;
+  pixelBytes_ = pixelBytes;
+  blockCount_ = kMostBlocks;
+  leftBytes_ = (rowBytes_ - 1) / kFirstLeftPart / pixelBytes * pixelBytes;
   try {
     thread_ = std::thread(&StreamedImageData::inflateAhead, this);
   } catch (const std::system_error&) {
@@ -65,6 +80,7 @@ bool StreamedImageData::workAhead() {
 uint8_t* StreamedImageData::nextRow() {
   if (failed_) return nullptr;
   if (current_ < 0 || nextInBlock_ == blocks_[current_].rows) {
+    if (current_ >= 0 && thread_.joinable()) finishBlock();
     Block* next = takeNextBlock();
     if (!next) {
       failed_ = true;
@@ -89,9 +105,14 @@ uint8_t* StreamedImageData::nextRow() {
 // The block after the current one, inflated here or waited for; null when the data
 // failed.
 StreamedImageData::Block* StreamedImageData::takeNextBlock() {
-  Block& next = blocks_[current_ < 0 ? 0 : current_ ^ 1];
+  Block& next = blocks_[current_ < 0 ? 0 : (current_ + 1) % blockCount_];
   if (thread_.joinable()) {
     std::unique_lock lock(mutex_);
+    // A wait while the inflating thread widens its part, or makes up the lead it lost
+    // to it, is that widening's cost, and no sign that the thread is the slower.
+    if (next.state != State::Ready && next.state != State::Failed &&
+        blocksFinished_ >= waitsCountFrom_)
+      ++callerWaits_;
     changed_.wait(lock, [&] { return next.state == State::Ready || next.state == State::Failed; });
     if (next.state == State::Failed) return nullptr;
     next.state = State::InUse;
@@ -102,15 +123,26 @@ StreamedImageData::Block* StreamedImageData::takeNextBlock() {
   return &next;
 }
 
+// Tells the inflating thread that the caller is done with the current block.
+void StreamedImageData::finishBlock() {
+  {
+    std::lock_guard lock(mutex_);
+    ++blocksFinished_;
+  }
+  changed_.notify_all();
+}
+
 void StreamedImageData::inflateAhead() {
-  for (int b = 0;; b ^= 1) {
-    Block& block = blocks_[b];
+  for (uint64_t index = 0;; ++index) {
+    Block& block = blocks_[index % blockCount_];
     {
       std::unique_lock lock(mutex_);
+      if (block.state != State::Free) ++inflaterWaits_;
       changed_.wait(lock, [&] { return stopping_ || block.state == State::Free; });
       if (stopping_) return;
     }
-    const bool filled = fill(block);
+    bool filled = fill(block);
+    if (filled && !unfilterLeftParts(block, index)) return;  // stopping
     {
       std::lock_guard lock(mutex_);
       block.state = filled ? State::Ready : State::Failed;
@@ -118,6 +150,49 @@ void StreamedImageData::inflateAhead() {
     changed_.notify_all();
     if (!filled || rowsLeft_ == 0) return;
   }
+}
+
+// Unfilters the left part of every row of the block, the `index`th from the first,
+// narrowed by a step if the caller has waited for a block since the last, widened by
+// one if this thread has (and it has not widened of late). Returns false when told to
+// stop.
+bool StreamedImageData::unfilterLeftParts(Block& block, uint64_t index) {
+  const size_t rawBytes = rowBytes_ - 1;
+  const uint8_t* firstAbove = block.bytes.data() + 1;  // zeros above the first block
+  if (index > 0) {
+    const Block& before = blocks_[(index - 1) % blockCount_];
+    firstAbove = before.bytes.data() + rowBytes_ * before.rows + 1;
+    const size_t step = std::max<size_t>(rawBytes / kLeftStep / pixelBytes_, 1) * pixelBytes_;
+    std::unique_lock lock(mutex_);
+    const bool callerWaited = callerWaits_ > seenCallerWaits_;
+    const bool inflaterWaited = inflaterWaits_ > seenInflaterWaits_;
+    seenCallerWaits_ = callerWaits_;
+    seenInflaterWaits_ = inflaterWaits_;
+    if (callerWaited) {
+      leftBytes_ -= std::min(leftBytes_, step);
+    } else if (inflaterWaited && leftBytes_ < rawBytes &&
+               index >= widenedAt_ + kBlocksBetweenWidenings) {
+      leftBytes_ = std::min(leftBytes_ + step, rawBytes);
+      widenedAt_ = index;
+      // The caller's waits while this thread makes up its lead are widening's cost.
+      waitsCountFrom_ = index + kMostBlocks;
+      // The row above, beyond the part this thread did of it, is the caller's.
+      changed_.wait(lock, [&] { return stopping_ || blocksFinished_ >= index; });
+      if (stopping_) return false;
+    }
+  }
+  uint8_t* const rows = block.bytes.data() + rowBytes_;
+  for (uint32_t y = 0; y < block.rows; y += 2) {
+    uint8_t* row = rows + rowBytes_ * y;
+    const uint8_t* above = y ? row - rowBytes_ + 1 : firstAbove;
+    if (y + 1 < block.rows)
+      unfilterTwoRowParts(row[0], row + 1, row[rowBytes_], row + rowBytes_ + 1, above, 0,
+                          leftBytes_, pixelBytes_);
+    else
+      unfilterRowPart(row[0], row + 1, above, 0, leftBytes_, pixelBytes_);
+  }
+  block.unfiltered = leftBytes_;
+  return true;
 }
 
 bool StreamedImageData::fill(Block& block) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_call.h"
@@ -18,6 +20,7 @@
 #include "pixmorph_internal.h"
 #include "png_image_data.h"
 #include "png_streamed_inflate.h"
+#include "png_unfilter.h"
 #include "readers.h"
 #include "size_limits.h"
 
@@ -273,6 +276,50 @@ TEST(StreamedImageData, GivesEveryRowOnlyOfASoundStream)
         while (rows < kHeight && data.nextRow())
             ++rows;
         EXPECT_EQ(rows == kHeight, sound) << rows << " rows";
+    }
+}
+
+// Inflating a block ahead, the inflating thread unfilters the left part of each row
+// and the reader the rest; the part moves with which of them is the busier. Against a
+// reader that takes its time the part grows, which makes the inflating thread wait
+// for the reader's part of the row above. Either way the rows come out whole.
+TEST(StreamedImageData, RowsUnfilteredInTwoPartsWhateverTheShare)
+{
+    constexpr uint32_t kWide = 4800, kTall = 1200; // blocks of 18 rows
+    constexpr size_t kRowBytes = kWide * 3, kFiltered = kRowBytes + 1;
+    const Bytes filtered = filteredRows(kWide, kTall);
+    Bytes expected = filtered;
+    const Bytes zeros(kFiltered, 0);
+    for (uint32_t y = 0; y < kTall; ++y) {
+        uint8_t* row = expected.data() + y * kFiltered;
+        pixmorph::unfilterRow(row[0], row + 1, y ? row - kFiltered + 1 : zeros.data() + 1, kRowBytes, 3);
+    }
+    ScratchFolder folder;
+    const fs::path path = folder / "wide.png";
+    write_bytes(path, pngOf(deflated(filtered, 1), -1, kWide, kTall));
+    for (const auto pause : {std::chrono::microseconds(0), std::chrono::microseconds(200)}) {
+        SCOPED_TRACE(pause.count());
+        pixmorph::InputFile file(path.string());
+        pixmorph::PngImageDataRun run;
+        ASSERT_TRUE(pixmorph::findPlainImageData(file, run));
+        pixmorph::StreamedImageData data(file, run, kFiltered, kTall);
+        ASSERT_TRUE(data.workAhead(3));
+        size_t firstShare = 0, largestShare = 0;
+        for (uint32_t y = 0; y < kTall; ++y) {
+            uint8_t* row = data.nextRow();
+            ASSERT_NE(row, nullptr) << "row " << y;
+            const size_t share = data.unfilteredBytes();
+            if (y == 0)
+                firstShare = share;
+            largestShare = std::max(largestShare, share);
+            pixmorph::unfilterRowPart(row[0], row + 1, row - kFiltered + 1, share, kRowBytes, 3);
+            ASSERT_TRUE(std::equal(row + 1, row + kFiltered, expected.data() + y * kFiltered + 1))
+                << "row " << y;
+            std::this_thread::sleep_for(pause);
+        }
+        if (pause.count() > 0) {
+            EXPECT_GT(largestShare, firstShare);
+        }
     }
 }
 
