@@ -45,6 +45,18 @@ struct UnfilterCase {
     std::vector<uint8_t> values; // the samples are drawn from these (few values make Paeth ties)
 };
 
+// Rows of the case's width, their samples drawn at random from the case's values.
+auto randomRows(const UnfilterCase& param, unsigned seed)
+{
+    return [&param, random = std::mt19937(seed),
+               pick = std::uniform_int_distribution<size_t>(0, param.values.size() - 1)]() mutable {
+        std::vector<uint8_t> row(param.pixels * param.bpp);
+        for (uint8_t& sample : row)
+            sample = param.values[pick(random)];
+        return row;
+    };
+}
+
 class UnfilterRow : public ::testing::TestWithParam<UnfilterCase> { };
 
 TEST_P(UnfilterRow, UndoesTheFilterOnEveryRow)
@@ -70,14 +82,7 @@ TEST_P(UnfilterRow, UndoesTheFiltersOfTwoRowsAtOnce)
 {
     const UnfilterCase& param = GetParam();
     const size_t n = param.pixels * param.bpp;
-    std::mt19937 random(param.type * 7 + param.bpp * 3 + unsigned(param.pixels));
-    std::uniform_int_distribution<size_t> pick(0, param.values.size() - 1);
-    auto samples = [&] {
-        std::vector<uint8_t> row(n);
-        for (uint8_t& sample : row)
-            sample = param.values[pick(random)];
-        return row;
-    };
+    auto samples = randomRows(param, param.type * 7 + param.bpp * 3 + unsigned(param.pixels));
     for (unsigned belowType = 0; belowType <= 4; ++belowType) {
         const std::vector<uint8_t> above = samples(), row = samples(), below = samples();
         std::vector<uint8_t> work = filtered(param.type, row, above, param.bpp);
@@ -95,14 +100,7 @@ TEST_P(UnfilterRow, UndoesTheFiltersOfRowsInTwoParts)
 {
     const UnfilterCase& param = GetParam();
     const size_t n = param.pixels * param.bpp;
-    std::mt19937 random(param.type * 11 + param.bpp * 5 + unsigned(param.pixels));
-    std::uniform_int_distribution<size_t> pick(0, param.values.size() - 1);
-    auto samples = [&] {
-        std::vector<uint8_t> row(n);
-        for (uint8_t& sample : row)
-            sample = param.values[pick(random)];
-        return row;
-    };
+    auto samples = randomRows(param, param.type * 11 + param.bpp * 5 + unsigned(param.pixels));
     for (unsigned belowType = 0; belowType <= 4; ++belowType)
         for (size_t split = 0; split <= n; split += param.bpp) {
             const std::vector<uint8_t> above = samples(), row = samples(), below = samples();
