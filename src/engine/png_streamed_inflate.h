@@ -95,13 +95,14 @@ class StreamedImageData {
   uint32_t adler_ = 1;     // of the rows inflated
   uint32_t rowsLeft_;      // not yet inflated
 
-  // The reader's side.
-  // Two, one given rows from while the next is inflated; inflating ahead, the thread
-  // may be as many ahead as the rest, enough to go on while the caller encodes (which
-  // it does a band of rows at a time).
+  // The blocks in use, their states under the mutex: two, one given rows from while
+  // the next is inflated; inflating ahead, the thread may be as many ahead as the rest,
+  // enough to go on while the caller encodes (which it does a band of rows at a time).
   static constexpr unsigned kMostBlocks = 4;
   Block blocks_[kMostBlocks];
   unsigned blockCount_ = 2;
+
+  // The reader's side.
   int current_ = -1;  // the block rows are given from; none before the first
   uint32_t nextInBlock_ = 0;
   bool failed_ = false;
