@@ -43,7 +43,7 @@ struct FieldReader {
   bool ok = true;
 
   uint64_t read(unsigned size) {  // 0, 1, 2, 4 or 8 bytes
-    if (bytes.size() - at < size) {
+    if (at > bytes.size() || bytes.size() - at < size) {
       ok = false;
       return 0;
     }

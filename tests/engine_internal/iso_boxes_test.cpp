@@ -156,6 +156,7 @@ TEST(DerivedImageCanvas, IsReadWhereTheItemLocationPutsIt)
             Sizes {{100000, 50000}}},
         {"no derived item", join({kFtyp, metaWith("Exif", iloc(2, 1, {{0, 8}}), kGrid16)}), Sizes {}},
         {"data too short for a size", join({kFtyp, metaWith("grid", iloc(2, 1, {{0, 5}}), kGrid16)}), Sizes {}},
+        {"data ending before its sizes", join({kFtyp, metaWith("iovl", iloc(2, 1, {{0, 3}}), kGrid16)}), Sizes {}},
         {"a grid not located", join({kFtyp, metaWith("grid", iloc(7, 1, {{0, 8}}), kGrid16)}), std::nullopt},
         {"an extent past the idat", join({kFtyp, metaWith("grid", iloc(2, 1, {{4, 8}}), kGrid16)}), std::nullopt},
         {"an extent past the file", join({kFtyp, metaWith("iovl", iloc(2, 0, {{0x7FFFFFF0, 20}}))}),
