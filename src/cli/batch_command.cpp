@@ -95,6 +95,7 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     if (quality)
         qualityText = *quality;
     settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
+    settings.replaceInputUnasked = false;
     settings.viewInBrowser =
         parsed.flag("view") || (fromState.view.value_or(false) && !parsed.flag("no-view"));
 
@@ -117,14 +118,13 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
             return kExitUsage;
         }
     }
-    // A quality is taken whole, for any output format: "8x0" is no 80.
-    if (quality && !PlainNumberIn(*quality, kMinQuality, kMaxQuality)) {
+    // A quality is read only for an output format that takes one, and then taken whole:
+    // "8x0" is no 80.
+    const bool takesQuality = settings.outputFormat && TraitsOf(*settings.outputFormat).takesQuality;
+    if (quality && takesQuality && !PlainNumberIn(*quality, kMinQuality, kMaxQuality)) {
         Show(prompts,
             {QStringLiteral("Input error"),
-                QualityRangeMessage(kMinQuality, kMaxQuality,
-                    settings.outputFormat && TraitsOf(*settings.outputFormat).takesQuality
-                        ? FormatName(*settings.outputFormat)
-                        : QStringLiteral("JPG"))});
+                QualityRangeMessage(kMinQuality, kMaxQuality, FormatName(*settings.outputFormat))});
         return kExitUsage;
     }
     if (const auto problem = CheckBatchInput(settings, qualityText)) {

@@ -125,7 +125,9 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
     entries.avif = choice.avif;
     entries.tiff = choice.tiff;
     entries.qualityFromText = QStringLiteral("90");
-    if (const auto quality = parsed.value("quality")) {
+    // Read only when an output takes a quality, as the dialog reads its quality row.
+    const bool takesQuality = !QualityFormatName(entries).isEmpty();
+    if (const auto quality = parsed.value("quality"); quality && takesQuality) {
         if (const QString why = ParseQuality(*quality, entries); !why.isEmpty())
             return UsageError(io, why);
     }
@@ -140,11 +142,12 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
 
     RunSettings settings;
     settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
+    settings.replaceInputUnasked = false;
     CliHost host(io, policy);
 
     // Each quality is taken whole: "1e2" is no 12, "8x0" no 80.
     for (const QString* text : {&entries.qualityFromText, &entries.qualityToText}) {
-        if (!text->isEmpty() && !PlainNumberIn(*text, kMinQuality, kMaxQuality)) {
+        if (takesQuality && !text->isEmpty() && !PlainNumberIn(*text, kMinQuality, kMaxQuality)) {
             Show(host.prompts(),
                 {QStringLiteral("Input error"),
                     QualityRangeMessage(kMinQuality, kMaxQuality, QualityFormatName(entries))});

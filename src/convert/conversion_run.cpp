@@ -350,6 +350,9 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
     // Fig.JPG's picture before it is read, whatever the overwrite setting.
     if (targetExists && targetIsAnotherInput(job) && refuseTarget(job, QStringLiteral("another input file")))
         return job;
+    if (targetExists && !warn && !settings_.replaceInputUnasked && SameFileAt(job.outputPath, job.inputPath)
+        && refuseTarget(job, QStringLiteral("the input file itself")))
+        return job;
     // A.BMP and a.bmp both give a.png: the second never replaces the first one's output.
     if (targetExists && isOutputOfThisRun(job.outputPath)
         && refuseTarget(job, QStringLiteral("an output of this run")))

@@ -28,6 +28,10 @@ struct RunSettings {
     std::optional<ImageFormat> outputFormat;
     int quality = kDefaultQuality; // kMinQuality..kMaxQuality once checked; for formats that take one
     bool warnOnOverwrite = true; // ask before replacing an existing output
+    // An output that would replace its own input file without a question is written (the
+    // window, whose single-file dialog asks unless its box is unticked) or refused (the
+    // command line, where nobody sees the question that was not asked).
+    bool replaceInputUnasked = true;
     bool viewInBrowser = false; // write a viewer page for a batch run
 };
 

@@ -57,6 +57,37 @@ protected:
     }
 };
 
+// --quality is read only for an output format that takes one, as the window reads its
+// quality box: any text beside a lossless output is left alone.
+TEST_F(CliTest, AQualityIsReadOnlyForAnOutputThatTakesOne)
+{
+    writeBmps(1);
+    for (const char* quality : {"5", "8x0", "abc", ""}) {
+        SCOPED_TRACE(quality);
+        QFile::remove(out + "p1.png");
+        const CliResult r = RunCli(batch({"--from", "bmp", "--to", "png", "--quality", quality}), root);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(ReadBytes(out + "p1.png").startsWith("\x89PNG"));
+    }
+}
+
+// An input re-encoded into its own folder (JPG to JPG) with --overwrite yes would replace
+// itself unasked: it is reported not converted and stays as it was.
+TEST_F(CliTest, AnInputIsNeverReplacedByItsOwnOutput)
+{
+    const QByteArray photo = ReadBytes(QStringLiteral(PTGX_TESTDATA_DIR "/jpg/libjpeg-turbo/testimgint.jpg"));
+    WriteBytes(in + "x.jpg", photo);
+    const CliResult r = RunCli(
+        {"batch", "--input", "in", "--output", "in", "--from", "jpg", "--to", "jpg", "--quality", "50",
+            "--overwrite", "yes"},
+        root);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+        "x.jpg -- Not converted: the output would replace the input file itself (x.jpg).\n\n"
+        "\nNumber of JPG files converted: 0 (of 1 input)\n");
+    EXPECT_EQ(ReadBytes(in + "x.jpg"), photo);
+}
+
 TEST_F(CliTest, ConvertsARealFolderFromRelativePaths)
 {
     writeBmps(3);
@@ -184,9 +215,6 @@ TEST_F(CliTest, MessagesAndExitStatuses)
             "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
             "100.\n"},
         {"quality above the range", batch({"--from", "bmp", "--to", "jpg", "--quality", "101"}), 2,
-            "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
-            "100.\n"},
-        {"quality not a number for PNG", batch({"--from", "bmp", "--to", "png", "--quality", "8x0"}), 2,
             "pantoglyph-cli: Input error: For conversion to JPG the quality must be in the range 10 through "
             "100.\n"},
         {"same formats", batch({"--from", "png", "--to", "PNG"}), 2,

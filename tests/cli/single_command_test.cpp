@@ -168,6 +168,43 @@ TEST_F(SingleCommandTest, RefusedCommandLines)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {"photo.png"});
 }
 
+// --quality is read only when an output takes a quality, as the dialog reads its row.
+TEST_F(SingleCommandTest, AQualityIsReadOnlyForOutputsThatTakeOne)
+{
+    const QString png = copyIn(kSmallPng, QStringLiteral("photo.png"));
+    for (const char* quality : {"abc", "5", "90:10:15", "1:2:3:4"}) {
+        for (const auto& [to, made] : {std::pair {"bmp", "photo.bmp"}, std::pair {"tiff", "photo.tif"}}) {
+            SCOPED_TRACE(std::string(to) + " --quality " + quality);
+            QFile::remove(folder + made);
+            const Ran ran = single({png, "--to", to, "--quality", quality, "--overwrite", "yes"});
+            EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+            EXPECT_EQ(ran.err, QString());
+            EXPECT_TRUE(QFileInfo::exists(folder + made));
+        }
+    }
+}
+
+// The command line asks no question with --overwrite yes (nor without a terminal), so an
+// output that would replace the input file itself is refused with the batch's line.
+TEST_F(SingleCommandTest, TheInputFileItselfIsNeverReplaced)
+{
+    const QString input = copyIn(kPhotoJpg, QStringLiteral("photo.jpg"));
+    const QByteArray before = Digest(input);
+    for (const char* overwrite : {"yes", "skip"}) {
+        SCOPED_TRACE(overwrite);
+        const Ran ran = single({input, "--to", "jpg", "--quality", "50", "--overwrite", overwrite});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(Digest(input), before);
+        EXPECT_TRUE(ran.out.startsWith(QStringLiteral("photo.jpg -- ")));
+    }
+    const Ran refused = single({input, "--to", "jpg,bmp", "--quality", "50", "--overwrite", "yes"});
+    EXPECT_TRUE(refused.out.contains(
+        "\nphoto.jpg -- Not converted: the output would replace the input file itself (photo.jpg).\n"))
+        << refused.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "photo.bmp")) << "the other outputs are made";
+    EXPECT_EQ(Digest(input), before);
+}
+
 TEST_F(SingleCommandTest, ExistingOutputSkippedGivesStatusOne)
 {
     const QString input = copyIn(kSmallPng, QStringLiteral("photo.png"));
