@@ -172,18 +172,20 @@ TEST_F(MainWindowTest, FocusRuleTakesTheFirstBranchThatApplies)
     }
 }
 
-TEST_F(MainWindowTest, QualityShownForEveryOutputFormatThatTakesOne)
+TEST_F(MainWindowTest, QualityShownExactlyWhileTheOutputTakesOne)
 {
     struct Case {
         int list, position;
         bool shown;
     };
-    // Output 4 WEBP, 5 AVIF, 6 TIFF; input 5..8 never show it.
-    for (const Case& c : {Case {1, 4, true}, Case {1, 6, false}, Case {1, 5, true}, Case {1, 3, true},
-             Case {1, 6, false}, Case {0, 5, false}, Case {0, 8, false}}) {
+    // Output 1 BMP, 2 PNG, 3 JPG, 4 WEBP, 5 AVIF, 6 TIFF; the input list never shows it.
+    for (const Case& c : {Case {1, 3, true}, Case {1, 1, false}, Case {1, 3, true}, Case {1, 2, false},
+             Case {1, 4, true}, Case {1, 6, false}, Case {1, 5, true}, Case {1, 3, true},
+             Case {1, 0, false}, Case {0, 3, false}, Case {0, 5, false}, Case {0, 8, false}}) {
         ui->cboFileFormat[c.list]->setCurrentIndex(c.position);
         EXPECT_EQ(ui->lblQuality->isVisible(), c.shown) << c.list << " " << c.position;
         EXPECT_EQ(ui->txbQuality->isVisible(), c.shown) << c.list << " " << c.position;
+        EXPECT_EQ(ui->txbQuality->text(), "80");
     }
     ui->cboFileFormat[1]->setCurrentIndex(5);
     EXPECT_EQ(ui->txbQuality->accessibleName(), "AVIF quality");
@@ -197,21 +199,6 @@ TEST_F(MainWindowTest, FocusRuleDoesNothingWhileHidden)
     ui->cmdQuit->setFocus();
     window->SetFocusToNextStep();
     EXPECT_EQ(window->focusWidget(), ui->cmdQuit);
-}
-
-TEST_F(MainWindowTest, QualityShownExactlyWhileOutputIsJpg)
-{
-    struct Case {
-        int list, position;
-        bool shown;
-    };
-    for (const Case& c : {Case {1, 3, true}, Case {1, 1, false}, Case {1, 3, true}, Case {1, 2, false},
-             Case {1, 3, true}, Case {1, 0, false}, Case {0, 3, false}}) {
-        ui->cboFileFormat[c.list]->setCurrentIndex(c.position);
-        EXPECT_EQ(ui->lblQuality->isVisible(), c.shown) << c.list << " " << c.position;
-        EXPECT_EQ(ui->txbQuality->isVisible(), c.shown) << c.list << " " << c.position;
-        EXPECT_EQ(ui->txbQuality->text(), "80");
-    }
 }
 
 TEST_F(MainWindowTest, ChoosingAFormatOrOptionFocusesConvertFiles)

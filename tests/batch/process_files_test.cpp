@@ -557,10 +557,11 @@ TEST_F(WalkTest, EveryNameIsCountedListedAndConvertedByteForByte)
         EXPECT_EQ(result.done, 7);
         EXPECT_TRUE(
             h.scripted.messages.size() == 1 && h.scripted.messages[0].title == "All files converted.");
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QByteArray output = outBytes + OutputNameFor(names[i], ImageFormat::Png, QString());
-            EXPECT_EQ(PngWidthAt(output), 2 + int(i)) << names[i].toStdString();
-        }
+        // Each output keeps its input's bytes, lower-cased where they are ASCII letters.
+        const QList<QByteArray> outputs {"a.png", "b\xe9t\xe9.png", "b\xef\xbf\xbdt\xef\xbf\xbd.png", "why?.png",
+            "star*.png", "[x].png", "c.png"};
+        for (qsizetype i = 0; i < outputs.size(); ++i)
+            EXPECT_EQ(PngWidthAt(outBytes + outputs[i]), 2 + int(i)) << outputs[i].toStdString();
         // The report shows the undecodable bytes visibly.
         EXPECT_TRUE(h.report.contains(QStringLiteral("b\uFFFDt\uFFFD.bmp -> b\uFFFDt\uFFFD.png [OK]")));
         EXPECT_TRUE(h.report.contains(QStringLiteral("star*.bmp -> star*.png [OK]")));

@@ -1,7 +1,10 @@
 // Every test image listed in expect.tsv, converted to each output format. Good files must
 // convert, and the lossless outputs must hold exactly the pixels Qt's own readers (or, for
 // WebP, AVIF, HEIF and TIFF, independent decoders) see in the input (orientation applied);
-// bad files must be refused cleanly. The files in
+// lossy outputs must have the input's size and alpha, and for a table of images that covers
+// the kinds of pixels (grey, palette, alpha, 16 and 10 bits, CMYK, tiny, turned) they must be
+// close to the independent encoders' coding of the same pixels; bad files must be refused
+// cleanly. The files in
 // regressions/ (inputs that once broke the engine, named after the fault) may convert or
 // be refused, cleanly either way.
 
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -35,6 +40,62 @@ constexpr double kWebpMeanDifferenceLimit = 2.0;
 // And for AVIF, against avifenc's coding with the engine's settings: the same pixels coded
 // by the same libaom differ a little on images of a few pixels (6 x 6 palette images: 2.4).
 constexpr double kAvifMeanDifferenceLimit = 3.0;
+
+// The images whose lossy outputs are compared with the independent encoders' coding: one
+// of each kind of pixels the readers hand over. Coding every image again with cwebp and
+// avifenc would cost minutes and find nothing these do not.
+const std::set<std::string> kLossyReferenceImages {
+    "png/pngsuite/basn6a16.png", // 16-bit colour with alpha
+    "png/pngsuite/basn0g16.png", // 16-bit grey
+    "png/pngsuite/basn3p08.png", // palette
+    "jpg/jpeg-decoder/mozilla/jpg-size-1x1.jpg", // one pixel, JPEG coded again from JPEG
+    "jpg/jpeg-decoder/mozilla/jpg-cmyk-1.jpg", // CMYK
+    "jpg/jpeg-decoder/mozilla/jpg-progressive.jpg", // progressive
+    "jpg/pillow/hopper_orientation_6.jpg", // turned upright
+    "gif/gif-test-suite/static_transparent.gif", // a transparent index
+    "webp/libwebp-test-data/lossy_alpha4.webp", // lossy with alpha
+    "avif/av1-avif/Link-U/fox.profile0.10bpc.yuv420.odd-width.avif", // 10 bits, odd width
+    "heic/pillow_heif/heif/RGBA_12__29x100.heif", // 12 bits with alpha
+    "tiff/libtiff/minisblack-2c-8b-alpha.tiff", // grey with alpha
+};
+
+// A lossy output format, with the sound coding of the reference pixels it is compared with
+// and how far apart the two may be.
+struct LossyOutput {
+    std::string extension;
+    std::function<QImage(const QImage& reference)> sound_coding;
+    double mean_difference_limit;
+    bool alpha_kept; // JPG lays the picture onto white
+};
+
+const std::vector<LossyOutput>& lossy_outputs()
+{
+    static const std::vector<LossyOutput> outputs {
+        {".jpg", [](const QImage& reference) { return jpeg_round_trip_on_white(reference, kQuality); },
+            kJpegMeanDifferenceLimit, false},
+        {".webp",
+            [](const QImage& reference) {
+                const pixmorph::WebpSettings settings = pixmorph::webpSettings(kQuality);
+                return webp_round_trip(reference, settings.quality, settings.method);
+            },
+            kWebpMeanDifferenceLimit, true},
+        {".avif",
+            [](const QImage& reference) {
+                const pixmorph::AvifSettings settings = pixmorph::avifSettings(kQuality);
+                return avif_round_trip(reference, settings.quantizer, settings.speed);
+            },
+            kAvifMeanDifferenceLimit, true},
+    };
+    return outputs;
+}
+
+const LossyOutput* lossy_output(const std::string& extension)
+{
+    for (const LossyOutput& output : lossy_outputs())
+        if (output.extension == extension)
+            return &output;
+    return nullptr;
+}
 
 struct CorpusEntry {
     std::string path; // relative to the test data folder, or to the regressions folder
@@ -157,30 +218,22 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
             ASSERT_FALSE(written.isNull()) << "the output cannot be read back";
             if (!must_convert)
                 continue;
-            if (extension == ".jpg") {
-                // Lossy: compared with a plain libjpeg coding of the pixels laid onto white.
-                EXPECT_EQ(written.size(), reference.size());
-                EXPECT_LT(mean_difference_on_white(jpeg_round_trip_on_white(reference, kQuality), written),
-                    jpeg_input ? kJpegFromJpegMeanDifferenceLimit : kJpegMeanDifferenceLimit);
-            } else if (extension == ".webp") {
-                // Lossy colour; alpha is coded losslessly.
-                const pixmorph::WebpSettings settings = pixmorph::webpSettings(kQuality);
-                const QImage sound = webp_round_trip(reference, settings.quality, settings.method);
-                ASSERT_FALSE(sound.isNull());
-                EXPECT_EQ(written.size(), reference.size());
-                EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kWebpMeanDifferenceLimit);
-                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
-            } else if (extension == ".avif") {
-                // Lossy colour; alpha is coded losslessly.
-                const pixmorph::AvifSettings settings = pixmorph::avifSettings(kQuality);
-                const QImage sound = avif_round_trip(reference, settings.quantizer, settings.speed);
-                ASSERT_FALSE(sound.isNull());
-                EXPECT_EQ(written.size(), reference.size());
-                EXPECT_LT(mean_difference_on_white(sound, on_white(written)), kAvifMeanDifferenceLimit);
-                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
-            } else {
+            const LossyOutput* lossy = lossy_output(extension);
+            if (!lossy) {
                 EXPECT_EQ(first_pixel_difference(reference, written, rules_for(entry.path)), "");
+                continue;
             }
+            EXPECT_EQ(written.size(), reference.size());
+            if (lossy->alpha_kept) {
+                EXPECT_EQ(first_alpha_difference(reference, written, rules_for(entry.path).tolerance), "");
+            }
+            if (kLossyReferenceImages.count(entry.path) == 0)
+                continue;
+            const QImage sound = lossy->sound_coding(reference);
+            ASSERT_FALSE(sound.isNull());
+            const double limit = extension == ".jpg" && jpeg_input ? kJpegFromJpegMeanDifferenceLimit
+                                                                   : lossy->mean_difference_limit;
+            EXPECT_LT(mean_difference_on_white(sound, on_white(written)), limit);
         } else {
             EXPECT_NE(result.message, "No Error");
             EXPECT_FALSE(result.message.empty());
@@ -188,6 +241,16 @@ TEST_P(CorpusConversion, ConvertsOrRefusesCleanly)
             EXPECT_TRUE(folder.entries().empty()) << "left behind: " << folder.entries().front();
         }
     }
+}
+
+TEST(CorpusConversionTable, NamesGoodImagesOfTheCorpus)
+{
+    std::set<std::string> good;
+    for (const CorpusEntry& entry : read_expectations())
+        if (entry.klass == "ok")
+            good.insert(entry.path);
+    for (const std::string& path : kLossyReferenceImages)
+        EXPECT_EQ(good.count(path), 1u) << path << " is not a good image of expect.tsv";
 }
 
 INSTANTIATE_TEST_SUITE_P(

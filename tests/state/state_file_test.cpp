@@ -31,28 +31,33 @@ public:
     void applyLargeWindow(bool c) override { calls << QStringLiteral("large=%1").arg(c); }
 };
 
-TEST(StateFileWrite, ExampleStateGivesSevenQuotedLinesWithCrLf)
+TEST(StateFileWrite, GivesSevenQuotedLinesWithCrLf)
 {
-    SavedState state;
-    state.inputFolder = R"(C:\in\)";
-    state.outputFolder = R"(C:\out\)";
-    state.inputFormatPosition = 1; // BMP
-    state.outputFormatPosition = 3; // JPG
-    state.warnOnOverwrite = true;
-    state.viewMultipleInBrowser = false;
-    state.largeWindow = false;
+    SavedState example;
+    example.inputFolder = R"(C:\in\)";
+    example.outputFolder = R"(C:\out\)";
+    example.inputFormatPosition = 1; // BMP
+    example.outputFormatPosition = 3; // JPG
+    example.warnOnOverwrite = true;
+    example.viewMultipleInBrowser = false;
+    example.largeWindow = false;
 
-    EXPECT_EQ(EncodeStateFile(state),
-        QByteArray("\"C:\\in\\\"\r\n\"C:\\out\\\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n"));
-}
+    // Empty folders, "Select" in both lists (a blank before the 0), the window large.
+    SavedState empty;
+    empty.warnOnOverwrite = false;
+    empty.largeWindow = true;
 
-TEST(StateFileWrite, EmptyFoldersAndSelectGiveEmptyQuotesAndBlankZero)
-{
-    SavedState state;
-    state.warnOnOverwrite = false;
-    state.largeWindow = true;
-    EXPECT_EQ(EncodeStateFile(state),
-        QByteArray("\"\"\r\n\"\"\r\n\" 0\"\r\n\" 0\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n"));
+    struct Case {
+        const char* what;
+        SavedState state;
+        QByteArray bytes;
+    };
+    for (const Case& c : {
+             Case {"example", example,
+                 QByteArray("\"C:\\in\\\"\r\n\"C:\\out\\\"\r\n\" 1\"\r\n\" 3\"\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n")},
+             Case {"empty", empty, QByteArray("\"\"\r\n\"\"\r\n\" 0\"\r\n\" 0\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n")},
+         })
+        EXPECT_EQ(EncodeStateFile(c.state), c.bytes) << c.what;
 }
 
 TEST(StateFileWrite, SavedFileRestoresEveryValue)
