@@ -13,8 +13,23 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    {
+        QStringList given;
+        for (int i = 1; i < argc; ++i)
+            given << ptgx::PathText(argv[i]);
+        const ptgx::StartRequest request = ptgx::RequestOfArguments(given);
+        if (request != ptgx::StartRequest::OpenWindow) {
+            const QByteArray text = (request == ptgx::StartRequest::Help ? ptgx::StartUsageText()
+                                                                          : ptgx::StartVersionText())
+                                        .toUtf8();
+            std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     ptgx::KeepConversionBuffersForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));

@@ -98,9 +98,9 @@ void QuitSignals::quitAtOnce(int signal)
 {
     RemoveUnfinishedFilesBeforeExit();
     switch (signal) {
-    case SIGINT: WriteError("Quitting at once (Ctrl-C); unfinished files removed.\n"); break;
-    case SIGTERM: WriteError("Quitting at once (SIGTERM); unfinished files removed.\n"); break;
-    default: WriteError("Quitting at once (SIGHUP); unfinished files removed.\n"); break;
+    case SIGINT: WriteError("pantoglyph: Quitting at once (Ctrl-C); unfinished files removed.\n"); break;
+    case SIGTERM: WriteError("pantoglyph: Quitting at once (SIGTERM); unfinished files removed.\n"); break;
+    default: WriteError("pantoglyph: Quitting at once (SIGHUP); unfinished files removed.\n"); break;
     }
     ::_exit(signal == SIGINT ? 130 : 128 + signal);
 }

@@ -2,6 +2,7 @@
 
 #include "frmMain.h"
 #include "support/file_name.h"
+#include "support/window_routines.h"
 
 #include <sys/stat.h>
 
@@ -16,11 +17,44 @@
 
 namespace ptgx {
 
+StartRequest RequestOfArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return StartRequest::Help;
+        if (argument == QLatin1String("--version") || argument == QLatin1String("-V"))
+            return StartRequest::Version;
+    }
+    return StartRequest::OpenWindow;
+}
+
+QString StartUsageText()
+{
+    return QStringLiteral(
+        "usage: pantoglyph [FILE | INPUT-FOLDER [OUTPUT-FOLDER]]\n"
+        "       pantoglyph --help | --version\n"
+        "Opens the Pantoglyph window. A FILE opens the single-file conversion for it; folders\n"
+        "fill the input and output folder boxes of a batch run. pantoglyph-cli converts\n"
+        "without a window.\n");
+}
+
+QString StartVersionText()
+{
+    return QStringLiteral("Pantoglyph %1\n").arg(VersionString());
+}
+
 QStringList AbsoluteStartArguments(const QStringList& arguments, const QString& startFolder)
 {
     QStringList paths;
     const QDir base(startFolder);
+    bool optionsEnded = false;
     for (const QString& argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
         if (!argument.isEmpty())
             paths << QDir::cleanPath(base.absoluteFilePath(argument));
     }

@@ -10,7 +10,18 @@ class frmMain;
 
 namespace ptgx {
 
-// The arguments as absolute paths, read against the folder the program was started in
+// What the arguments ask before any window opens: `--help` or `-h` and `--version` or
+// `-V` are answered on standard output, needing no display, as desktop programs do; any
+// other argument names a file or folder. "--" ends the options (`pantoglyph -- --help`
+// opens a file named --help).
+enum class StartRequest { OpenWindow, Help, Version };
+StartRequest RequestOfArguments(const QStringList& arguments);
+
+// The answers to --help and --version, each ending in a line end.
+QString StartUsageText();
+QString StartVersionText();
+
+// The arguments as absolute paths (the "--" that ends the options dropped), read against the folder the program was started in
 // (start-up makes another folder current afterwards). Empty arguments are dropped.
 QStringList AbsoluteStartArguments(const QStringList& arguments, const QString& startFolder);
 

@@ -16,11 +16,15 @@ namespace {
 std::atomic<int> g_interrupts {0};
 std::atomic<bool> g_quitting {false};
 std::atomic<int> g_statusLineColumns {0};
+std::atomic<bool> g_questionWaiting {false};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void WriteError(std::string_view text)
 {
+    if (g_questionWaiting.exchange(false)) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "\n", 1);
+    }
     if (int columns = g_statusLineColumns.load(); columns > 0) {
         static constexpr char blanks[] = "\r                                                                ";
         [[maybe_unused]] ssize_t written = write(STDERR_FILENO, blanks, 1);
@@ -38,9 +42,9 @@ void WriteError(std::string_view text)
 {
     RemoveUnfinishedFilesBeforeExit();
     switch (signal) {
-    case SIGINT: WriteError("Quitting at once (Ctrl-C); unfinished files removed.\n"); break;
-    case SIGTERM: WriteError("Quitting at once (SIGTERM); unfinished files removed.\n"); break;
-    default: WriteError("Quitting at once (SIGHUP); unfinished files removed.\n"); break;
+    case SIGINT: WriteError("pantoglyph-cli: Quitting at once (Ctrl-C); unfinished files removed.\n"); break;
+    case SIGTERM: WriteError("pantoglyph-cli: Quitting at once (SIGTERM); unfinished files removed.\n"); break;
+    default: WriteError("pantoglyph-cli: Quitting at once (SIGHUP); unfinished files removed.\n"); break;
     }
     _exit(signal == SIGINT ? kExitInterrupted : 128 + signal);
 }
@@ -49,7 +53,7 @@ extern "C" void OnSignal(int signal)
 {
     if (signal == SIGINT && g_interrupts.fetch_add(1) == 0) {
         // Tells the user the first Ctrl-C was seen (and tests when to send the second).
-        WriteError("Stopping after the files in hand; press Ctrl-C again to quit at once.\n");
+        WriteError("pantoglyph-cli: Stopping after the files in hand; press Ctrl-C again to quit at once.\n");
         return;
     }
     // Another thread is already on its way out.
@@ -92,6 +96,11 @@ void RequestInterrupt()
 void SetStatusLineColumns(int columns)
 {
     g_statusLineColumns.store(columns);
+}
+
+void SetQuestionWaiting(bool waiting)
+{
+    g_questionWaiting.store(waiting);
 }
 
 } // namespace ptgx::cli

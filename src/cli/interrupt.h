@@ -18,5 +18,8 @@ void RequestInterrupt();
 // The progress line stands on standard error, that many columns wide (0: none); the
 // handler's own messages first blank it out.
 void SetStatusLineColumns(int columns);
+// A question waits for its answer on the line it ended without a line end ("Choice [3]: ");
+// the handler's own messages start on a line of their own.
+void SetQuestionWaiting(bool waiting);
 
 } // namespace ptgx::cli

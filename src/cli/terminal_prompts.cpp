@@ -1,5 +1,6 @@
 #include "cli/terminal_prompts.h"
 
+#include "cli/interrupt.h"
 #include "cli/terminal_text.h"
 #include "dialogs/target_file_exists_logic.h"
 #include "support/paths.h"
@@ -50,6 +51,9 @@ void TerminalPrompts::write(const QString& text)
 {
     if (beforeWrite_)
         beforeWrite_();
+    // A question's line stays open until its answer is read.
+    if (!text.endsWith(u'\n'))
+        SetQuestionWaiting(true);
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.err);
     std::fflush(io_.err);
@@ -64,6 +68,7 @@ std::optional<QString> TerminalPrompts::readLine()
         if (!line.empty() && line.back() == '\n')
             break;
     }
+    SetQuestionWaiting(false);
     if (line.empty())
         return std::nullopt;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))

@@ -118,9 +118,9 @@ TEST_P(WindowQuitSignalsDuringARun, QuitsAtOnceLeavingNoPageAndNoPartialOutput)
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowQuitSignalsDuringARun,
     ::testing::Values(
-        SignalCase {"SIGTERM", SIGTERM, 143, "Quitting at once \\(SIGTERM\\); unfinished files removed\\."},
-        SignalCase {"SIGHUP", SIGHUP, 129, "Quitting at once \\(SIGHUP\\); unfinished files removed\\."},
-        SignalCase {"SIGINT", SIGINT, 130, "Quitting at once \\(Ctrl-C\\); unfinished files removed\\."}),
+        SignalCase {"SIGTERM", SIGTERM, 143, "pantoglyph: Quitting at once \\(SIGTERM\\); unfinished files removed\\."},
+        SignalCase {"SIGHUP", SIGHUP, 129, "pantoglyph: Quitting at once \\(SIGHUP\\); unfinished files removed\\."},
+        SignalCase {"SIGINT", SIGINT, 130, "pantoglyph: Quitting at once \\(Ctrl-C\\); unfinished files removed\\."}),
     [](const ::testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
 
 // The handler's mark in /proc: the signals the process catches or ignores.

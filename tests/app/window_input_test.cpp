@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -489,6 +490,43 @@ TEST_F(WindowInputTest, ANameAtStartThatIsNeitherFileNorFolderGivesTheNotFoundMe
     EXPECT_EQ(prompts.messages[0].text, "Input images folder not found!");
     EXPECT_EQ(prompts.messages[1].text, "Output images folder not found!");
     EXPECT_TRUE(window->isVisible());
+}
+
+// As every desktop program: --help and --version answer on standard output with status 0
+// and need no display (none is given here, so opening a window would fail); "--" ends
+// the options, and what follows is a name.
+TEST(StartArguments, HelpAndVersionAnswerWithoutOpeningAWindow)
+{
+    struct Case {
+        QStringList args;
+        const char* outStart;
+    };
+    const Case cases[] = {
+        {{"--help"}, "usage: pantoglyph [FILE | INPUT-FOLDER [OUTPUT-FOLDER]]\n"},
+        {{"-h"}, "usage: pantoglyph "},
+        {{"/some/folder", "--help"}, "usage: pantoglyph "},
+        {{"--version"}, "Pantoglyph 5.97\n"},
+        {{"-V"}, "Pantoglyph 5.97\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(PTGX_WINDOW_PATH), c.args);
+        ASSERT_TRUE(process.waitForFinished(-1));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.startsWith(QLatin1String(c.outStart))) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(u'\n'));
+    }
+    EXPECT_EQ(ptgx::RequestOfArguments({"--", "--help"}), ptgx::StartRequest::OpenWindow);
+    EXPECT_EQ(ptgx::AbsoluteStartArguments({"--", "--help"}, QStringLiteral("/home/user")),
+        QStringList {"/home/user/--help"});
 }
 
 TEST(StartArguments, AreReadAgainstTheFolderTheProgramStartedIn)

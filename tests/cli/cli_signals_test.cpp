@@ -72,9 +72,9 @@ TEST_F(CliSignalsTest, EndingAtOnceRemovesTheUnfinishedViewerPage)
         int status;
         QString message;
     } cases[] = {
-        {"SIGTERM", {SIGTERM}, 143, "Quitting at once (SIGTERM); unfinished files removed.\n"},
-        {"SIGHUP", {SIGHUP}, 129, "Quitting at once (SIGHUP); unfinished files removed.\n"},
-        {"second Ctrl-C", {SIGINT, SIGINT}, 130, "Quitting at once (Ctrl-C); unfinished files removed.\n"},
+        {"SIGTERM", {SIGTERM}, 143, "\npantoglyph-cli: Quitting at once (SIGTERM); unfinished files removed.\n"},
+        {"SIGHUP", {SIGHUP}, 129, "\npantoglyph-cli: Quitting at once (SIGHUP); unfinished files removed.\n"},
+        {"second Ctrl-C", {SIGINT, SIGINT}, 130, "\npantoglyph-cli: Quitting at once (Ctrl-C); unfinished files removed.\n"},
     };
     writeBmps(5);
     for (const auto& c : cases) {

@@ -324,6 +324,9 @@ TEST_F(CliTest, HelpVersionAndSuggestionsFollowTheCommandLineConventions)
         if (c.exitCode == 0 && c.outStart.startsWith("usage: ")) {
             EXPECT_EQ(r.out.count("pantoglyph-cli "), 2) << "that command's usage only";
         }
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(r.out.endsWith(u'\n')) << "the answer ends its last line";
+        }
     }
 }
 
@@ -469,6 +472,9 @@ TEST_F(CliTest, FirstCtrlCStopsAfterTheFileInHandSecondEndsAtOnce)
         ASSERT_TRUE(run.err.contains("File exists: " + out + "p3.png"));
         run.interrupt();
         run.waitForStopNotice();
+        EXPECT_TRUE(run.err.contains(
+            "\npantoglyph-cli: Stopping after the files in hand; press Ctrl-C again to quit at once.\n"))
+            << run.err.toStdString();
         run.process.write("3\n");
         run.process.closeWriteChannel();
         run.process.waitForFinished(-1);
