@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -527,6 +528,51 @@ TEST(StartArguments, HelpAndVersionAnswerWithoutOpeningAWindow)
     EXPECT_EQ(ptgx::RequestOfArguments({"--", "--help"}), ptgx::StartRequest::OpenWindow);
     EXPECT_EQ(ptgx::AbsoluteStartArguments({"--", "--help"}, QStringLiteral("/home/user")),
         QStringList {"/home/user/--help"});
+}
+
+// The examples of pantoglyph(1), as main() hands their arguments to the window: a photo
+// opens the single-file conversion for it, folders fill the two boxes, and nothing is
+// refused. "~" is a home folder holding what the examples name.
+TEST_F(WindowInputTest, TheManualsExamplesOpenWhatTheySay)
+{
+    QFile page(QStringLiteral(PTGX_SOURCE_DIR "/man/pantoglyph.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString home = folder("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/Pictures"));
+    QStringList examples;
+    bool inExample = false;
+    for (const QString& line : QString::fromUtf8(page.readAll()).split(u'\n')) {
+        if (line == ".EX" || line == ".EE")
+            inExample = line == ".EX";
+        else if (inExample && line.startsWith("pantoglyph "))
+            examples << line;
+    }
+    ASSERT_FALSE(examples.isEmpty());
+    for (const QString& example : examples) {
+        SCOPED_TRACE(example.toStdString());
+        QStringList args = example.split(u' ', Qt::SkipEmptyParts).mid(1);
+        for (QString& arg : args) {
+            arg.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+            if (arg.startsWith("~/"))
+                arg = home + arg.mid(1);
+            if (arg.contains(u'.'))
+                QFile::copy(QStringLiteral(PTGX_TESTDATA_DIR "/jpg/libjpeg-turbo/testimgint.jpg"), arg);
+            else
+                QDir().mkpath(arg);
+        }
+        for (QLineEdit* box : ui->txbFolderForImages)
+            box->clear();
+        prompts.singleFileRequests.clear();
+        ptgx::ApplyStartArguments(*window, ptgx::AbsoluteStartArguments(args, dir.path()));
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text.toStdString();
+        if (args.size() == 1 && QFileInfo(args[0]).isFile()) {
+            ASSERT_EQ(prompts.singleFileRequests.size(), 1u);
+            EXPECT_EQ(prompts.singleFileRequests[0].filepath, args[0]);
+        } else {
+            for (int i = 0; i < args.size(); ++i)
+                EXPECT_EQ(ui->txbFolderForImages[i]->text(), args[i] + u'/');
+        }
+    }
 }
 
 TEST(StartArguments, AreReadAgainstTheFolderTheProgramStartedIn)
