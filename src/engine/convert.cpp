@@ -114,10 +114,17 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   sink.finish();
 }
 
+bool takesQualityChoice(Format output) {
+  return output == Format::Jpeg || output == Format::Webp || output == Format::Avif;
+}
+
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
-                 Placement placement, unsigned threads) {
+                 Placement placement, unsigned threads, const QualityChoice& choice,
+                 QualityTold* told) {
   const Format output = outputFormatOf(outputPath);
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
+  const bool choosing = told && choice.chooses() && takesQualityChoice(output);
+  const bool scoring = told && choice.score && takesQualityChoice(output);
 
   MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
   // Counted first, so that a decoder holding its whole image learns at once whether
@@ -126,14 +133,27 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   InputFile file(inputPath);
   const Format input = inputFormat(file, inputPath);
   if (placement.keepInputTime) placement = placement.modified(file.modificationTime());
-  if (input == Format::Jpeg && output == Format::Jpeg) {
-    if (recompressJpeg(file, outputPath, jpgQuality, placement, budget)) return;
+  if (choosing) {
+    // Each output tried decodes the input again: memory stays at a few rows of it.
+    encodeChoosingQuality(sourcesOfFile(inputPath), output, jpgQuality, outputPath, placement,
+                          choice, *told, budget);
+    return;
   }
-  std::unique_ptr<RowSource> source = openSource(file, input, output, budget);
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, threads);
-  AtomicOutput out(outputPath, placement);
-  pump(*source, *sink, output, out.stream(), budget, threads);
-  out.commit();
+  if (told) told->quality = jpgQuality;
+  if (input == Format::Jpeg && output == Format::Jpeg &&
+      recompressJpeg(file, outputPath, jpgQuality, placement, budget)) {
+  } else {
+    std::unique_ptr<RowSource> source = openSource(file, input, output, budget);
+    std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, threads);
+    AtomicOutput out(outputPath, placement);
+    pump(*source, *sink, output, out.stream(), budget, threads);
+    out.commit();
+  }
+  if (scoring) {
+    told->similarity =
+        scoreWrittenOutput(sourcesOfFile(inputPath), output, outputPath, placement.folderFd, budget);
+    told->scored = true;
+  }
 }
 
 void decodeFile(const std::string& inputPath) {

@@ -157,12 +157,19 @@ std::exception_ptr DecodedImage::failure() const {
   return failure_;
 }
 
-void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
-                          Placement placement) const {
+std::unique_ptr<RowSource> DecodedImage::heldRows(bool bgr) const {
+  if (planes_)
+    return makeHeldPlanesSource(*planes_, info_, bgr,
+                                [this](uint32_t endRow) { awaitRows(endRow); });
+  return std::make_unique<HeldPixelsSource>(info_, pixels_);
+}
+
+void DecodedImage::encode(const std::string& outputPath, int jpgQuality, Placement placement,
+                          const QualityChoice& choice, QualityTold* told) const {
   const Format output = outputFormatOf(outputPath);
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
   if (convertEach_) {
-    convertFile(inputPath_, outputPath, jpgQuality, placement);
+    convertFile(inputPath_, outputPath, jpgQuality, placement, 1, choice, told);
     return;
   }
   if (const std::exception_ptr failed = failure()) {
@@ -175,26 +182,31 @@ void DecodedImage::encode(const std::string& outputPath, int jpgQuality,
 
   MemoryBudget budget(kMaxHeldBytes, processMemoryPool());
   MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
-  std::unique_ptr<RowSource> source;
-  if (planes_) {
-    if (output == Format::Jpeg && planesServe(planes_->shape().sampling, jpgQuality)) {
-      size_t pass = 0;
-      encodeFromPlanes(planes_->shape(), info_, jpgQuality, outputPath, placement, budget,
-                       [&](JSAMPIMAGE planes) {
-                         awaitPasses(pass + 1);
-                         planes_->copyPass(pass++, planes);
-                       });
-      return;
-    }
-    source = makeHeldPlanesSource(*planes_, info_, output == Format::Bmp,
-                                  [this](uint32_t endRow) { awaitRows(endRow); });
-  } else {
-    source = std::make_unique<HeldPixelsSource>(info_, pixels_);
+  const bool qualityOutput = takesQualityChoice(output);
+  const SourceMaker held = [this](MemoryBudget&) { return heldRows(false); };
+  if (told && choice.chooses() && qualityOutput) {
+    encodeChoosingQuality(held, output, jpgQuality, outputPath, placement, choice, *told, budget);
+    return;
   }
-  std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, 1);
-  AtomicOutput out(outputPath, placement);
-  pump(*source, *sink, output, out.stream(), budget, 1);
-  out.commit();
+  if (told) told->quality = jpgQuality;
+  if (planes_ && output == Format::Jpeg && planesServe(planes_->shape().sampling, jpgQuality)) {
+    size_t pass = 0;
+    encodeFromPlanes(planes_->shape(), info_, jpgQuality, outputPath, placement, budget,
+                     [&](JSAMPIMAGE planes) {
+                       awaitPasses(pass + 1);
+                       planes_->copyPass(pass++, planes);
+                     });
+  } else {
+    std::unique_ptr<RowSource> source = heldRows(output == Format::Bmp);
+    std::unique_ptr<RowSink> sink = makeWriter(output, jpgQuality, budget, 1);
+    AtomicOutput out(outputPath, placement);
+    pump(*source, *sink, output, out.stream(), budget, 1);
+    out.commit();
+  }
+  if (told && choice.score && qualityOutput) {
+    told->similarity = scoreWrittenOutput(held, output, outputPath, placement.folderFd, budget);
+    told->scored = true;
+  }
 }
 
 }  // namespace pixmorph

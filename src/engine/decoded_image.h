@@ -15,6 +15,8 @@
 #include "image_info.h"
 #include "large_buffer.h"
 #include "memory_budget.h"
+#include "quality_choice.h"
+#include "row_source.h"
 
 namespace pixmorph {
 
@@ -40,7 +42,10 @@ class DecodedImage {
   // Writes one output, as convertFile would write it from the input. Several encodes
   // may run at once on different threads, each counted in the process's memory pool
   // beside the held image. Throws ConvertError.
-  void encode(const std::string& outputPath, int jpgQuality, Placement placement) const;
+  // With a `choice`, the quality is chosen (jpgQuality the highest it may be) or the look
+  // scored, as convertFile does.
+  void encode(const std::string& outputPath, int jpgQuality, Placement placement,
+              const QualityChoice& choice = {}, QualityTold* told = nullptr) const;
   // What went wrong decoding so far, null when nothing did.
   std::exception_ptr failure() const;
   // Whether a thread has taken on the decoding (or there is none left to do).
@@ -57,6 +62,8 @@ class DecodedImage {
   // failure when it ended before them.
   void awaitPasses(size_t passes) const;
   void awaitRows(uint32_t endRow) const;
+  // The held image's rows from the top, as an encode reads them.
+  std::unique_ptr<RowSource> heldRows(bool bgr) const;
 
   std::string inputPath_;
   // The held image counts here; it gives nothing back while encodes need memory.

@@ -16,10 +16,10 @@ std::string errnoText(int error) {
   return std::generic_category().message(error);
 }
 
-InputFile::InputFile(const std::string& path) {
+InputFile::InputFile(const std::string& path, int folderFd) {
   // Without blocking, so that a FIFO with no writer cannot hold the call; only a
   // regular file is read (a device or FIFO named like an image is refused).
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(folderFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) failRead("Cannot open input file: " + errnoText(errno));
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -41,6 +41,12 @@ InputFile::InputFile(const std::string& path) {
   size_ = static_cast<uint64_t>(st.st_size);
   modificationTime_ = st.st_mtim;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::InputFile(const uint8_t* bytes, size_t size) : size_(size) {
+  if (size == 0) failRead("File is empty");
+  file_ = fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
+  if (!file_) failRead("Cannot read input file: " + errnoText(errno));
 }
 
 InputFile::~InputFile() {

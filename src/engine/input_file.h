@@ -2,6 +2,8 @@
 // truncation.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -11,7 +13,12 @@ namespace pixmorph {
 
 class InputFile {
  public:
-  explicit InputFile(const std::string& path);  // throws ConvertError (read side)
+  // Throws ConvertError (read side). `path` is relative to the folder `folderFd` holds
+  // open (by default the current one).
+  explicit InputFile(const std::string& path, int folderFd = AT_FDCWD);
+  // Bytes in memory read as a file (an output coded in memory, decoded again); they
+  // must outlive the object.
+  InputFile(const uint8_t* bytes, size_t size);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
