@@ -56,6 +56,7 @@ public:
 
 private:
     void reportWriteFailed(int error, const QString& lost);
+    void writeReportText(const QString& text); // whole lines
 
     CliIo io_;
     TerminalPrompts prompts_;
@@ -63,6 +64,7 @@ private:
     bool wroteReport_ = false;
     bool textReport_ = true;
     bool pendingCr_ = false; // a CR ended the last append; its LF may start the next
+    QString heldLine_; // the report's last line, not yet ended
     std::atomic<bool> reportFailed_ {false}; // read by the run's workers too
     std::unique_ptr<ProgressLine> progress_;
     bool countsConversions_ = false;

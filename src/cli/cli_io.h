@@ -11,9 +11,11 @@ struct CliIo {
     std::FILE* err = stderr;
     std::FILE* in = stdin;
     bool interactive = false; // standard input is a terminal
-    // Standard error is a terminal and standard output is not (the report goes to a file
-    // or a pipe): a long run shows its progress line on standard error.
+    // A long run shows its progress line on standard error, a terminal (see
+    // ProgressLinePlace): alone when the report goes to a file, or sharing the terminal
+    // with the report when standard output is that terminal too.
     bool progressLine = false;
+    bool reportSharesTerminal = false;
     // Standard output / standard error is a terminal: names written there are shown with
     // their control characters escaped.
     bool outIsTerminal = false;

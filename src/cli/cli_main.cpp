@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
 #include "cli/interrupt.h"
+#include "cli/progress_line.h"
 #include "cli/suggestion.h"
 #include "support/allocator_tuning.h"
 #include "support/file_name.h"
@@ -26,7 +27,9 @@ int main(int argc, char* argv[])
     io.interactive = isatty(fileno(stdin)) != 0;
     io.errIsTerminal = isatty(fileno(stderr)) != 0;
     io.outIsTerminal = isatty(fileno(stdout)) != 0;
-    io.progressLine = io.errIsTerminal && !io.outIsTerminal;
+    const ProgressLinePlace place = ProgressLinePlaceFor(fileno(stdout), fileno(stderr));
+    io.progressLine = place != ProgressLinePlace::None;
+    io.reportSharesTerminal = place == ProgressLinePlace::SharedWithReport;
 
     const auto isHelp = [](const QString& a) {
         return a == QLatin1String("--help") || a == QLatin1String("-h");

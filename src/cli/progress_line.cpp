@@ -4,6 +4,7 @@
 #include "cli/terminal_text.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,18 @@ constexpr auto kDrawInterval = std::chrono::milliseconds(100);
 constexpr int kDefaultWidth = 80;
 
 } // namespace
+
+ProgressLinePlace ProgressLinePlaceFor(int outFd, int errFd)
+{
+    struct stat out { }, err { };
+    if (!isatty(errFd) || ::fstat(errFd, &err) != 0 || ::fstat(outFd, &out) != 0)
+        return ProgressLinePlace::None;
+    if (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))
+        return ProgressLinePlace::None;
+    if (isatty(outFd) && S_ISCHR(out.st_mode) && out.st_rdev == err.st_rdev)
+        return ProgressLinePlace::SharedWithReport;
+    return ProgressLinePlace::Alone;
+}
 
 ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal), drawer_([this] { run(); })
 { }
@@ -73,6 +86,25 @@ void ProgressLine::erase()
     eraseLocked();
 }
 
+void ProgressLine::writeAbove(const std::function<void()>& write)
+{
+    std::unique_lock lock(mutex_);
+    eraseLocked();
+    write();
+    changed(lock);
+}
+
+void ProgressLine::hold(bool held)
+{
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        if (!held)
+            changed_ = true; // drawn again at once
+    }
+    wake_.notify_one();
+}
+
 void ProgressLine::run()
 {
     std::unique_lock lock(mutex_);
@@ -82,6 +114,10 @@ void ProgressLine::run()
         waitingForChange_ = false;
         if (stopping_)
             return;
+        if (held_) {
+            wake_.wait(lock, [this] { return !held_ || stopping_; });
+            continue;
+        }
         draw();
         wake_.wait_for(lock, kDrawInterval, [this] { return stopping_; });
     }

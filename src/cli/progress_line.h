@@ -11,10 +11,20 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace ptgx::cli {
+
+// Where a progress line may be drawn, from standard output and standard error.
+enum class ProgressLinePlace {
+    None, // standard error is no terminal, or the report goes into a pipe or socket
+          // (tee, less), whose reader may write it to the same terminal at any moment
+    Alone, // standard error is a terminal; the report goes to a file or another terminal
+    SharedWithReport, // both are the same terminal: report lines are written above it
+};
+ProgressLinePlace ProgressLinePlaceFor(int outFd, int errFd);
 
 class ProgressLine {
 public:
@@ -29,6 +39,12 @@ public:
 
     // Erases the line, so other text can go to the terminal; it comes back at the next change.
     void erase();
+    // Erases the line and writes through `write` while no drawing can come between; the
+    // line comes back after its interval.
+    void writeAbove(const std::function<void()>& write);
+    // While held (a question waits for its answer on the terminal) nothing is drawn;
+    // erase() first.
+    void hold(bool held);
 
     // What the line says for these values (without cutting it to the terminal's width).
     static QString Text(int done, int total, const QString& caption);
@@ -49,6 +65,7 @@ private:
     bool changed_ = false;
     bool stopping_ = false;
     bool waitingForChange_ = false; // the drawer sleeps until something changes
+    bool held_ = false;
     int shownColumns_ = 0; // columns of the line now on the terminal, 0 for none
     std::thread drawer_;
 };

@@ -49,14 +49,17 @@ QString TerminalPrompts::shown(const QString& text) const
 
 void TerminalPrompts::write(const QString& text)
 {
-    if (beforeWrite_)
-        beforeWrite_();
+    if (inUse_)
+        inUse_(true);
     // A question's line stays open until its answer is read.
-    if (!text.endsWith(u'\n'))
+    const bool lineOpen = !text.endsWith(u'\n');
+    if (lineOpen)
         SetQuestionWaiting(true);
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), io_.err);
     std::fflush(io_.err);
+    if (!lineOpen && inUse_)
+        inUse_(false);
 }
 
 std::optional<QString> TerminalPrompts::readLine()
@@ -68,12 +71,23 @@ std::optional<QString> TerminalPrompts::readLine()
         if (!line.empty() && line.back() == '\n')
             break;
     }
-    SetQuestionWaiting(false);
-    if (line.empty())
-        return std::nullopt;
+    const bool answered = !line.empty(); // else the input ended
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    const QString answer = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    // An answer from a pipe is not echoed by the terminal: it is shown there, which
+    // also ends the question's line.
+    if (!io_.interactive && io_.errIsTerminal) {
+        const QByteArray shownAnswer = (TerminalSafeText(answer) + QLatin1Char('\n')).toUtf8();
+        std::fwrite(shownAnswer.constData(), 1, static_cast<size_t>(shownAnswer.size()), io_.err);
+        std::fflush(io_.err);
+    }
+    SetQuestionWaiting(false);
+    if (inUse_)
+        inUse_(false);
+    if (!answered)
+        return std::nullopt;
+    return answer;
 }
 
 MessageAnswer TerminalPrompts::message(

@@ -21,8 +21,10 @@ class TerminalPrompts : public Prompts {
 public:
     TerminalPrompts(const CliIo& io, OverwritePolicy policy) : io_(io), policy_(policy) { }
 
-    // Runs before anything is written to standard error (the progress line steps aside).
-    void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
+    // Told true before anything is written to standard error, and false once the line
+    // written is ended (a message) or answered (a question): the progress line steps
+    // aside meanwhile.
+    void setTerminalInUse(std::function<void(bool)> inUse) { inUse_ = std::move(inUse); }
 
     MessageAnswer message(
         const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons) override;
@@ -45,7 +47,7 @@ private:
     CliIo io_;
     OverwritePolicy policy_;
     bool answeringDialog_ = false;
-    std::function<void()> beforeWrite_;
+    std::function<void(bool)> inUse_;
 };
 
 } // namespace ptgx::cli

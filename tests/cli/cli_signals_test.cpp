@@ -237,8 +237,13 @@ struct TerminalRun {
     QByteArray terminal; // what standard error sent to the terminal
 };
 
-// Runs the program with standard error on a pseudo-terminal, standard output a pipe.
-TerminalRun RunOnATerminal(const QString& folder, const QStringList& args)
+// Where standard output goes while standard error is a terminal.
+enum class ReportTo { File, Pipe, SameTerminal };
+
+// Runs the program with standard error on a pseudo-terminal and standard output as given
+// (the report is read back from the file or the pipe); `input` is standard input.
+TerminalRun RunOnATerminal(const QString& folder, const QStringList& args, ReportTo reportTo = ReportTo::File,
+    const QByteArray& input = QByteArray())
 {
     TerminalRun result;
     int master = -1, slave = -1;
@@ -256,21 +261,38 @@ TerminalRun RunOnATerminal(const QString& folder, const QStringList& args)
     };
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    const QString reportFile = folder + QStringLiteral("report.txt");
+    QFile::remove(reportFile);
+    if (reportTo == ReportTo::File)
+        process.setStandardOutputFile(reportFile);
+    process.setChildProcessModifier([slave, reportTo] {
+        ::dup2(slave, STDERR_FILENO);
+        if (reportTo == ReportTo::SameTerminal)
+            ::dup2(slave, STDOUT_FILENO);
+    });
     process.start(PTGX_CLI_PATH, args);
     ::close(slave);
+    process.write(input);
+    process.closeWriteChannel();
     // The terminal is read while the program runs, so that it never waits for room.
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
         drain();
     drain();
     ::close(master);
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.report = QString::fromUtf8(process.readAllStandardOutput());
+    if (reportTo == ReportTo::File) {
+        QFile file(reportFile);
+        if (file.open(QIODevice::ReadOnly))
+            result.report = QString::fromUtf8(file.readAll());
+    } else {
+        result.report = QString::fromUtf8(process.readAllStandardOutput());
+    }
     return result;
 }
 
 // The line shows the counts and the file in hand with its control characters escaped,
-// sends no escape sequence of its own, and is gone at the end; the report is untouched.
+// sends no escape sequence of its own, and is gone at the end; the report (here in a
+// file) is untouched.
 TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
 {
     const QString hostile = QString::fromUtf8("\x1b]0;owned\x07.bmp");
@@ -303,6 +325,62 @@ TEST_F(CliSignalsTest, ProgressLineOnATerminalLeavesNoTrace)
             << run.terminal.toStdString();
         EXPECT_FALSE(run.terminal.contains('\x1b')) << run.terminal.toStdString();
         EXPECT_EQ(Screen(run.terminal), c.screen) << run.terminal.toStdString();
+    }
+}
+
+// Where the report goes decides whether the line is drawn: into a pipe (tee, less) whose
+// reader may show it on the same terminal at any moment, never; on that terminal itself,
+// with the report's lines written above it, so that the screen at the end holds the
+// report and the messages whole, and no stale count.
+TEST_F(CliSignalsTest, TheProgressLineNeverMixesWithTheReportOnTheTerminal)
+{
+    for (int i = 1; i <= 3; ++i)
+        WriteTinyBmp(in + QStringLiteral("p%1.bmp").arg(i), 2000, 1500, i);
+    const QStringList args {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png",
+        "--jobs", "2"};
+    const QString report = "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\np3.bmp -> p3.png [OK]\n\n"
+                           "Number of BMP files converted: 3 (of 3 input)\n";
+    const QString closing = "pantoglyph-cli: All files converted. Number of BMP files converted: 3 (of 3 input).";
+
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    const TerminalRun piped = RunOnATerminal(root, args, ReportTo::Pipe);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.report, report);
+    EXPECT_EQ(QString::fromUtf8(piped.terminal), closing + "\r\n") << "no progress line beside a pipe";
+
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    const TerminalRun shared = RunOnATerminal(root, args, ReportTo::SameTerminal);
+    EXPECT_EQ(shared.exitCode, 0);
+    EXPECT_TRUE(shared.terminal.contains("] Converting p")) << shared.terminal.toStdString();
+    QStringList screen = report.split(u'\n');
+    screen.removeLast();
+    screen << closing;
+    EXPECT_EQ(Screen(shared.terminal), screen) << shared.terminal.toStdString();
+}
+
+// A "File exists" question on the terminal never runs into the report line of its file:
+// the line is written whole once the answer is known.
+TEST_F(CliSignalsTest, TheFileExistsQuestionStartsOnALineOfItsOwn)
+{
+    writeBmps(1);
+    WriteBytes(out + "p1.png", "old");
+    for (const ReportTo reportTo : {ReportTo::SameTerminal, ReportTo::Pipe}) {
+        SCOPED_TRACE(reportTo == ReportTo::Pipe ? "report into a pipe" : "report on the terminal");
+        const TerminalRun run = RunOnATerminal(root,
+            {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--overwrite", "ask"},
+            reportTo, "3\n");
+        EXPECT_EQ(run.exitCode, 1);
+        const QStringList screen = Screen(run.terminal);
+        ASSERT_FALSE(screen.isEmpty());
+        EXPECT_EQ(screen.front(), "File exists: " + out + "p1.png") << run.terminal.toStdString();
+        const QString line = "p1.bmp -- Existing PNG file not overwritten.";
+        if (reportTo == ReportTo::Pipe)
+            EXPECT_TRUE(run.report.startsWith(line + u'\n')) << run.report.toStdString();
+        else
+            EXPECT_TRUE(screen.contains(line)) << run.terminal.toStdString();
+        EXPECT_EQ(ReadBytes(out + "p1.png"), "old");
     }
 }
 
