@@ -46,7 +46,10 @@ macro(ptgx_emit ctest_name filter is_table)
     endif()
   endforeach()
   set(properties "WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]")
-  if(NOT ${is_table})
+  if(${is_table})
+    # A filter that selects nothing would pass: a table must run rows.
+    string(APPEND properties " FAIL_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==]")
+  else()
     # A table's process reports a skipped row among passed ones; only a lone case may be
     # counted as skipped.
     string(APPEND properties " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
