@@ -68,7 +68,7 @@ void Walk::sequentialPass()
         if (matches(name)) {
             const FileResult fileResult = run.ProcessFile(operation, FileName(name), QString());
             if (fileResult == FileResult::Error) {
-                endWithError(run.errorDescription());
+                endWithError(run.lastError()->text());
                 return;
             }
             fileHandled(fileResult);
@@ -132,7 +132,7 @@ public:
     {
         const FileResult fileResult = walk_.run.finishFile(job);
         if (fileResult == FileResult::Error) {
-            walk_.endWithError(job.errorDescription);
+            walk_.endWithError(job.error->text());
             return AfterFinish::EndNow;
         }
         walk_.fileHandled(fileResult);

@@ -31,12 +31,12 @@ const char* ResultWord(const FileJob& job)
     case FileResult::NotDone:
     case FileResult::StopRun: break;
     }
-    return job.hasOutcome && !job.outcome.succeeded() ? "failed" : "skipped";
+    return job.hasOutcome() && !job.outcome.succeeded() ? "failed" : "skipped";
 }
 
 QByteArray SideValue(const FileJob& job)
 {
-    if (!job.hasOutcome || job.outcome.succeeded())
+    if (!job.hasOutcome() || job.outcome.succeeded())
         return "null";
     switch (job.outcome.side) {
     case FailedSide::Read: return "\"read\"";
@@ -75,17 +75,17 @@ QByteArray JsonFileRecord(const FileJob& job, const QByteArray& inputFolder, con
 {
     QString message;
     if (job.result == FileResult::Error)
-        message = job.errorDescription;
-    else if (job.hasOutcome && !job.outcome.succeeded())
+        message = job.error->text();
+    else if (job.hasOutcome() && !job.outcome.succeeded())
         message = job.outcome.message;
     else if (job.result != FileResult::Done)
         message = job.note;
-    QByteArray line = "{\"type\":\"file\"," + PathFields("input", Below(job.inputPath, inputFolder));
-    line += ',' + PathFields("output", Below(job.outputPath, outputFolder));
+    QByteArray line = "{\"type\":\"file\"," + PathFields("input", Below(job.target.inputPath, inputFolder));
+    line += ',' + PathFields("output", Below(job.target.outputPath, outputFolder));
     line += QByteArray(",\"result\":\"") + ResultWord(job) + '"';
     line += ",\"side\":" + SideValue(job);
     line += ",\"message\":" + JsonString(message);
-    line += ",\"output_bytes\":" + (job.outputSize >= 0 ? QByteArray::number(job.outputSize) : "null");
+    line += ",\"output_bytes\":" + (job.outputSize() >= 0 ? QByteArray::number(job.outputSize()) : "null");
     line += ",\"milliseconds\":" + QByteArray::number(job.milliseconds) + '}';
     return line;
 }

@@ -1,6 +1,7 @@
 #include "convert/conversion_run.h"
 
 #include "convert/decoded_input.h"
+#include "convert/file_report.h"
 #include "convert/run_host.h"
 #include "support/file_name.h"
 #include "support/folder_handle.h"
@@ -8,12 +9,6 @@
 #include "support/prompts.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <filesystem>
-#include <system_error>
-#include <QLocale>
-#include <optional>
 
 #include <cstring>
 
@@ -21,154 +16,49 @@ namespace ptgx {
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
-const QString kViewerErrorTitle = QStringLiteral("Error creating HTML file");
 constexpr std::uint32_t kDialogBackColor = 0xFFFFC0;
 
-QString FileNotFound(const QByteArray& path)
-{
-    return QStringLiteral("File not found: ") + ShownText(path);
-}
-
-QString SideWord(FailedSide side)
-{
-    switch (side) {
-    case FailedSide::Read: return QStringLiteral("Read");
-    case FailedSide::Write: return QStringLiteral("Write");
-    case FailedSide::None: break;
-    }
-    return {};
-}
-
-bool StopsTheRun(const FileJob& job)
-{
-    const EngineMessage kind = job.outcome.kind;
-    return (job.singleFileOperation() && job.outcome.side == FailedSide::Read)
-        || kind == EngineMessage::InputFormatNotSupported || kind == EngineMessage::OutputFormatNotSupported;
-}
-
-} // namespace
-
-QByteArray OutputNameFor(const QByteArray& fileName, ImageFormat outputFormat, const QString& suffix)
-{
-    const qsizetype point = fileName.lastIndexOf('.');
-    QByteArray stem = point < 0 ? fileName : fileName.left(point);
-    if (!suffix.isEmpty())
-        stem += "_q" + suffix.toUtf8();
-    return LowerFileName(stem + '.' + OutputExtension(outputFormat));
-}
-
-namespace {
-
-// "2019/May/" and "photo.bmp" of "2019/May/photo.bmp"; "" and the name of a bare name.
-std::pair<QByteArray, QByteArray> SplitFolder(const QByteArray& relativePath)
-{
-    const qsizetype slash = relativePath.lastIndexOf('/');
-    return {relativePath.left(slash + 1), relativePath.mid(slash + 1)};
-}
-
 // The engine call for a prepared job, timed.
-template <typename Call> ConversionOutcome TimedConversion(FileJob& job, Call call)
+template <typename Call> void TimedConversion(FileJob& job, Call call)
 {
     QElapsedTimer timer;
     timer.start();
-    ConversionOutcome outcome = call();
+    job.outcome = call();
     job.milliseconds = timer.elapsed();
-    return outcome;
+    job.stage = JobStage::Converted;
+}
+
+// Whether something stands at the job's output, looked up through the held output folder
+// where the output lies in it.
+bool OutputExists(const FileTarget& target)
+{
+    if (target.outputFolder)
+        if (const auto name = target.outputFolder->nameOf(target.outputPath))
+            return target.outputFolder->fileExists(*name);
+    return FileExistsAt(target.outputPath);
+}
+
+// A failure found before the engine call, reported as the conversion's.
+void FailBeforeConversion(FileJob& job, FailedSide side, const QString& message)
+{
+    job.outcome = ConversionOutcome::failure(side, message);
+    job.stage = JobStage::Failed;
 }
 
 } // namespace
 
-QByteArray OutputRelativeName(const QByteArray& relativePath, ImageFormat outputFormat, const QString& suffix)
+QString FileJob::shownName() const
 {
-    const auto [folder, name] = SplitFolder(relativePath);
-    return folder + OutputNameFor(name, outputFormat, suffix);
+    return ShownText(request.fileName);
 }
 
 QString FileJob::convertingCaption() const
 {
-    return QStringLiteral("Converting ") + displayName + QStringLiteral(" (") + inputSizeText + u')';
+    return QStringLiteral("Converting ") + shownName() + QStringLiteral(" (") + SizeText(inputSize) + u')';
 }
-
-QString SizeText(qint64 size)
-{
-    return QLocale().toString(size) + QStringLiteral(" bytes");
-}
-
-namespace {
-
-// Whether something stands at the job's output, and its size, looked up through the
-// held output folder where the output lies in it.
-bool OutputExists(const FileJob& job)
-{
-    if (job.outputFolder)
-        if (const auto name = job.outputFolder->nameOf(job.outputPath))
-            return job.outputFolder->fileExists(*name);
-    return FileExistsAt(job.outputPath);
-}
-
-std::optional<qint64> OutputSize(const FileJob& job)
-{
-    if (job.outputFolder)
-        if (const auto name = job.outputFolder->nameOf(job.outputPath))
-            return job.outputFolder->fileSize(*name);
-    return FileSizeAt(job.outputPath);
-}
-
-// The report text of a conversion's outcome and the file's result. Reads only the job
-// and the disk, so a worker thread may call it.
-void DescribeOutcome(FileJob& job)
-{
-    std::optional<qint64> outputSize;
-    if (job.outcome.succeeded()) {
-        outputSize = OutputSize(job);
-        // The engine said it wrote the file, yet it is not there: a failed write.
-        if (!outputSize)
-            job.outcome =
-                ConversionOutcome::failure(FailedSide::Write, QStringLiteral("Output file not found."));
-    }
-
-    QString& text = job.resultText;
-    text.clear();
-    if (job.outcome.succeeded()) {
-        job.outputSizeText = SizeText(*outputSize);
-        job.outputSize = *outputSize;
-        if (job.singleFileOperation()) {
-            text += QStringLiteral(" converted to") + kLineEnd + job.outputName + QStringLiteral(" (")
-                + job.outputSizeText + u')';
-            const qsizetype point = job.outputPath.lastIndexOf('.');
-            const QByteArray extension = point < 0 ? QByteArray() : job.outputPath.mid(point + 1);
-            const std::optional<ImageFormat> written = FormatOfExtension(extension);
-            job.setsQuality = written && TraitsOf(*written).takesQuality;
-            if (job.setsQuality)
-                text += QStringLiteral(" with quality ") + QString::number(job.quality);
-            text += u'.' + kLineEnd + kLineEnd;
-        } else {
-            text += QStringLiteral(" -> ") + job.outputName + QStringLiteral(" [OK]") + kLineEnd;
-        }
-        job.result = FileResult::Done;
-    } else {
-        const EngineMessage kind = job.outcome.kind;
-        text += kLineEnd + QStringLiteral("*** ") + SideWord(job.outcome.side) + QStringLiteral(" error: ")
-            + job.outcome.message + kLineEnd;
-        if (job.inputFormat == ImageFormat::Bmp && kind == EngineMessage::UnsupportedOption)
-            text += QStringLiteral("      BMP file may be compressed.") + kLineEnd;
-        if (kind == EngineMessage::InvalidBitsPerPixel && job.outputFormat == ImageFormat::Jpg)
-            text += QStringLiteral("      Bits per pixel in input image may be too small "
-                                   "for saving as JPG file.")
-                + kLineEnd;
-        text += kLineEnd;
-        job.result = FileResult::NotDone;
-    }
-    if (StopsTheRun(job))
-        job.result = FileResult::StopRun;
-    job.described = true;
-}
-
-} // namespace
 
 ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
-    : settings_(settings), host_(host), page_(std::move(pageOpener))
+    : settings_(settings), host_(host), page_(progress_, host, std::move(pageOpener))
 {
     progress_.stop.setSource([&host] { return host.stopRequested(); });
     heldOutputFolder();
@@ -224,19 +114,20 @@ void ConversionRun::yield()
 
 void ConversionRun::append(FileJob& job, const QString& text)
 {
-    if (job.reportHeld)
-        job.pendingReport += text;
+    if (job.heldReport)
+        *job.heldReport += text;
     else
         host_.appendReport(text);
 }
 
 void ConversionRun::releaseReport(FileJob& job)
 {
-    job.reportHeld = false;
-    if (!job.pendingReport.isEmpty()) {
-        host_.appendReport(job.pendingReport);
-        job.pendingReport.clear();
-    }
+    if (!job.heldReport)
+        return;
+    const QString held = std::exchange(*job.heldReport, QString());
+    job.heldReport.reset();
+    if (!held.isEmpty())
+        host_.appendReport(held);
 }
 
 FileResult ConversionRun::ProcessFile(
@@ -248,20 +139,20 @@ FileResult ConversionRun::ProcessFile(
 FileResult ConversionRun::ProcessFile(
     Operation operation, const FileName& fileName, const QString& qualitySuffix)
 {
-    lastError_.clear();
+    lastError_.reset();
     FileJob job = prepareFile(requestFor(operation, fileName, qualitySuffix));
-    if (job.needsConversion) {
-        job.outcome = host_.runConversion([&job, observer = observer_, keepTime = keepTime_] {
-            return TimedConversion(job, [&job, observer, keepTime] {
-                return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule,
-                    observer, job.engineThreads, job.outputFolder.get(), keepTime);
+    if (job.stage == JobStage::ToConvert) {
+        TimedConversion(job, [&] {
+            return host_.runConversion([&job, observer = observer_, keepTime = keepTime_] {
+                return ConvertGraphicsFile(job.target.inputPath, job.target.outputPath, job.request.quality,
+                    job.target.replaceRule, observer, job.request.engineThreads,
+                    job.target.outputFolder.get(), keepTime);
             });
         });
-        job.hasOutcome = true;
     }
     const FileResult result = finishFile(job);
     if (result == FileResult::Error)
-        lastError_ = job.errorDescription;
+        lastError_ = job.error;
     return result;
 }
 
@@ -277,190 +168,186 @@ FileRequest ConversionRun::requestFor(
     return request;
 }
 
-bool ConversionRun::refuseTarget(FileJob& job, const QString& why)
+void ConversionRun::refuseTarget(FileJob& job, const QString& what)
 {
-    job.note = QStringLiteral("Not converted: the output would replace ") + why + QStringLiteral(" (")
-        + job.outputName + QStringLiteral(").");
-    append(job, QStringLiteral(" -- ") + job.note + kLineEnd + kLineEnd);
+    job.note = RefusedNote(what, job.target.outputName);
+    append(job, NotConvertedText(job.note) + kReportLineEnd);
     job.result = FileResult::NotDone;
-    return true;
 }
 
 FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timing, bool reportHeld)
 {
     const QByteArray& fileName = request.fileName;
     const Operation operation = request.operation;
-    const bool singleFileOperation = operation == Operation::SingleFileConversion;
     FileJob job;
-    job.operation = operation;
-    job.fileName = fileName;
-    job.displayName = ShownText(fileName);
-    job.qualitySuffix = request.qualitySuffix;
+    job.request = request;
     job.timing = timing;
-    job.reportHeld = reportHeld;
+    if (reportHeld)
+        job.heldReport.emplace();
     job.inputFormat = settings_.inputFormat;
-    job.outputFormat = request.outputFormat;
-    job.quality = request.quality;
-    job.engineThreads = request.engineThreads;
 
-    // A file below the input folder (a run over a tree) is reported by its path there; the
-    // folders keep their case, as the output's folders do.
-    const auto [subfolder, bareName] = SplitFolder(fileName);
-    append(job, ShownText(subfolder) + ShownText(DisplayText(bareName).toLower()));
+    append(job, ReportedName(fileName));
     const QByteArray inputFolder = PathBytes(settings_.inputFolder);
     const QByteArray outputFolder = PathBytes(settings_.outputFolder);
-    job.inputPath = inputFolder + fileName;
-    job.outputPath = outputFolder + fileName;
+    job.target.inputPath = inputFolder + fileName;
+    job.target.outputPath = outputFolder + fileName;
 
     if (operation == Operation::ListInputFolder || operation == Operation::ListOutputFolder) {
-        const QByteArray& listed = operation == Operation::ListInputFolder ? job.inputPath : job.outputPath;
+        const QByteArray& listed =
+            operation == Operation::ListInputFolder ? job.target.inputPath : job.target.outputPath;
         if (const auto size = FileSizeAt(listed)) {
-            append(job, QStringLiteral("  ") + SizeText(*size) + kLineEnd);
+            append(job, ListedSizeText(*size));
             job.result = FileResult::Done;
         } else {
             // The walk ends here with a message; the report's line is ended first.
-            append(job, kLineEnd);
+            append(job, kReportLineEnd);
             job.result = FileResult::Error;
-            job.errorDescription = FileNotFound(listed);
+            job.error = FileNotFound(listed);
         }
         return job;
     }
 
+    const auto [subfolder, bareName] = SplitSubfolder(fileName);
     const QByteArray outputName =
         OutputRelativeName(fileName, request.outputFormat.value_or(ImageFormat::Bmp),
-            singleFileOperation ? request.qualitySuffix : QString());
-    job.outputName = ShownText(outputName);
-    job.outputPath = outputFolder + outputName;
+            job.singleFileOperation() ? request.qualitySuffix : QString());
+    job.target.outputName = ShownText(outputName);
+    job.target.outputPath = outputFolder + outputName;
     if (subfolder.isEmpty()) {
-        job.outputFolder = heldOutputFolder();
+        job.target.outputFolder = heldOutputFolder();
     } else {
         QString why;
-        job.outputFolder = heldOutputSubfolder(subfolder, why);
-        if (!job.outputFolder) {
+        job.target.outputFolder = heldOutputSubfolder(subfolder, why);
+        if (!job.target.outputFolder) {
             // Its folder cannot be made: a failed write of this file; the run goes on.
-            job.outcome = ConversionOutcome::failure(FailedSide::Write, why);
-            job.hasOutcome = true;
+            FailBeforeConversion(job, FailedSide::Write, why);
             return job;
         }
     }
 
-    const bool warn = warnsBeforeReplacing(operation, job.inputPath, job.outputPath);
-    const bool targetExists = OutputExists(job);
-    // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
-    // Fig.JPG's picture before it is read, whatever the overwrite setting.
-    if (targetExists && targetIsAnotherInput(job) && refuseTarget(job, QStringLiteral("another input file")))
+    if (!settleTarget(job))
         return job;
-    if (targetExists && !warn && !settings_.replaceInputUnasked && SameFileAt(job.outputPath, job.inputPath)
-        && refuseTarget(job, QStringLiteral("the input file itself")))
-        return job;
-    // A.BMP and a.bmp both give a.png: the second never replaces the first one's output.
-    if (targetExists && isOutputOfThisRun(job.outputPath)
-        && refuseTarget(job, QStringLiteral("an output of this run")))
-        return job;
-    // Nothing stood at the target when it was checked: whatever appears there meanwhile
-    // (another run into the same folder) is kept, and this conversion fails instead.
-    job.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
-    if (warn && targetExists) {
-        TargetExistsRequest question;
-        question.backColor = kDialogBackColor;
-        question.entryFilepath = DisplayText(job.outputPath);
-        question.singleFileOperation = singleFileOperation;
-        question.sameFileExtensionMandatory = true;
-        const TargetExistsResult answer = host_.prompts().askTargetFileExists(question);
-        if (answer.cancelOperationThisFile) {
-            job.note = QStringLiteral("Existing ") + FormatNameOrAll(job.outputFormat)
-                + QStringLiteral(" file not overwritten.");
-            append(job, QStringLiteral(" -- ") + job.note + kLineEnd);
-            job.result = FileResult::NotDone;
-            if (answer.cancelOperationAllFiles) {
-                append(job, kLineEnd + QStringLiteral("Operation cancelled.") + kLineEnd);
-                job.result = FileResult::StopRun;
-            }
-            append(job, kLineEnd);
-            return job;
-        }
-        if (answer.exitFilepath != question.entryFilepath) {
-            job.outputPath = PathBytes(answer.exitFilepath);
-            job.outputName = ShownText(GetFileName(answer.exitFilepath).toLower());
-            const bool chosenExists = OutputExists(job);
-            if (chosenExists && isOutputOfThisRun(job.outputPath)
-                && refuseTarget(job, QStringLiteral("an output of this run")))
-                return job;
-            job.replaceRule = chosenExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
-        }
-    }
 
-    const auto inputSize = FileSizeAt(job.inputPath);
+    const auto inputSize = FileSizeAt(job.target.inputPath);
     if (!inputSize) {
-        if (singleFileOperation) {
+        if (job.singleFileOperation()) {
             // Reported as a failed read of this conversion; the result rules stop the run.
-            job.outcome = ConversionOutcome::failure(FailedSide::Read, QStringLiteral("File not found."));
-            job.hasOutcome = true;
+            FailBeforeConversion(job, FailedSide::Read, QStringLiteral("File not found."));
         } else {
-            append(job, kLineEnd);
+            append(job, kReportLineEnd);
             job.result = FileResult::Error;
-            job.errorDescription = FileNotFound(job.inputPath);
+            job.error = FileNotFound(job.target.inputPath);
         }
         return job;
     }
     job.inputSize = *inputSize;
-    job.inputSizeText = SizeText(*inputSize);
 
-    if (singleFileOperation)
-        append(job, QStringLiteral(" (") + job.inputSizeText + u')');
+    if (job.singleFileOperation())
+        append(job, QStringLiteral(" (") + SizeText(job.inputSize) + u')');
     if (timing == ReportTiming::Immediate) {
         host_.showConvertingFile(job.convertingCaption());
         yield();
     }
+    // The page lies in the input folder, also when the first file is in a subfolder.
+    page_.startAt(inputFolder + bareName);
 
-    if (progress_.viewInBrowser && !progress_.viewerStarted) {
-        // The page lies in the input folder, also when the first file is in a subfolder.
-        if (OpenViewerPage(inputFolder + bareName))
-            progress_.viewerStarted = true;
-        else
-            progress_.viewInBrowser = false;
-    }
-
-    job.needsConversion = true;
+    job.stage = JobStage::ToConvert;
     return job;
+}
+
+bool ConversionRun::settleTarget(FileJob& job)
+{
+    FileTarget& target = job.target;
+    const bool warn = warnsBeforeReplacing(job.request.operation, target.inputPath, target.outputPath);
+    const bool targetExists = OutputExists(target);
+    // Fig.JPG and fig.jpg in one folder, JPG to JPG: fig.jpg must not be replaced by
+    // Fig.JPG's picture before it is read, whatever the overwrite setting.
+    if (targetExists
+        && protectedTargets_.isAnotherInput(
+            target, PathBytes(settings_.inputFolder), PathBytes(settings_.outputFolder))) {
+        refuseTarget(job, QStringLiteral("another input file"));
+        return false;
+    }
+    if (targetExists && !warn && !settings_.replaceInputUnasked && SameFileAt(target.outputPath, target.inputPath)) {
+        refuseTarget(job, QStringLiteral("the input file itself"));
+        return false;
+    }
+    // A.BMP and a.bmp both give a.png: the second never replaces the first one's output.
+    if (targetExists && protectedTargets_.isOutputOfThisRun(target.outputPath)) {
+        refuseTarget(job, QStringLiteral("an output of this run"));
+        return false;
+    }
+    // Nothing stood at the target when it was checked: whatever appears there meanwhile
+    // (another run into the same folder) is kept, and this conversion fails instead.
+    target.replaceRule = targetExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+    if (!warn || !targetExists)
+        return true;
+
+    TargetExistsRequest question;
+    question.backColor = kDialogBackColor;
+    question.entryFilepath = DisplayText(target.outputPath);
+    question.singleFileOperation = job.singleFileOperation();
+    question.sameFileExtensionMandatory = true;
+    const TargetExistsResult answer = host_.prompts().askTargetFileExists(question);
+    if (answer.cancelOperationThisFile) {
+        job.note = NotOverwrittenNote(job.request.outputFormat);
+        append(job, NotConvertedText(job.note));
+        job.result = FileResult::NotDone;
+        if (answer.cancelOperationAllFiles) {
+            append(job, CancelledText());
+            job.result = FileResult::StopRun;
+        }
+        append(job, kReportLineEnd);
+        return false;
+    }
+    if (answer.exitFilepath != question.entryFilepath) {
+        target.outputPath = PathBytes(answer.exitFilepath);
+        target.outputName = ShownText(GetFileName(answer.exitFilepath).toLower());
+        const bool chosenExists = OutputExists(target);
+        if (chosenExists && protectedTargets_.isOutputOfThisRun(target.outputPath)) {
+            refuseTarget(job, QStringLiteral("an output of this run"));
+            return false;
+        }
+        target.replaceRule = chosenExists ? ReplaceRule::MayReplace : ReplaceRule::NoReplace;
+    }
+    return true;
 }
 
 void ConversionRun::convertFile(FileJob& job) const
 {
-    job.outcome = TimedConversion(job, [&job, observer = observer_, keepTime = keepTime_] {
-        return ConvertGraphicsFile(job.inputPath, job.outputPath, job.quality, job.replaceRule, observer,
-            job.engineThreads, job.outputFolder.get(), keepTime);
+    TimedConversion(job, [&job, observer = observer_, keepTime = keepTime_] {
+        return ConvertGraphicsFile(job.target.inputPath, job.target.outputPath, job.request.quality,
+            job.target.replaceRule, observer, job.request.engineThreads, job.target.outputFolder.get(),
+            keepTime);
     });
-    job.hasOutcome = true;
     DescribeOutcome(job);
 }
 
 void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
 {
-    job.outcome = TimedConversion(job,
-        [&] { return input.convert(job.outputPath, job.quality, job.replaceRule, job.outputFolder.get()); });
-    job.hasOutcome = true;
+    TimedConversion(job, [&] {
+        return input.convert(job.target.outputPath, job.request.quality, job.target.replaceRule,
+            job.target.outputFolder.get());
+    });
     DescribeOutcome(job);
 }
 
 FileResult ConversionRun::finishFile(FileJob& job)
 {
-    if (job.needsConversion && job.timing == ReportTiming::Immediate) {
+    if (job.callsEngine() && job.timing == ReportTiming::Immediate) {
         host_.hideConvertingFile();
         yield();
     }
 
-    if (job.hasOutcome) {
+    if (job.hasOutcome()) {
         if (!job.described)
             DescribeOutcome(job);
-        append(job, job.resultText);
-        if (job.setsQuality)
-            host_.jpgQualityShown(job.quality);
+        append(job, job.described->text);
+        if (ShowsQuality(job))
+            host_.jpgQualityShown(job.request.quality);
         if (job.outcome.succeeded()) {
-            if (const auto written = FileIdentityAt(job.outputPath))
-                outputsWritten_.insert(*written);
-            if (progress_.viewInBrowser)
-                writeViewerBlocks(job, job.outputSizeText);
+            protectedTargets_.noteWritten(job.target.outputPath);
+            page_.addFile(job);
         }
     }
     releaseReport(job);
@@ -481,91 +368,14 @@ bool ConversionRun::warnsBeforeReplacing(
     return warn;
 }
 
-bool ConversionRun::isOutputOfThisRun(const QByteArray& path) const
-{
-    if (outputsWritten_.isEmpty())
-        return false;
-    const auto identity = FileIdentityAt(path);
-    return identity && outputsWritten_.contains(*identity);
-}
-
-bool ConversionRun::targetIsAnotherInput(const FileJob& job) const
-{
-    if (runInputs_.isEmpty())
-        return false;
-    // The target by its path below the output folder when an input of a tree has that
-    // path, else by its bare name.
-    const QByteArray outputFolder = PathBytes(settings_.outputFolder);
-    QByteArray targetName = job.outputPath.mid(job.outputPath.lastIndexOf('/') + 1);
-    if (job.outputPath.startsWith(outputFolder)
-        && runInputs_.contains(job.outputPath.mid(outputFolder.size())))
-        targetName = job.outputPath.mid(outputFolder.size());
-    if (!runInputs_.contains(targetName) || SameFileAt(job.outputPath, job.inputPath))
-        return false;
-    return SameFileAt(job.outputPath, PathBytes(settings_.inputFolder) + targetName);
-}
-
-bool ConversionRun::writeViewerBlocks(FileJob& job, const QString& outputSizeText)
-{
-    const bool writeInput = job.operation == Operation::BatchConversion
-        || (job.singleFileOperation() && !progress_.inputImageShown);
-    if (writeInput) {
-        if (!page_.writeInputBlock(job.inputPath, job.inputSizeText, job.fileName)) {
-            dropViewerPage(page_.errorString());
-            return false;
-        }
-        if (job.singleFileOperation())
-            progress_.inputImageShown = true;
-    }
-    if (!page_.writeOutputBlock(job.outputPath, outputSizeText, job.fileName)) {
-        dropViewerPage(page_.errorString());
-        return false;
-    }
-    progress_.viewerHasImages = true;
-    return true;
-}
-
-void ConversionRun::dropViewerPage(const QString& why)
-{
-    // A page that could not be written whole is not shown: it goes, and the run
-    // carries on without one.
-    page_.discard();
-    progress_.viewerFileOpen = false;
-    progress_.viewerHasImages = false;
-    progress_.viewInBrowser = false;
-    host_.prompts().message(kViewerErrorTitle, why, MessageIcon::Exclamation);
-}
-
 bool ConversionRun::OpenViewerPage(const QByteArray& inputPath)
 {
-    const ViewerPage::OpenResult opened = page_.open(PathText(inputPath));
-    progress_.viewerFilepath = page_.filePath();
-    progress_.viewerFileOpen = opened == ViewerPage::OpenResult::Opened;
-    // No free name is said too: a run asked for a page must not end as if it had one.
-    if (opened != ViewerPage::OpenResult::Opened)
-        host_.prompts().message(kViewerErrorTitle, page_.errorString(), MessageIcon::Exclamation);
-    return progress_.viewerFileOpen;
+    return page_.open(inputPath);
 }
 
 void ConversionRun::CloseViewerPage()
 {
-    progress_.viewerFileOpen = false;
-    if (!page_.isOpen())
-        return;
-    if (!progress_.viewerHasImages) {
-        page_.discard();
-        return;
-    }
-    if (!page_.close()) {
-        // Nothing of a page that could not be finished is left, so nothing is shown.
-        progress_.viewerHasImages = false;
-        host_.prompts().message(kViewerErrorTitle, page_.errorString(), MessageIcon::Exclamation);
-        return;
-    }
-    // The name is taken only now, the first free one: it may differ from the one chosen
-    // when the page was started.
-    progress_.viewerFilepath = page_.filePath();
-    host_.appendReport(QStringLiteral("Viewer file: ") + ShownText(progress_.viewerFilepath) + kLineEnd);
+    page_.close();
 }
 
 } // namespace ptgx

@@ -16,8 +16,12 @@
 // has several files in hand.
 
 #include "convert/convert_graphics_file.h"
+#include "convert/file_job.h"
+#include "convert/file_report.h"
+#include "convert/output_names.h"
+#include "convert/protected_targets.h"
 #include "convert/run_settings.h"
-#include "convert/viewer_page.h"
+#include "convert/run_viewer_page.h"
 
 #include "support/file_name.h"
 
@@ -36,103 +40,6 @@ namespace ptgx {
 class DecodedInput;
 class FolderHandle;
 class RunHost;
-
-// What a run does with each file. The numbers are those a front end may show or store.
-enum class Operation {
-    ListInputFolder = 0, // report each file's size
-    ListOutputFolder = 1,
-    BatchConversion = 2,
-    SingleFileConversion = 3,
-};
-
-// What became of one file, and so of the run.
-enum class FileResult {
-    Done = 1, // listed or converted
-    NotDone = 0, // skipped or failed; the run goes on
-    StopRun = -1, // the whole run stops
-    // A file of a listing or a batch run could not be read (it vanished): the walk ends
-    // with an "Error" box showing the job's errorDescription. A single-file run never
-    // gets this: there the missing file is reported as a read failure of its conversion.
-    Error = -2,
-};
-
-// Immediate: the file is converted where it is prepared (ProcessFile), which shows the
-// "Converting" caption and lets the front end handle its events around the engine call.
-// Deferred: a scheduler converts it on a worker and shows the caption itself.
-enum class ReportTiming { Immediate, Deferred };
-
-// A bare file name as the file system gives it (bytes; see support/file_name.h).
-struct FileName {
-    explicit FileName(QByteArray name) : bytes(std::move(name)) { }
-    QByteArray bytes;
-};
-
-// One output to make, stated in full: nothing of it is read from the run's settings
-// once the request is made.
-struct FileRequest {
-    Operation operation = Operation::BatchConversion;
-    QByteArray fileName; // as given, without folder
-    std::optional<ImageFormat> outputFormat;
-    int quality = kDefaultQuality;
-    QString qualitySuffix; // single-file conversions: goes into the output name as _qNN
-    int engineThreads = 1; // threads the engine may use for this one conversion
-};
-
-// One file between the phases. Paths are the bytes the file system uses; the report and
-// the messages show them as text.
-struct FileJob {
-    Operation operation = Operation::BatchConversion;
-    QByteArray fileName; // as given, without folder
-    QString displayName; // fileName as text, shown safely
-    QString qualitySuffix;
-    ReportTiming timing = ReportTiming::Immediate;
-    // The report text is kept in pendingReport until released: an earlier file of the
-    // run has not been reported yet.
-    bool reportHeld = false;
-
-    QByteArray inputPath;
-    QByteArray outputPath;
-    QString outputName; // lower-cased file name of outputPath, as text
-    QString inputSizeText;
-    qint64 inputSize = 0;
-    std::optional<ImageFormat> outputFormat;
-    std::optional<ImageFormat> inputFormat;
-    int quality = 0;
-    ReplaceRule replaceRule = ReplaceRule::NoReplace; // from the overwrite check
-    int engineThreads = 1; // threads the engine may use for this one conversion
-    std::shared_ptr<const FolderHandle> outputFolder; // the run's, held since its start
-
-    bool needsConversion = false; // prepareFile left the engine call to do
-    bool hasOutcome = false; // outcome holds a conversion's result to report
-    ConversionOutcome outcome; // set by convertFile
-    bool described = false; // resultText, outputSizeText and result follow outcome
-    QString resultText; // the report text after the name
-    QString outputSizeText;
-    bool setsQuality = false; // a JPG of a single-file run: the quality box shows its quality
-    FileResult result = FileResult::NotDone; // final once finishFile has run
-    QString errorDescription; // with FileResult::Error
-    QString pendingReport; // text held back (reportHeld)
-    qint64 milliseconds = 0; // the engine call's wall time
-    qint64 outputSize = -1; // of a written output, else -1
-    QString note; // why a file was not converted without a failure ("Existing PNG file not overwritten.")
-
-    bool singleFileOperation() const { return operation == Operation::SingleFileConversion; }
-    // "Converting photo.bmp (1,234 bytes)"
-    QString convertingCaption() const;
-};
-
-// The output name of a file: photo.BMP -> photo.jpg; photo.jpeg -> photo.jpg; with a
-// suffix photo_q75.jpg. Lower-cased as LowerFileName does.
-QByteArray OutputNameFor(const QByteArray& fileName, ImageFormat outputFormat, const QString& suffix);
-
-// The output name of a file given by its path below the input folder ("2019/Photo.BMP"):
-// the same folders, then OutputNameFor of its name ("2019/photo.jpg"). A bare name gives
-// what OutputNameFor gives.
-QByteArray OutputRelativeName(
-    const QByteArray& relativePath, ImageFormat outputFormat, const QString& suffix);
-
-// "1,234 bytes": whole number with the user's digit grouping.
-QString SizeText(qint64 size);
 
 // One run: what it was asked to do, how it is going, its viewer page and its front end.
 // Made for each run by the front end that starts it.
@@ -158,7 +65,7 @@ public:
     // The same for a name given as text (a file dialog's, a test's).
     FileResult ProcessFile(Operation operation, const QString& fileName, const QString& qualitySuffix);
     // Why the last ProcessFile returned FileResult::Error.
-    const QString& errorDescription() const { return lastError_; }
+    const std::optional<Error>& lastError() const { return lastError_; }
 
     // The request for a file of this run as its settings stand: its output format and
     // quality are the run's.
@@ -187,11 +94,7 @@ public:
 
     // The names (in the input folder) of every input of a batch run: no output may replace
     // one of them other than its own input, whatever the overwrite setting.
-    void setRunInputs(QSet<QByteArray> names) { runInputs_ = std::move(names); }
-    // The target names another input of the run than the job's own.
-    bool targetIsAnotherInput(const FileJob& job) const;
-    // A file of this run was written at the path (A.BMP and a.bmp both give a.png).
-    bool isOutputOfThisRun(const QByteArray& path) const;
+    void setRunInputs(QSet<QByteArray> names) { protectedTargets_.setRunInputs(std::move(names)); }
 
     // Each output takes its input's modification time (off unless asked for).
     void setKeepTime(bool keep) { keepTime_ = keep; }
@@ -212,18 +115,17 @@ private:
     // as needed; none with the reason in `why`.
     std::shared_ptr<const FolderHandle> heldOutputSubfolder(const QByteArray& subfolder, QString& why);
     void append(FileJob& job, const QString& text);
-    bool refuseTarget(FileJob& job, const QString& why);
-    bool writeViewerBlocks(FileJob& job, const QString& outputSizeText);
-    void dropViewerPage(const QString& why);
+    // The overwrite check and the question: false when the job's result is settled.
+    bool settleTarget(FileJob& job);
+    void refuseTarget(FileJob& job, const QString& what);
 
     RunSettings settings_;
     RunProgress progress_;
     RunHost& host_;
-    ViewerPage page_;
+    RunViewerPage page_;
     EngineCallObserver* observer_ = nullptr;
-    QString lastError_;
-    QSet<QByteArray> runInputs_;
-    QSet<FileIdentity> outputsWritten_;
+    std::optional<Error> lastError_;
+    ProtectedTargets protectedTargets_;
     std::shared_ptr<const FolderHandle> outputFolder_;
     // Subfolders of the output folder ("a/b/") as made or found, or why they could not be.
     std::map<QByteArray, std::shared_ptr<const FolderHandle>> outputSubfolders_;

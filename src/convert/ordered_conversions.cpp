@@ -100,7 +100,7 @@ void OrderedConversions::handOut(bool& handingOut, bool& blocked)
         prepared->named = first;
         Slot& slot = *prepared;
         hand_.push_back(std::move(prepared));
-        if (slot.job.needsConversion)
+        if (slot.job.callsEngine())
             enqueue(slot);
         else if (slot.job.result == FileResult::StopRun || slot.job.result == FileResult::Error)
             handingOut = false;
@@ -112,8 +112,8 @@ void OrderedConversions::handOut(bool& handingOut, bool& blocked)
 
 void OrderedConversions::enqueue(Slot& slot)
 {
-    ++paths_[slot.job.inputPath];
-    ++paths_[slot.job.outputPath];
+    ++paths_[slot.job.target.inputPath];
+    ++paths_[slot.job.target.outputPath];
     bytesInHand_ += slot.job.inputSize;
     {
         const std::lock_guard lock(mutex_);
@@ -140,8 +140,8 @@ void OrderedConversions::name(Slot& slot)
 void OrderedConversions::popFront()
 {
     const Slot& slot = *hand_.front();
-    if (slot.job.needsConversion) {
-        for (const QByteArray& path : {slot.job.inputPath, slot.job.outputPath})
+    if (slot.job.callsEngine()) {
+        for (const QByteArray& path : {slot.job.target.inputPath, slot.job.target.outputPath})
             if (--paths_[path] == 0)
                 paths_.remove(path);
         bytesInHand_ -= slot.job.inputSize;
@@ -266,7 +266,7 @@ OrderedEnding OrderedConversions::run(OrderedSource& source)
             continue;
         }
 
-        if (front.job.needsConversion) {
+        if (front.job.callsEngine()) {
             host_.hideConvertingFile();
             caption_.clear();
         }

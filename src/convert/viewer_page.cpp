@@ -31,6 +31,11 @@ std::unique_ptr<QIODevice> OpenPendingPage(std::shared_ptr<const FolderHandle> f
     return file;
 }
 
+Error WriteError(const QString& text)
+{
+    return Error(ErrorCode::WriteFailed, text);
+}
+
 QByteArray PageName(int number)
 {
     return QStringLiteral("viewer%1.htm").arg(number, 2, 10, QChar(u'0')).toLatin1();
@@ -144,41 +149,38 @@ QString ViewerPage::tailText()
     return QStringLiteral("</CENTER></BODY></HTML>") + kLineEnd + kLineEnd;
 }
 
-ViewerPage::OpenResult ViewerPage::open(const QString& inputPath)
+Result<> ViewerPage::open(const QString& inputPath)
 {
     device_.reset();
-    error_.clear();
     const QString folder = GetFolder(inputPath);
     folder_ = folder.isEmpty() ? nullptr : FolderHandle::Open(PathBytes(folder));
     path_ =
         folder_ ? MakeNumberedFileName(folder, QStringLiteral("viewer"), QStringLiteral("htm")) : QString();
-    if (path_.isEmpty()) {
-        error_ = QStringLiteral("No viewer page can be created in %1: viewer01.htm to viewer99.htm are all "
-                                "taken, or the folder takes no new file.")
-                     .arg(ShownText(GetFolder(inputPath)));
-        return OpenResult::NoFreeName;
-    }
+    if (path_.isEmpty())
+        return Error(ErrorCode::NoFreeName,
+            QStringLiteral("No viewer page can be created in %1: viewer01.htm to viewer99.htm are all "
+                           "taken, or the folder takes no new file.")
+                .arg(ShownText(GetFolder(inputPath))));
 
     device_ = opener_(folder_);
     if (!device_ || !device_->isOpen()) {
-        error_ = device_ ? device_->errorString() : QStringLiteral("Cannot create the file.");
+        Error error =
+            WriteError(device_ ? device_->errorString() : QStringLiteral("Cannot create the file."));
         device_.reset();
-        return OpenResult::Failed;
+        return error;
     }
     headPath_ = path_;
-    if (!write(headText(path_))) {
+    if (Result<> head = write(headText(path_)); !head) {
         discard();
-        return OpenResult::Failed;
+        return head;
     }
-    return OpenResult::Opened;
+    return {};
 }
 
-bool ViewerPage::write(const QString& text)
+Result<> ViewerPage::write(const QString& text)
 {
-    if (!isOpen()) {
-        error_ = QStringLiteral("The page is not open.");
-        return false;
-    }
+    if (!isOpen())
+        return WriteError(QStringLiteral("The page is not open."));
     const QByteArray bytes = text.toLatin1(); // the parts are ASCII by construction
     bool written = device_->write(bytes) == bytes.size();
     // Push every part to the file now, so that a full disk shows at the part that
@@ -188,41 +190,41 @@ bool ViewerPage::write(const QString& text)
             written = file->flush();
     }
     if (!written)
-        error_ = device_->errorString();
-    return written;
+        return WriteError(device_->errorString());
+    return {};
 }
 
-bool ViewerPage::writeInputBlock(
+Result<> ViewerPage::writeInputBlock(
     const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return write(inputBlockOfBytes(inputPath, sizeText, fileName));
 }
 
-bool ViewerPage::writeOutputBlock(
+Result<> ViewerPage::writeOutputBlock(
     const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName)
 {
     return write(outputBlockOfBytes(outputPath, sizeText, fileName));
 }
 
-bool ViewerPage::close()
+Result<> ViewerPage::close()
 {
-    const bool named = write(tailText()) && giveName();
+    Result<> named = write(tailText());
+    if (named)
+        named = giveName();
     if (!named) {
         discard();
-        return false;
+        return named;
     }
     device_->close();
     device_.reset();
-    return true;
+    return {};
 }
 
-bool ViewerPage::giveName()
+Result<> ViewerPage::giveName()
 {
     auto* file = dynamic_cast<PendingFile*>(device_.get());
-    if (file == nullptr) {
-        error_ = QStringLiteral("The page has no file that can be named.");
-        return false;
-    }
+    if (file == nullptr)
+        return WriteError(QStringLiteral("The page has no file that can be named."));
     // The first free name now: a file that took the name chosen at the start stays.
     const QString folder = path_.left(LastSeparator(path_) + 1);
     for (int number = 1; number <= kLastPageNumber; ++number) {
@@ -233,36 +235,34 @@ bool ViewerPage::giveName()
         struct stat standing { };
         if (::fstatat(folder_->descriptor(), name.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        if (candidate != headPath_ && !rewriteHead(candidate))
-            return false;
+        if (candidate != headPath_)
+            if (Result<> rewritten = rewriteHead(candidate); !rewritten)
+                return rewritten;
         const int error = file->linkAs(name);
         if (error == 0) {
             path_ = candidate;
-            return true;
+            return {};
         }
-        if (error != EEXIST) {
-            error_ =
-                ShownText(candidate) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
-            return false;
-        }
+        if (error != EEXIST)
+            return WriteError(
+                ShownText(candidate) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     }
-    error_ =
-        QStringLiteral("No free name for the page: viewer01.htm to viewer99.htm are all taken in ") + folder;
-    return false;
+    return Error(ErrorCode::NoFreeName,
+        QStringLiteral("No free name for the page: viewer01.htm to viewer99.htm are all taken in ") + folder);
 }
 
-bool ViewerPage::rewriteHead(const QString& pagePath)
+Result<> ViewerPage::rewriteHead(const QString& pagePath)
 {
     const QString head = headText(pagePath);
     // Every page name has the same length, so the new head covers the old one exactly.
-    if (head.size() != headText(headPath_).size() || !device_->seek(0)) {
-        error_ = QStringLiteral("Cannot rewrite the head of the page.");
-        return false;
-    }
-    if (!write(head))
-        return false;
+    if (head.size() != headText(headPath_).size() || !device_->seek(0))
+        return WriteError(QStringLiteral("Cannot rewrite the head of the page."));
+    if (Result<> written = write(head); !written)
+        return written;
     headPath_ = pagePath;
-    return device_->seek(device_->size());
+    if (!device_->seek(device_->size()))
+        return WriteError(QStringLiteral("Cannot rewrite the head of the page."));
+    return {};
 }
 
 void ViewerPage::discard()

@@ -18,6 +18,8 @@
 // of a format browsers do not show (TIFF, HEIC) gets a framed line saying so instead of
 // an image that would show broken; its path and size are listed as for any other.
 
+#include "support/error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -36,29 +38,27 @@ public:
     // kind of device that can then be given the page's name.
     using Opener = std::function<std::unique_ptr<QIODevice>(std::shared_ptr<const FolderHandle> folder)>;
 
-    enum class OpenResult { Opened, NoFreeName, Failed };
-
     explicit ViewerPage(Opener opener = {});
     ~ViewerPage(); // discards a page that is still open
     ViewerPage(const ViewerPage&) = delete;
     ViewerPage& operator=(const ViewerPage&) = delete;
 
     // Starts a page beside inputPath and writes its head, for the name that is free now.
-    // NoFreeName: viewer01.htm to viewer99.htm are all taken (or the folder cannot take
-    // a file). Failed: errorString() says why; nothing is left open.
-    OpenResult open(const QString& inputPath);
+    // ErrorCode::NoFreeName: viewer01.htm to viewer99.htm are all taken (or the folder
+    // cannot take a file); otherwise the page could not be made. Nothing is left open then.
+    Result<> open(const QString& inputPath);
     bool isOpen() const;
     // The name the page would get now; once close() succeeded, the name it has.
     const QString& filePath() const { return path_; }
-    const QString& errorString() const { return error_; }
 
-    // Each returns false when the write failed (errorString() says why). Paths and names
-    // are the file system's bytes: shown as text, linked byte for byte.
-    bool writeInputBlock(const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName);
-    bool writeOutputBlock(const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName);
-    // Writes the tail and gives the page its name, the first one free now; false when
-    // that failed (errorString() says why): then nothing of the page is left.
-    bool close();
+    // Paths and names are the file system's bytes: shown as text, linked byte for byte.
+    Result<> writeInputBlock(
+        const QByteArray& inputPath, const QString& sizeText, const QByteArray& fileName);
+    Result<> writeOutputBlock(
+        const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName);
+    // Writes the tail and gives the page its name, the first one free now; when that
+    // fails nothing of the page is left.
+    Result<> close();
     // Drops the page without naming it; nothing of it is left.
     void discard();
 
@@ -72,16 +72,15 @@ public:
         const QByteArray& outputPath, const QString& sizeText, const QByteArray& fileName);
 
 private:
-    bool write(const QString& text);
-    bool giveName();
-    bool rewriteHead(const QString& pagePath);
+    Result<> write(const QString& text);
+    Result<> giveName();
+    Result<> rewriteHead(const QString& pagePath);
 
     Opener opener_;
     std::shared_ptr<const FolderHandle> folder_;
     std::unique_ptr<QIODevice> device_;
     QString path_;
     QString headPath_; // the page path the head written names
-    QString error_;
 };
 
 // Text for HTML: & < > " escaped, characters outside ASCII as &#N; references.

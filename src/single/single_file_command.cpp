@@ -122,7 +122,7 @@ public:
             return NextFile::AfterEarlier;
         const bool inputRead = input_ && input_->decodedWithoutError();
         if (hand.any([&](const FileJob& job) {
-                return job.outputFormat != output.format && (!job.needsConversion || !inputRead);
+                return job.request.outputFormat != output.format && (!job.callsEngine() || !inputRead);
             }))
             return NextFile::AfterEarlier;
         if (run_.warnsBeforeReplacing(Operation::SingleFileConversion, inputPath_, outputPath)
@@ -165,7 +165,8 @@ public:
             ++outcome_.done;
         // A failed read ends the run after BMP or PNG (or TIFF); a sweep of qualities
         // runs to its end.
-        if (result == FileResult::StopRun && !(job.outputFormat && TraitsOf(*job.outputFormat).takesQuality))
+        if (result == FileResult::StopRun
+            && !(job.request.outputFormat && TraitsOf(*job.request.outputFormat).takesQuality))
             return AfterFinish::NoMoreFiles;
         return AfterFinish::Continue;
     }

@@ -321,9 +321,12 @@ TEST_F(ConversionRunTest, WithAWarningOffAnExistingOutputIsReplaced)
 TEST_F(ConversionRunTest, AFileThatVanishedEndsAWalkButFailsOnlyItsSingleFileConversion)
 {
     EXPECT_EQ(run.ProcessFile(Operation::ListInputFolder, "gone.bmp", ""), FileResult::Error);
-    EXPECT_TRUE(run.errorDescription().contains(folder + "gone.bmp"));
+    ASSERT_TRUE(run.lastError());
+    EXPECT_EQ(run.lastError()->code(), ErrorCode::FileNotFound);
+    EXPECT_TRUE(run.lastError()->text().contains(folder + "gone.bmp"));
     EXPECT_EQ(run.ProcessFile(Operation::BatchConversion, "gone.bmp", ""), FileResult::Error);
-    EXPECT_TRUE(run.errorDescription().contains(folder + "gone.bmp"));
+    ASSERT_TRUE(run.lastError());
+    EXPECT_TRUE(run.lastError()->text().contains(folder + "gone.bmp"));
     EXPECT_EQ(host.report, "gone.bmp\r\ngone.bmp\r\n"); // the walk's message never ends an open line
 
     host.report.clear();
@@ -358,7 +361,7 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     EXPECT_TRUE(host.report.isEmpty());
     std::vector<std::thread> workers;
     for (FileJob& job : jobs)
-        if (job.needsConversion)
+        if (job.callsEngine())
             workers.emplace_back([&] { run.convertFile(job); });
     for (std::thread& worker : workers)
         worker.join();

@@ -1,0 +1,35 @@
+#include "convert/protected_targets.h"
+
+namespace ptgx {
+
+bool ProtectedTargets::isAnotherInput(
+    const FileTarget& target, const QByteArray& inputFolder, const QByteArray& outputFolder) const
+{
+    if (runInputs_.isEmpty())
+        return false;
+    // The target by its path below the output folder when an input of a tree has that
+    // path, else by its bare name.
+    const QByteArray& outputPath = target.outputPath;
+    QByteArray targetName = outputPath.mid(outputPath.lastIndexOf('/') + 1);
+    if (outputPath.startsWith(outputFolder) && runInputs_.contains(outputPath.mid(outputFolder.size())))
+        targetName = outputPath.mid(outputFolder.size());
+    if (!runInputs_.contains(targetName) || SameFileAt(outputPath, target.inputPath))
+        return false;
+    return SameFileAt(outputPath, inputFolder + targetName);
+}
+
+void ProtectedTargets::noteWritten(const QByteArray& path)
+{
+    if (const auto written = FileIdentityAt(path))
+        outputsWritten_.insert(*written);
+}
+
+bool ProtectedTargets::isOutputOfThisRun(const QByteArray& path) const
+{
+    if (outputsWritten_.isEmpty())
+        return false;
+    const auto identity = FileIdentityAt(path);
+    return identity && outputsWritten_.contains(*identity);
+}
+
+} // namespace ptgx

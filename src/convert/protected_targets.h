@@ -1,0 +1,33 @@
+#pragma once
+// The outputs a run refuses to write whatever the overwrite setting: one that would replace
+// another input of the run before it is read (Fig.JPG's output is fig.jpg, the other
+// input, in a JPG-to-JPG run into the input folder), and one that would replace an output
+// this run wrote (A.BMP and a.bmp both give a.png).
+
+#include "convert/file_job.h"
+#include "support/file_name.h"
+
+#include <QByteArray>
+#include <QSet>
+
+namespace ptgx {
+
+class ProtectedTargets {
+public:
+    // The names (below the input folder) of every input of a batch run.
+    void setRunInputs(QSet<QByteArray> names) { runInputs_ = std::move(names); }
+    // The job's output is another input of the run than its own.
+    bool isAnotherInput(
+        const FileTarget& target, const QByteArray& inputFolder, const QByteArray& outputFolder) const;
+
+    // A file of this run was written at the path.
+    void noteWritten(const QByteArray& path);
+    // What stands at the path is a file this run wrote (also under another spelling).
+    bool isOutputOfThisRun(const QByteArray& path) const;
+
+private:
+    QSet<QByteArray> runInputs_;
+    QSet<FileIdentity> outputsWritten_;
+};
+
+} // namespace ptgx
