@@ -210,6 +210,11 @@ void frmMain::createControls()
     lblQuality->setBuddy(txbQuality);
     txbFolderForImages[0]->setAccessibleName(QStringLiteral("Input images folder"));
     txbFolderForImages[1]->setAccessibleName(QStringLiteral("Output images folder"));
+    // Two buttons read "Clear" and two "List": each is named after its box.
+    cmdClearFolderForImages[0]->setAccessibleName(QStringLiteral("Clear input folder"));
+    cmdClearFolderForImages[1]->setAccessibleName(QStringLiteral("Clear output folder"));
+    cmdList[0]->setAccessibleName(QStringLiteral("List input folder"));
+    cmdList[1]->setAccessibleName(QStringLiteral("List output folder"));
     cboFileFormat[0]->setAccessibleName(QStringLiteral("Input file format"));
     cboFileFormat[1]->setAccessibleName(QStringLiteral("Output file format"));
     txbQuality->setAccessibleName(QStringLiteral("JPG quality"));
@@ -407,6 +412,17 @@ void frmMain::handleEvents()
 void frmMain::showRunActivity(ptgx::RunActivity activity, ptgx::RunActivity previous)
 {
     const bool running = activity != ptgx::RunActivity::Idle;
+    if (running && previous == ptgx::RunActivity::Idle)
+        focusBeforeRun_ = focusWidget();
+    if (!running) {
+        // The controls come back before Stop goes, and the focus Stop had returns to
+        // where the run started (the List button); otherwise Qt would hand it on to the
+        // next control still enabled (the overwrite warning, which a Space then unticks).
+        lockControls(false);
+        if ((cmdStop->hasFocus() || !focusWidget()) && focusBeforeRun_ && focusBeforeRun_->isEnabled()
+            && focusBeforeRun_->isVisible())
+            focusBeforeRun_->setFocus(Qt::OtherFocusReason);
+    }
     cmdStop->setVisible(running);
     lblOnlineDocumentation->setVisible(!running);
     if (activity == ptgx::RunActivity::Batch || activity == ptgx::RunActivity::SingleFile) {

@@ -126,8 +126,13 @@ public:
     void cmdConvertFiles_Click(); // frmMain_batch.cpp
     void cmdStop_Click(); // frmMain_batch.cpp
     void cmdFolderForImages_Click(int index); // frmMain_folders.cpp
-    // keepFocus: the focus went where the user clicked and stays there.
-    void txbFolderForImages_LostFocus(int index, bool keepFocus = false); // frmMain_folders.cpp
+    // keepFocus: the focus went where the user clicked and stays there. False when the
+    // check showed a message (the folder is not there).
+    bool txbFolderForImages_LostFocus(int index, bool keepFocus = false); // frmMain_folders.cpp
+    // Runs the folder-box check on each box typed into (or restored) since its last
+    // check, keeping the focus: an Alt+letter or Enter starts an action without leaving
+    // the box. False when a check showed a message.
+    bool checkFolderBoxesInUse(); // frmMain_folders.cpp
     void cmdList_Click(int index); // frmMain_list.cpp
     void cmdConvertSingleFile_Click(); // frmMain_single.cpp
     void cmdSaveState_Click(int index); // frmMain_state.cpp
@@ -218,6 +223,7 @@ private:
     QPointer<ptgx::frmHelp> help_;
     std::unique_ptr<ptgx::WindowRunHost> runHost_;
     ptgx::ConversionRun* runInHand_ = nullptr;
+    QPointer<QWidget> focusBeforeRun_; // where the focus was when the run in hand started
     bool steppingFormatList_ = false; // a format list steps on a key or the wheel
     ptgx::EngineCallObserver* engineCallObserver_ = nullptr;
 };

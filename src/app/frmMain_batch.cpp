@@ -15,6 +15,10 @@
 
 void frmMain::cmdConvertFiles_Click()
 {
+    // A folder typed and not left (Alt+C from the box) is completed first; a folder
+    // that is not there was just said so, and the run does not start.
+    if (!checkFolderBoxesInUse())
+        return;
     ptgx::RunSettings settings = settingsFromControls();
     QString qualityText = txbQuality->text();
     const std::optional<ptgx::InputProblem> problem = ptgx::CheckBatchInput(settings, qualityText);

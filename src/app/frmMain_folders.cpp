@@ -28,15 +28,26 @@ void frmMain::cmdFolderForImages_Click(int index)
     SetFocusToNextStep();
 }
 
-void frmMain::txbFolderForImages_LostFocus(int index, bool keepFocus)
+bool frmMain::txbFolderForImages_LostFocus(int index, bool keepFocus)
 {
     // A box locked by a walk keeps what the walk reads.
     if (runHost_->activity() != ptgx::RunActivity::Idle)
-        return;
+        return true;
     const ptgx::FolderBoxOutcome outcome = ptgx::CheckFolderBox(index, txbFolderForImages[index]->text());
-    txbFolderForImages[index]->setText(outcome.text);
+    txbFolderForImages[index]->setText(outcome.text); // no longer "modified": checked
     if (outcome.message)
         ptgx::Show(prompts_, *outcome.message);
     if (!keepFocus)
         SetFocusToNextStep();
+    return !outcome.message;
+}
+
+bool frmMain::checkFolderBoxesInUse()
+{
+    bool fine = true;
+    for (int index = 0; index < 2; ++index) {
+        if (txbFolderForImages[index]->isModified())
+            fine = txbFolderForImages_LostFocus(index, true) && fine;
+    }
+    return fine;
 }

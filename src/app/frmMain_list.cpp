@@ -11,6 +11,8 @@
 
 void frmMain::cmdList_Click(int index)
 {
+    if (!checkFolderBoxesInUse())
+        return;
     const ptgx::RunSettings settings = settingsFromControls();
     const auto focusFolderButton = [&] {
         if (cmdFolderForImages[index]->isEnabled())

@@ -7,6 +7,7 @@
 
 void frmMain::cmdConvertSingleFile_Click()
 {
+    checkFolderBoxesInUse(); // the file dialog opens in the input folder
     {
         ptgx::WindowRun run(*this, settingsFromControls());
         ptgx::SingleFileCommand(run.run()).run();

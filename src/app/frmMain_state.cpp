@@ -46,6 +46,8 @@ private:
 
 void frmMain::cmdSaveState_Click(int index)
 {
+    if (index == 0)
+        checkFolderBoxesInUse(); // what is saved is what a run would read
     const QString title = index == 0 ? QStringLiteral("Specify filename for saved state")
                                      : QStringLiteral("Specify filename for state to restore");
     const QString filter = QStringLiteral("State files (*.sta)|*.sta");
@@ -94,6 +96,8 @@ void frmMain::saveState(const QString& path)
 void frmMain::showFolderText(int index, const QString& text)
 {
     txbFolderForImages[index]->setText(text);
+    // Not checked on restoring: the check runs when an action first reads the box.
+    txbFolderForImages[index]->setModified(true);
 }
 
 void frmMain::showWarnOnOverwrite(bool checked)

@@ -89,6 +89,30 @@ frmTargetFileExists::frmTargetFileExists(Prompts& prompts, QWidget* parent, cons
     UseNormalFonts(this);
 }
 
+bool frmTargetFileExists::focusNextPrevChild(bool next)
+{
+    // The chain is walked here: Qt's own walk enters an option group at its first
+    // option, selected or not, and then passes the rest of the group by.
+    QWidget* from = focusWidget() ? focusWidget() : this;
+    for (QWidget* candidate = next ? from->nextInFocusChain() : from->previousInFocusChain();
+         candidate && candidate != from;
+         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        if (candidate->window() != this || !candidate->isVisibleTo(this) || !candidate->isEnabled())
+            continue;
+        // An option takes Tab when it is the selected one (Qt takes Tab away from the
+        // other options of a group once one of them had the focus).
+        if (const auto* option = qobject_cast<QRadioButton*>(candidate)) {
+            if (!option->isChecked())
+                continue;
+        } else if (!(candidate->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 void frmTargetFileExists::place(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(twips(left), twips(top), twips(width), twips(height));

@@ -52,6 +52,11 @@ public:
     QPushButton* cmdContinue = nullptr;
     QLabel* lblEditFilename = nullptr;
 
+protected:
+    // The option group is one stop for Tab and Shift+Tab: the unselected options are
+    // passed over (arrow keys move between them).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void place(QWidget* widget, int left, int top, int width, int height);
     void optionSelected(TargetChoice choice);

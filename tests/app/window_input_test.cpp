@@ -238,6 +238,68 @@ TEST_F(WindowInputTest, AClickAwayFromAMissingFolderShowsTheMessageAndKeepsTheCl
     EXPECT_EQ(window->focusWidget(), ui->txbFolderForImages[1]);
 }
 
+// Alt+letter starts an action without moving the focus out of the box typed into, so the
+// box is never left: its check runs first all the same. Typed without the closing "/",
+// the output folder would otherwise be a prefix (out/ stays empty, outa.bmp beside it),
+// and the input folder a missing file ("File not found: .../ina.png").
+TEST_F(WindowInputTest, AnActionStartedFromAFolderBoxChecksTheBoxFirst)
+{
+    struct Case {
+        const char* what;
+        int box; // the box typed into, the other one filled and checked
+        Qt::Key altKey;
+        const char* expectedLine; // in the report
+    };
+    const Case cases[] = {
+        {"Alt+C from the output box", 1, Qt::Key_C, "a.png -> a.bmp [OK]"},
+        {"Alt+C from the input box", 0, Qt::Key_C, "a.png -> a.bmp [OK]"},
+        {"Alt+L from the input box", 0, Qt::Key_L, "a.png  "},
+        {"Alt+S from the output box", 1, Qt::Key_S, "Number of BMP files in the output folder: 1"},
+    };
+    image("in/a.png");
+    window->selectFormatPosition(0, 2); // PNG
+    window->selectFormatPosition(1, 1); // BMP
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder("outa.bmp"));
+        window->cmdClearFolderForImages_Click(2);
+        prompts.messages.clear();
+        prompts.messageAnswers.assign(4, ptgx::MessageAnswer::Yes);
+        ui->txbFolderForImages[1 - c.box]->setText(folder(c.box == 0 ? "out" : "in") + u'/');
+        ui->txbFolderForImages[c.box]->clear();
+        ui->txbFolderForImages[c.box]->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(ui->txbFolderForImages[c.box], folder(c.box == 0 ? "in" : "out"));
+        QTest::keyClick(window->focusWidget(), c.altKey, Qt::AltModifier);
+        QTRY_VERIFY(window->reportText().contains(QLatin1String(c.expectedLine)));
+        EXPECT_EQ(ui->txbFolderForImages[c.box]->text(), folder(c.box == 0 ? "in" : "out") + u'/');
+        EXPECT_FALSE(QFile::exists(folder("outa.bmp")));
+        for (const auto& message : prompts.messages)
+            EXPECT_NE(message.title, "Error") << message.text.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(folder("out/a.bmp")));
+}
+
+// The listing's rules move no focus: it stays on the List button pressed, never on the
+// control after Stop (the overwrite warning, which the next Space would untick).
+TEST_F(WindowInputTest, TheFocusStaysOnTheListButtonAfterAListing)
+{
+    image("in/a.png");
+    image("out/b.png");
+    window->selectFormatPosition(0, 2); // PNG
+    window->selectFormatPosition(1, 2); // PNG
+    ui->txbFolderForImages[0]->setText(folder("in") + u'/');
+    ui->txbFolderForImages[1]->setText(folder("out") + u'/');
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        ui->cmdList[index]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui->cmdList[index], Qt::Key_Space);
+        QTRY_VERIFY(window->reportText().contains(index == 0 ? "a.png  " : "b.png  "));
+        QTRY_VERIFY(!ui->cmdStop->isVisible());
+        EXPECT_EQ(window->focusWidget(), ui->cmdList[index]) << window->focusWidget()->objectName().toStdString();
+        EXPECT_TRUE(ui->chkWarnOnOverwrite->isChecked());
+    }
+}
+
 // --- Enter on a button ------------------------------------------------------------------
 
 TEST_F(WindowInputTest, ReturnAndKeypadEnterPressTheFocusedButtonOfTheMainWindow)
@@ -315,6 +377,10 @@ TEST_F(WindowInputTest, ScreenReadersHearWhatEachBoxListAndBarIsFor)
     const std::pair<QWidget*, const char*> named[] = {
         {ui->txbFolderForImages[0], "Input images folder"},
         {ui->txbFolderForImages[1], "Output images folder"},
+        {ui->cmdClearFolderForImages[0], "Clear input folder"},
+        {ui->cmdClearFolderForImages[1], "Clear output folder"},
+        {ui->cmdList[0], "List input folder"},
+        {ui->cmdList[1], "List output folder"},
         {ui->cboFileFormat[0], "Input file format"},
         {ui->cboFileFormat[1], "Output file format"},
         {ui->txbQuality, "JPG quality"},

@@ -96,6 +96,34 @@ TEST_F(FrmTargetFileExistsTest, EveryShowingStartsFromSkippingWithTheBoxLocked)
     EXPECT_EQ(dialog.txbFilepath->text(), entry);
 }
 
+// The options are one stop for Tab, as in an option group: from the path box Tab reaches
+// the selected option, never an unselected one, and Shift+Tab comes back the same way.
+TEST_F(FrmTargetFileExistsTest, TabReachesOnlyTheSelectedOption)
+{
+    for (QRadioButton* selected : {dialog.optCancelOperationThisFile, dialog.optOverwrite, dialog.optChooseFilename}) {
+        SCOPED_TRACE(selected->text().toStdString());
+        showFor(false);
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        selected->setChecked(true);
+        dialog.txbFilepath->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> walk;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            walk.push_back(dialog.focusWidget());
+        }
+        const std::vector<QWidget*> expected {selected, dialog.cmdContinue, dialog.txbFilepath};
+        EXPECT_EQ(walk, expected) << walk[0]->objectName().toStdString();
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(dialog.focusWidget(), selected);
+        for (QRadioButton* option : {dialog.optOverwrite, dialog.optChooseFilename,
+                 dialog.optCancelOperationThisFile, dialog.optCancelOperationAllFiles})
+            EXPECT_EQ(option->isChecked(), option == selected);
+        dialog.reject();
+    }
+}
+
 TEST_F(FrmTargetFileExistsTest, ALongPathShowsItsEndTheFileName)
 {
     entry = folder + QString(120, u'd') + QStringLiteral("/photo.jpg");
