@@ -11,7 +11,7 @@
 # four of 1.9 to 6.3 megapixels. Inputs in the newer formats are made from the PNGs: WebP
 # and AVIF by pixmorph-convert at quality 80, HEIC by heif-enc -q 80, TIFF by libvips
 # (Deflate with horizontal differencing).
-# Settings: our quality 80 is libwebp's 88 (src/engine/quality_scales.h), so libvips
+# Settings: our quality 80 is libwebp's 88 (src/engine/formats/quality_scales.h), so libvips
 # writes WebP with Q=88; AVIF has no shared scale, so the byte totals are printed beside
 # the times; JPG at quality 80 on both sides; TIFF Deflate with differencing on both sides.
 set -euo pipefail

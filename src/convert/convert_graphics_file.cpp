@@ -1,7 +1,7 @@
 #include "convert/convert_graphics_file.h"
 
-#include "engine/pixmorph.h"
-#include "engine/pixmorph_internal.h"
+#include "engine/include/pixmorph.h"
+#include "engine/api/pixmorph_internal.h"
 #include "support/folder_handle.h"
 
 #include <QFile>

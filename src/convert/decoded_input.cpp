@@ -1,6 +1,6 @@
 #include "convert/decoded_input.h"
 
-#include "engine/pixmorph_internal.h"
+#include "engine/api/pixmorph_internal.h"
 #include "support/folder_handle.h"
 
 #include <algorithm>

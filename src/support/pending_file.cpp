@@ -1,6 +1,6 @@
 #include "pending_file.h"
 
-#include "engine/pixmorph.h"
+#include "engine/include/pixmorph.h"
 #include "support/file_name.h"
 #include "support/folder_handle.h"
 

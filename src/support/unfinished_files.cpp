@@ -1,6 +1,6 @@
 #include "support/unfinished_files.h"
 
-#include "engine/pixmorph.h"
+#include "engine/include/pixmorph.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,7 +9,7 @@
 // be refused, cleanly either way.
 
 #include "engine_call.h"
-#include "engine/quality_scales.h"
+#include "engine/formats/quality_scales.h"
 #include "file_probe.h"
 #include "peer_decoder.h"
 #include "pixel_compare.h"

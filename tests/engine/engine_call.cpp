@@ -1,6 +1,6 @@
 #include "engine_call.h"
 
-#include "engine/pixmorph.h"
+#include "engine/include/pixmorph.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // bounds.
 
 #include "bmp_samples.h"
-#include "engine/pixmorph.h"
+#include "engine/include/pixmorph.h"
 #include "engine_call.h"
 
 #include <gtest/gtest.h>

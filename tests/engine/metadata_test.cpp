@@ -3,7 +3,7 @@
 // JPG encoder's chroma subsampling by quality.
 
 #include "bmp_samples.h"
-#include "engine/quality_scales.h"
+#include "engine/formats/quality_scales.h"
 #include "engine_call.h"
 #include "file_probe.h"
 #include "peer_decoder.h"

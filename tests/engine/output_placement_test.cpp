@@ -2,8 +2,8 @@
 // replaced file's permissions but no special bits, nothing left behind when the
 // process is killed half-way, and only regular files read as inputs.
 
-#include "engine/pixmorph.h"
-#include "engine/pixmorph_internal.h"
+#include "engine/include/pixmorph.h"
+#include "engine/api/pixmorph_internal.h"
 #include "engine_call.h"
 
 #include <gtest/gtest.h>

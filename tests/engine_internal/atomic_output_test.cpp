@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "atomic_output.h"
-#include "error.h"
+#include "output/atomic_output.h"
+#include "base/error.h"
 
 namespace pixmorph {
 namespace {

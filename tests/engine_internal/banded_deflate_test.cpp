@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "banded_deflate.h"
+#include "formats/png/banded_deflate.h"
 #include "engine_call.h"
-#include "image_info.h"
-#include "input_file.h"
-#include "memory_budget.h"
-#include "pixmorph_internal.h"
-#include "readers.h"
-#include "size_limits.h"
-#include "writers.h"
+#include "rows/image_info.h"
+#include "input/input_file.h"
+#include "memory/memory_budget.h"
+#include "api/pixmorph_internal.h"
+#include "formats/readers.h"
+#include "base/size_limits.h"
+#include "formats/writers.h"
 
 namespace {
 

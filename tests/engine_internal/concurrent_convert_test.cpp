@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "pixmorph.h"
+#include "include/pixmorph.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include <sys/resource.h>
 
-#include "decoded_image.h"
+#include "pipeline/decoded_image.h"
 #include "engine_call.h"
 #include "hostile_samples.h"
-#include "memory_budget.h"
-#include "pixmorph.h"
-#include "pixmorph_internal.h"
+#include "memory/memory_budget.h"
+#include "include/pixmorph.h"
+#include "api/pixmorph_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "exif.h"
+#include "formats/shared/exif.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine_call.h"
-#include "gif_lzw.h"
-#include "input_file.h"
+#include "formats/gif/gif_lzw.h"
+#include "input/input_file.h"
 
 namespace {
 

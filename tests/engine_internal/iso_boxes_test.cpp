@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "iso_boxes.h"
+#include "formats/shared/iso_boxes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "jpeg_block_arrays.h"
-#include "jpeg_glue.h"
+#include "formats/jpeg/jpeg_block_arrays.h"
+#include "formats/jpeg/jpeg_glue.h"
 
 namespace {
 

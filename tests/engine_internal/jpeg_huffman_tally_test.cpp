@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "jpeg_glue.h"
-#include "jpeg_huffman_tally.h"
+#include "formats/jpeg/jpeg_glue.h"
+#include "formats/jpeg/jpeg_huffman_tally.h"
 
 namespace {
 

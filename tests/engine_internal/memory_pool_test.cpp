@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "error.h"
-#include "memory_budget.h"
+#include "base/error.h"
+#include "memory/memory_budget.h"
 
 namespace pixmorph {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pixel_convert.h"
+#include "pipeline/pixel_convert.h"
 
 namespace {
 

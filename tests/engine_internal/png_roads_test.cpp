@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "engine_call.h"
-#include "error.h"
-#include "input_file.h"
-#include "memory_budget.h"
-#include "pixmorph.h"
-#include "pixmorph_internal.h"
-#include "png_image_data.h"
-#include "png_streamed_inflate.h"
-#include "png_unfilter.h"
-#include "readers.h"
-#include "size_limits.h"
+#include "base/error.h"
+#include "input/input_file.h"
+#include "memory/memory_budget.h"
+#include "include/pixmorph.h"
+#include "api/pixmorph_internal.h"
+#include "formats/png/png_image_data.h"
+#include "formats/png/png_streamed_inflate.h"
+#include "formats/png/png_unfilter.h"
+#include "formats/readers.h"
+#include "base/size_limits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "png_unfilter.h"
+#include "formats/png/png_unfilter.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "decoded_image.h"
-#include "error.h"
-#include "quality_choice.h"
-#include "quality_search.h"
+#include "pipeline/convert.h"
+#include "pipeline/decoded_image.h"
+#include "base/error.h"
+#include "pipeline/quality_choice.h"
+#include "pipeline/quality_search.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "held_image_source.h"
-#include "input_file.h"
-#include "memory_budget.h"
+#include "base/error.h"
+#include "rows/held_image_source.h"
+#include "input/input_file.h"
+#include "memory/memory_budget.h"
 #include "metric/similarity.h"
 #include "metric/ssimulacra2.h"
-#include "pipeline.h"
-#include "size_limits.h"
+#include "pipeline/pipeline.h"
+#include "base/size_limits.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "error.h"
-#include "input_file.h"
-#include "memory_budget.h"
+#include "base/error.h"
+#include "input/input_file.h"
+#include "memory/memory_budget.h"
 #include "metric/similarity.h"
-#include "pipeline.h"
-#include "size_limits.h"
+#include "pipeline/pipeline.h"
+#include "base/size_limits.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "strip_reader.h"
+#include "base/error.h"
+#include "pipeline/strip_reader.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
 #include "metric/ssimulacra2.h"
-#include "pixel_convert.h"
+#include "pipeline/pixel_convert.h"
 
 namespace pixmorph {
 namespace {

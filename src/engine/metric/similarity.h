@@ -3,8 +3,8 @@
 // bottom a band of rows at a time.
 #pragma once
 
-#include "memory_budget.h"
-#include "row_source.h"
+#include "memory/memory_budget.h"
+#include "rows/row_source.h"
 
 namespace pixmorph {
 

@@ -6,9 +6,9 @@
 // fits its 255 bytes and the result is its length, the side is 0, 1 or -1 and agrees with
 // the message, and the folder holds no output or temporary file after a refusal. The fuzz
 // build caps images at a quarter megapixel, so every input is quick.
-#include "engine/convert.h"
-#include "engine/error.h"
-#include "engine/pixmorph.h"
+#include "engine/pipeline/convert.h"
+#include "engine/base/error.h"
+#include "engine/include/pixmorph.h"
 
 #include <cstdint>
 #include <cstdio>
