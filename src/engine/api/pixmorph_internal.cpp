@@ -103,6 +103,25 @@ extern "C" int32_t pixmorph_internal_convert_at(const char* input_path, int outp
   });
 }
 
+extern "C" int32_t pixmorph_internal_convert_from_at(int input_folder_fd, const char* input_name,
+                                                     int output_folder_fd, const char* output_name,
+                                                     int32_t jpg_quality, int32_t mode,
+                                                     int32_t threads, char* message,
+                                                     int32_t* error_side) {
+  using namespace pixmorph;
+  if (!input_name || !*input_name)
+    return reportFailure(message, error_side, 1, "No input file given");
+  if (!output_name || !*output_name)
+    return reportFailure(message, error_side, -1, "No output file given");
+  constexpr int32_t kMostThreads = 64;
+  return runGuarded(message, error_side, [&] {
+    convertFile(input_name, output_name, jpg_quality,
+                pixmorph::Placement::ofMode(mode).in(output_folder_fd),
+                static_cast<unsigned>(std::clamp<int32_t>(threads, 1, kMostThreads)), {}, nullptr,
+                input_folder_fd);
+  });
+}
+
 extern "C" void pixmorph_internal_release(pixmorph_decoded* decoded) {
   std::unique_ptr<pixmorph_decoded> owned(decoded);
 }

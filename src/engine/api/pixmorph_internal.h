@@ -61,6 +61,15 @@ PIXMORPH_API int32_t pixmorph_internal_convert_at(const char* input_path, int ou
                                                   int32_t mode, int32_t threads, char* message,
                                                   int32_t* error_side);
 
+/* pixmorph_internal_convert_at with input_name taken relative to input_folder_fd, a
+ * folder the caller holds open (O_PATH will do), so that a folder of a tree swapped for
+ * a link meanwhile redirects no read and no path grows with the tree's depth. */
+PIXMORPH_API int32_t pixmorph_internal_convert_from_at(int input_folder_fd, const char* input_name,
+                                                       int output_folder_fd, const char* output_name,
+                                                       int32_t jpg_quality, int32_t mode,
+                                                       int32_t threads, char* message,
+                                                       int32_t* error_side);
+
 /* Frees the handle and what it holds; no encode may be running on it. */
 PIXMORPH_API void pixmorph_internal_release(pixmorph_decoded* decoded);
 

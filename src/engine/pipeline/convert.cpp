@@ -120,7 +120,7 @@ bool takesQualityChoice(Format output) {
 
 void convertFile(const std::string& inputPath, const std::string& outputPath, int jpgQuality,
                  Placement placement, unsigned threads, const QualityChoice& choice,
-                 QualityTold* told) {
+                 QualityTold* told, int inputFolderFd) {
   const Format output = outputFormatOf(outputPath);
   if (output == Format::None) failWrite(messages::kOutputFormatNotSupported);
   const bool choosing = told && choice.chooses() && takesQualityChoice(output);
@@ -130,12 +130,12 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   // Counted first, so that a decoder holding its whole image learns at once whether
   // the rows that must flow beside it still fit.
   MemoryHold rowsInFlight(budget, kRowsInFlightBytes);
-  InputFile file(inputPath);
+  InputFile file(inputPath, inputFolderFd);
   const Format input = inputFormat(file, inputPath);
   if (placement.keepInputTime) placement = placement.modified(file.modificationTime());
   if (choosing) {
     // Each output tried decodes the input again: memory stays at a few rows of it.
-    encodeChoosingQuality(sourcesOfFile(inputPath), output, jpgQuality, outputPath, placement,
+    encodeChoosingQuality(sourcesOfFile(inputPath, inputFolderFd), output, jpgQuality, outputPath, placement,
                           choice, *told, budget);
     return;
   }
@@ -151,7 +151,7 @@ void convertFile(const std::string& inputPath, const std::string& outputPath, in
   }
   if (scoring) {
     told->similarity =
-        scoreWrittenOutput(sourcesOfFile(inputPath), output, outputPath, placement.folderFd, budget);
+        scoreWrittenOutput(sourcesOfFile(inputPath, inputFolderFd), output, outputPath, placement.folderFd, budget);
     told->scored = true;
   }
 }

@@ -49,7 +49,7 @@ class ConvertedRows final : public RowSource {
 // A source that owns the file it reads.
 class FileSource final : public RowSource {
  public:
-  FileSource(const std::string& path, MemoryBudget& budget) : file_(path) {
+  FileSource(const std::string& path, int folderFd, MemoryBudget& budget) : file_(path, folderFd) {
     source_ = openSource(file_, inputFormat(file_, path), Format::Png, budget);
   }
   const ImageInfo& info() const override { return source_->info(); }
@@ -145,9 +145,9 @@ std::string bytesText(uint64_t bytes) {
 
 }  // namespace
 
-SourceMaker sourcesOfFile(const std::string& inputPath) {
-  return [inputPath](MemoryBudget& budget) -> std::unique_ptr<RowSource> {
-    return std::make_unique<FileSource>(inputPath, budget);
+SourceMaker sourcesOfFile(const std::string& inputPath, int folderFd) {
+  return [inputPath, folderFd](MemoryBudget& budget) -> std::unique_ptr<RowSource> {
+    return std::make_unique<FileSource>(inputPath, folderFd, budget);
   };
 }
 

@@ -36,8 +36,8 @@ struct QualityTold {
 // The input's rows, upright, from the top, each time one is asked for.
 using SourceMaker = std::function<std::unique_ptr<RowSource>(MemoryBudget& budget)>;
 
-// The input file decoded again for each source.
-SourceMaker sourcesOfFile(const std::string& inputPath);
+// The input file (relative to the folder `folderFd`) decoded again for each source.
+SourceMaker sourcesOfFile(const std::string& inputPath, int folderFd = AT_FDCWD);
 
 // Writes outputPath from the input, its quality chosen as `choice` asks, at most
 // `highest`. Each output tried is coded in memory and kept only while it may still be
