@@ -6,6 +6,7 @@
 #include "app/start_arguments.h"
 #include "app/startup.h"
 #include "support/allocator_tuning.h"
+#include "support/descriptor_limit.h"
 #include "support/desktop_launcher.h"
 #include "support/file_name.h"
 #include "support/paths.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
         }
     }
     ptgx::KeepConversionBuffersForReuse();
+    ptgx::RaiseDescriptorLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pantoglyph"));
     QApplication::setDesktopFileName(QStringLiteral("org.example.pantoglyph"));

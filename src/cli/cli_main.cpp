@@ -6,6 +6,7 @@
 #include "cli/progress_line.h"
 #include "cli/suggestion.h"
 #include "support/allocator_tuning.h"
+#include "support/descriptor_limit.h"
 #include "support/file_name.h"
 #include "support/window_routines.h"
 #include "text/program_text.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     using namespace ptgx;
     using namespace ptgx::cli;
     KeepConversionBuffersForReuse();
+    RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     InstallInterruptHandler();
     CliIo io;
