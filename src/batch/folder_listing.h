@@ -2,6 +2,7 @@
 // Reads the files of one folder once, in the order a walk uses for both of its passes.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,8 @@ struct FolderListing {
     QList<QByteArray> names; // bare file names as the file system gives them, sorted
     QString error; // a description for the user; empty when the folder was read
     std::error_code errorCode;
+    // A tree's subfolders that could not be read ("a/b/", listed among the names) and why.
+    QHash<QByteArray, QString> unreadable;
 
     bool ok() const { return error.isEmpty(); }
 };

@@ -2,20 +2,19 @@
 
 #include "support/file_name.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ptgx {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Identity {
     dev_t device = 0;
@@ -30,90 +29,139 @@ std::optional<Identity> IdentityOf(const QByteArray& path)
     return Identity {st.st_dev, st.st_ino};
 }
 
-QString Describe(const QByteArray& folder, const std::error_code& error)
+// A folder's descriptor, closed when it goes.
+class HeldFolder {
+public:
+    explicit HeldFolder(int fd) : fd_(fd) { }
+    HeldFolder(HeldFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) { }
+    HeldFolder& operator=(HeldFolder&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~HeldFolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct Entries {
+    QList<QByteArray> files;
+    QList<QByteArray> subfolders;
+    int error = 0;
+};
+
+// The files (regular, or links to regular files) and the subfolders (not links) of an open
+// folder, each sorted; an errno value when the folder cannot be read.
+Entries ReadEntries(int folder, const std::optional<Identity>& skip)
 {
-    return QStringLiteral("Cannot read the folder %1: %2")
-        .arg(ShownText(folder), QString::fromLocal8Bit(error.message().c_str()));
+    Entries entries;
+    const int readFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
+    if (!dir) {
+        entries.error = errno;
+        if (readFd >= 0)
+            ::close(readFd);
+        return entries;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            entries.error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st { };
+        const bool folderType = entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(st.st_mode));
+        if (folderType) {
+            if (skip && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && st.st_dev == skip->device && st.st_ino == skip->inode)
+                continue;
+            entries.subfolders.push_back(name);
+        } else if (::fstatat(folder, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            entries.files.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    if (entries.error) {
+        entries.files.clear();
+        entries.subfolders.clear();
+        return entries;
+    }
+    SortFileNames(entries.files);
+    SortFileNames(entries.subfolders);
+    return entries;
 }
 
-QByteArray BytesOf(const fs::path& name)
+QString Unreadable(int error)
 {
-    const std::string& native = name.native();
-    return QByteArray(native.data(), static_cast<qsizetype>(native.size()));
+    return QStringLiteral("Cannot read the folder: %1.").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
 
-FolderListing ReadFolderTree(const QString& folder, const QString& skipFolder)
+FolderListing ReadFolderTree(const QString& folder, const QString& skipFolder, const BeforeOpeningFolder& beforeOpening)
 {
+    // The top folder's files and its error as a one-folder listing has them.
     FolderListing listing = ReadFolderListing(folder);
     if (!listing.ok())
         return listing;
-    QByteArray top = PathBytes(folder);
-    if (!top.endsWith('/'))
-        top += '/';
     const std::optional<Identity> skip =
         skipFolder.isEmpty() ? std::nullopt : IdentityOf(PathBytes(skipFolder));
-
-    // Depth first, each folder's subfolders in their sorted order: a stack of the
-    // subfolders still to read, the next one on top.
-    QList<QByteArray> files = std::move(listing.names);
-    listing.names.clear();
-    struct Pending {
-        QByteArray relative; // "" for the top folder, else "a/b/"
-        QList<QByteArray> files;
-        QList<QByteArray> subfolders;
-        qsizetype nextSubfolder = 0;
-    };
-    std::vector<Pending> stack;
-    auto read = [&](const QByteArray& relative, QList<QByteArray> folderFiles) -> QString {
-        Pending pending;
-        pending.relative = relative;
-        std::error_code error;
-        const QByteArray absolute = top + relative;
-        fs::directory_iterator it(fs::path(absolute.toStdString()), error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            std::error_code typeError;
-            // symlink_status: a link to a folder is no folder here.
-            if (!fs::is_directory(it->symlink_status(typeError)))
-                continue;
-            QByteArray name = BytesOf(it->path().filename());
-            if (skip) {
-                const std::optional<Identity> identity = IdentityOf(absolute + name);
-                if (identity && identity->device == skip->device && identity->inode == skip->inode)
-                    continue;
-            }
-            pending.subfolders.push_back(std::move(name));
-        }
-        if (error)
-            return Describe(absolute, error);
-        for (QByteArray& name : folderFiles)
-            listing.names.push_back(relative + name);
-        SortFileNames(pending.subfolders);
-        stack.push_back(std::move(pending));
-        return {};
-    };
-    if (QString error = read(QByteArray(), std::move(files)); !error.isEmpty()) {
+    HeldFolder top(::open(PathBytes(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Entries topEntries = top.fd() < 0 ? Entries {{}, {}, errno} : ReadEntries(top.fd(), skip);
+    if (topEntries.error) {
         listing.names.clear();
-        listing.error = error;
+        listing.error = QStringLiteral("Cannot read the folder %1: %2")
+                            .arg(folder, QString::fromLocal8Bit(std::strerror(topEntries.error)));
         return listing;
     }
-    while (!stack.empty()) {
-        Pending& pending = stack.back();
-        if (pending.nextSubfolder >= pending.subfolders.size()) {
-            stack.pop_back();
+
+    // Depth first, each folder's subfolders in their sorted order: the folders on the way
+    // down, each held with the subfolders still to read in it.
+    struct Level {
+        QByteArray relative; // "" for the top folder, else "a/b/"
+        HeldFolder folder;
+        QList<QByteArray> subfolders;
+        qsizetype next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({QByteArray(), std::move(top), topEntries.subfolders, 0});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.subfolders.size()) {
+            levels.pop_back();
             continue;
         }
-        const QByteArray relative = pending.relative + pending.subfolders[pending.nextSubfolder++] + '/';
-        const FolderListing sub = ReadFolderListingAt(top + relative);
-        QString error = sub.error;
-        if (error.isEmpty())
-            error = read(relative, sub.names);
-        if (!error.isEmpty()) {
-            listing.names.clear();
-            listing.error = error;
-            return listing;
+        const QByteArray& name = level.subfolders[level.next++];
+        const QByteArray relative = level.relative + name + '/';
+        if (beforeOpening)
+            beforeOpening(relative);
+        HeldFolder sub(
+            ::openat(level.folder.fd(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Entries entries;
+        if (sub.fd() < 0)
+            entries.error = errno == ELOOP ? ENOTDIR : errno;
+        else
+            entries = ReadEntries(sub.fd(), skip);
+        if (entries.error) {
+            listing.names.push_back(relative);
+            listing.unreadable.insert(relative, Unreadable(entries.error));
+            continue;
         }
+        for (const QByteArray& file : entries.files)
+            listing.names.push_back(relative + file);
+        levels.push_back({relative, std::move(sub), std::move(entries.subfolders), 0});
     }
     return listing;
 }

@@ -30,7 +30,14 @@ struct Walk {
     std::optional<ImageFormat> format; // the files walked; none: every file
     WalkResult result;
 
-    bool matches(const QByteArray& name) const { return !format || HasExtensionOf(name, *format); }
+    QHash<QByteArray, QString> unreadable; // folders of a tree that could not be read
+
+    // A file of the format, or a folder of the tree that could not be read (counted as
+    // an input that failed, so that the run does not end as if all were converted).
+    bool matches(const QByteArray& name) const
+    {
+        return !format || HasExtensionOf(name, *format) || unreadable.contains(name);
+    }
 
     // Counts a file as handled, and as done when it was listed or converted, before the
     // front end is told, so what it shows reads the counts as they stand.
@@ -65,7 +72,10 @@ struct Walk {
 void Walk::sequentialPass()
 {
     for (const QByteArray& name : names) {
-        if (matches(name)) {
+        if (const auto folder = unreadable.constFind(name); folder != unreadable.cend()) {
+            FileJob job = run.unreadableFolderJob(name, *folder);
+            fileHandled(run.finishFile(job));
+        } else if (matches(name)) {
             const FileResult fileResult = run.ProcessFile(operation, FileName(name), QString());
             if (fileResult == FileResult::Error) {
                 endWithError(run.lastError()->text());
@@ -103,7 +113,8 @@ public:
             ++next_;
         if (next_ >= walk_.names.size())
             return NextFile::None;
-        if (hand.empty() || walk_.operation != Operation::BatchConversion || !walk_.settings.outputFormat)
+        if (hand.empty() || walk_.operation != Operation::BatchConversion || !walk_.settings.outputFormat
+            || walk_.unreadable.contains(walk_.names[next_]))
             return NextFile::Now;
         const QByteArray& name = walk_.names[next_];
         const QByteArray outputPath =
@@ -117,6 +128,10 @@ public:
 
     FileJob prepare(bool reportHeld) override
     {
+        if (const auto folder = walk_.unreadable.constFind(walk_.names[next_]); folder != walk_.unreadable.cend()) {
+            ++next_;
+            return walk_.run.unreadableFolderJob(folder.key(), *folder, ReportTiming::Deferred, reportHeld);
+        }
         const FileName name(walk_.names[next_++]);
         FileRequest request = walk_.run.requestFor(walk_.operation, name, QString());
         request.engineThreads = engineThreads_;
@@ -188,7 +203,7 @@ WalkResult ProcessFiles(
     const bool output = operation == Operation::ListOutputFolder;
     // Every file for no format (a listing of all files), else the format's files.
     Walk walk {run, settings, progress, host, operation, {},
-        output ? settings.outputFormat : settings.inputFormat, {}};
+        output ? settings.outputFormat : settings.inputFormat, {}, {}};
     const QString folder = output ? settings.outputFolder : settings.inputFolder;
     if (operation == Operation::BatchConversion) {
         progress.viewerStarted = false;
@@ -198,18 +213,20 @@ WalkResult ProcessFiles(
     }
 
     const bool tree = selection.recursive && operation == Operation::BatchConversion;
-    const FolderListing listing =
-        tree ? ReadFolderTree(folder, settings.outputFolder) : ReadFolderListing(folder);
+    const FolderListing listing = tree
+        ? ReadFolderTree(folder, settings.outputFolder, selection.beforeOpeningFolder)
+        : ReadFolderListing(folder);
     if (!listing.ok()) {
         walk.endWithError(listing.error);
         return walk.result;
     }
     walk.names = listing.names;
+    walk.unreadable = listing.unreadable;
     QSet<QByteArray> inputs;
     for (const QByteArray& name : walk.names)
         if (walk.matches(name)) {
             ++walk.result.found;
-            if (operation == Operation::BatchConversion)
+            if (operation == Operation::BatchConversion && !walk.unreadable.contains(name))
                 inputs.insert(name);
         }
     run.setRunInputs(std::move(inputs));

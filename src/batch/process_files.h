@@ -2,6 +2,7 @@
 // The folder walk behind a batch run and the two listings (ProcessFiles), and the batch
 // run as "Convert files" starts it once the input has passed its checks.
 
+#include "batch/folder_tree.h"
 #include "batch/shard.h"
 #include "convert/conversion_run.h"
 
@@ -30,6 +31,8 @@ struct WalkSelection {
     bool recursive = false;
     // Only the files of this shard (batch/shard.h); the count and the summary are the shard's.
     std::optional<Shard> shard;
+    // Called as each subfolder of the tree is about to be read (tests change the tree there).
+    BeforeOpeningFolder beforeOpeningFolder;
 };
 
 struct WalkResult {

@@ -76,35 +76,34 @@ std::shared_ptr<const FolderHandle> ConversionRun::heldOutputFolder()
     return outputFolder_;
 }
 
-std::shared_ptr<const FolderHandle> ConversionRun::heldOutputSubfolder(
-    const QByteArray& subfolder, QString& why)
+// The input folder as opened when the run first needs it, as heldOutputFolder.
+std::shared_ptr<const FolderHandle> ConversionRun::heldInputFolder()
 {
-    if (const auto held = outputSubfolders_.find(subfolder); held != outputSubfolders_.end())
-        return held->second;
-    if (const auto failed = failedSubfolders_.find(subfolder); failed != failedSubfolders_.end()) {
-        why = failed->second;
-        return nullptr;
+    QByteArray folder = PathBytes(settings_.inputFolder);
+    if (!folder.endsWith('/'))
+        folder += '/';
+    if (!inputFolder_ || inputFolder_->path() != folder)
+        inputFolder_ = FolderHandle::Open(folder);
+    return inputFolder_;
+}
+
+bool ConversionRun::holdSubfolders(FileJob& job, const QByteArray& subfolder)
+{
+    // A file below the input folder is read through its folder, held and reached level by
+    // level without following links, as its output's folder is.
+    QString why;
+    job.target.inputFolder = inputSubfolders_.folder(heldInputFolder(), subfolder, why);
+    if (!job.target.inputFolder) {
+        FailBeforeConversion(job, FailedSide::Read, why);
+        return false;
     }
-    // Made one level at a time, each in the one above it as held, so a folder of the
-    // tree swapped for a link meanwhile redirects nothing.
-    const QByteArray parentPath = subfolder.left(subfolder.lastIndexOf('/', subfolder.size() - 2) + 1);
-    std::shared_ptr<const FolderHandle> parent =
-        parentPath.isEmpty() ? heldOutputFolder() : heldOutputSubfolder(parentPath, why);
-    if (!parent && parentPath.isEmpty())
-        why = QStringLiteral("Cannot open the output folder.");
-    std::shared_ptr<const FolderHandle> held;
-    if (parent) {
-        int error = 0;
-        held = FolderHandle::MakeIn(*parent, subfolder.mid(parentPath.size()).chopped(1), &error);
-        if (!held)
-            why = QStringLiteral("Cannot create the output folder %1: %2.")
-                      .arg(ShownText(subfolder), QString::fromLocal8Bit(std::strerror(error)));
+    job.target.outputFolder = outputSubfolders_.folder(heldOutputFolder(), subfolder, why);
+    if (!job.target.outputFolder) {
+        // Its folder cannot be made: a failed write of this file; the run goes on.
+        FailBeforeConversion(job, FailedSide::Write, why);
+        return false;
     }
-    if (held)
-        outputSubfolders_[subfolder] = held;
-    else
-        failedSubfolders_[subfolder] = why;
-    return held;
+    return true;
 }
 
 void ConversionRun::yield()
@@ -146,7 +145,7 @@ FileResult ConversionRun::ProcessFile(
             return host_.runConversion([&job, observer = observer_, keepTime = keepTime_] {
                 return ConvertGraphicsFile(job.target.inputPath, job.target.outputPath, job.request.quality,
                     job.target.replaceRule, observer, job.request.engineThreads,
-                    job.target.outputFolder.get(), keepTime);
+                    job.target.outputFolder.get(), keepTime, job.target.inputFolder.get());
             });
         });
     }
@@ -213,22 +212,16 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
             job.singleFileOperation() ? request.qualitySuffix : QString());
     job.target.outputName = ShownText(outputName);
     job.target.outputPath = outputFolder + outputName;
-    if (subfolder.isEmpty()) {
+    if (subfolder.isEmpty())
         job.target.outputFolder = heldOutputFolder();
-    } else {
-        QString why;
-        job.target.outputFolder = heldOutputSubfolder(subfolder, why);
-        if (!job.target.outputFolder) {
-            // Its folder cannot be made: a failed write of this file; the run goes on.
-            FailBeforeConversion(job, FailedSide::Write, why);
-            return job;
-        }
-    }
+    else if (!holdSubfolders(job, subfolder))
+        return job;
 
     if (!settleTarget(job))
         return job;
 
-    const auto inputSize = FileSizeAt(job.target.inputPath);
+    const auto inputSize = job.target.inputFolder ? job.target.inputFolder->fileSize(bareName)
+                                                  : FileSizeAt(job.target.inputPath);
     if (!inputSize) {
         if (job.singleFileOperation()) {
             // Reported as a failed read of this conversion; the result rules stop the run.
@@ -255,6 +248,21 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
     return job;
 }
 
+FileJob ConversionRun::unreadableFolderJob(
+    const QByteArray& folder, const QString& why, ReportTiming timing, bool reportHeld)
+{
+    FileJob job;
+    job.request = requestFor(Operation::BatchConversion, FileName(folder), QString());
+    job.timing = timing;
+    if (reportHeld)
+        job.heldReport.emplace();
+    job.inputFormat = settings_.inputFormat;
+    job.target.inputPath = PathBytes(settings_.inputFolder) + folder;
+    append(job, ReportedName(folder));
+    FailBeforeConversion(job, FailedSide::Read, why);
+    return job;
+}
+
 bool ConversionRun::settleTarget(FileJob& job)
 {
     FileTarget& target = job.target;
@@ -273,7 +281,7 @@ bool ConversionRun::settleTarget(FileJob& job)
         return false;
     }
     // A.BMP and a.bmp both give a.png: the second never replaces the first one's output.
-    if (targetExists && protectedTargets_.isOutputOfThisRun(target.outputPath)) {
+    if (targetExists && protectedTargets_.isOutputOfThisRun(target)) {
         refuseTarget(job, QStringLiteral("an output of this run"));
         return false;
     }
@@ -304,7 +312,7 @@ bool ConversionRun::settleTarget(FileJob& job)
         target.outputPath = PathBytes(answer.exitFilepath);
         target.outputName = ShownText(GetFileName(answer.exitFilepath).toLower());
         const bool chosenExists = OutputExists(target);
-        if (chosenExists && protectedTargets_.isOutputOfThisRun(target.outputPath)) {
+        if (chosenExists && protectedTargets_.isOutputOfThisRun(target)) {
             refuseTarget(job, QStringLiteral("an output of this run"));
             return false;
         }
@@ -318,7 +326,7 @@ void ConversionRun::convertFile(FileJob& job) const
     TimedConversion(job, [&job, observer = observer_, keepTime = keepTime_] {
         return ConvertGraphicsFile(job.target.inputPath, job.target.outputPath, job.request.quality,
             job.target.replaceRule, observer, job.request.engineThreads, job.target.outputFolder.get(),
-            keepTime);
+            keepTime, job.target.inputFolder.get());
     });
     DescribeOutcome(job);
 }
@@ -346,7 +354,7 @@ FileResult ConversionRun::finishFile(FileJob& job)
         if (ShowsQuality(job))
             host_.jpgQualityShown(job.request.quality);
         if (job.outcome.succeeded()) {
-            protectedTargets_.noteWritten(job.target.outputPath);
+            protectedTargets_.noteWritten(job.target);
             page_.addFile(job);
         }
     }

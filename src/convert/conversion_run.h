@@ -24,6 +24,7 @@
 #include "convert/run_viewer_page.h"
 
 #include "support/file_name.h"
+#include "support/folder_chain.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -73,6 +74,10 @@ public:
 
     FileJob prepareFile(
         const FileRequest& request, ReportTiming timing = ReportTiming::Immediate, bool reportHeld = false);
+    // A folder of a batch run's tree that could not be read ("a/b/"), reported and counted
+    // in the walk's order as a file whose reading failed.
+    FileJob unreadableFolderJob(const QByteArray& folder, const QString& why,
+        ReportTiming timing = ReportTiming::Immediate, bool reportHeld = false);
     void convertFile(FileJob& job) const;
     // The same from an input decoded once for several outputs of a single-file run.
     void convertFile(FileJob& job, DecodedInput& input) const;
@@ -111,9 +116,10 @@ public:
 
 private:
     std::shared_ptr<const FolderHandle> heldOutputFolder();
-    // The held folder below the output folder for a file in a subfolder ("a/b/"), made
-    // as needed; none with the reason in `why`.
-    std::shared_ptr<const FolderHandle> heldOutputSubfolder(const QByteArray& subfolder, QString& why);
+    std::shared_ptr<const FolderHandle> heldInputFolder();
+    // The held folders of a file in a subfolder ("a/b/"); false when one cannot be reached
+    // (the job then failed).
+    bool holdSubfolders(FileJob& job, const QByteArray& subfolder);
     void append(FileJob& job, const QString& text);
     // The overwrite check and the question: false when the job's result is settled.
     bool settleTarget(FileJob& job);
@@ -127,9 +133,10 @@ private:
     std::optional<Error> lastError_;
     ProtectedTargets protectedTargets_;
     std::shared_ptr<const FolderHandle> outputFolder_;
-    // Subfolders of the output folder ("a/b/") as made or found, or why they could not be.
-    std::map<QByteArray, std::shared_ptr<const FolderHandle>> outputSubfolders_;
-    std::map<QByteArray, QString> failedSubfolders_;
+    std::shared_ptr<const FolderHandle> inputFolder_;
+    // The subfolders ("a/b/") of the file in hand below the output and the input folder.
+    FolderChain outputSubfolders_ {FolderChain::Kind::Outputs};
+    FolderChain inputSubfolders_ {FolderChain::Kind::Inputs};
     bool keepTime_ = false;
     std::function<void(const FileJob&)> finishObserver_;
 };

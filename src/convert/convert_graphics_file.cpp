@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace ptgx {
@@ -54,7 +55,7 @@ ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observe
 
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
     ReplaceRule rule, EngineCallObserver* observer, int engineThreads, const FolderHandle* outputFolder,
-    bool keepInputTime)
+    bool keepInputTime, const FolderHandle* inputFolder)
 {
     const int mode = (rule == ReplaceRule::NoReplace ? PIXMORPH_MODE_NO_REPLACE : 0)
         | (keepInputTime ? PIXMORPH_MODE_KEEP_INPUT_TIME : 0);
@@ -62,10 +63,21 @@ ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteAr
     if (observer)
         call = {QString::fromUtf8(inputPath), QString::fromUtf8(outputPath), quality, mode, true, engineThreads};
     const std::optional<QByteArray> name = outputFolder ? outputFolder->nameOf(outputPath) : std::nullopt;
+    // A folder of the output tree is made only now, as its first file goes in.
+    const int folderFd = name ? outputFolder->descriptor() : -1;
+    if (name && folderFd < 0)
+        return ConversionOutcome::failure(FailedSide::Write,
+            QStringLiteral("Cannot create the output folder: %1.")
+                .arg(QString::fromLocal8Bit(std::strerror(outputFolder->makeError()))));
+    const std::optional<QByteArray> inputName =
+        inputFolder && name ? inputFolder->nameOf(inputPath) : std::nullopt;
     return CallEngine(call, observer, [&](char* message, std::int32_t* side) {
         const auto engineQuality = static_cast<std::int32_t>(static_cast<std::int16_t>(quality));
+        if (inputName)
+            return pixmorph_internal_convert_from_at(inputFolder->descriptor(), inputName->constData(), folderFd,
+                name->constData(), engineQuality, mode, engineThreads, message, side);
         if (name)
-            return pixmorph_internal_convert_at(inputPath.constData(), outputFolder->descriptor(),
+            return pixmorph_internal_convert_at(inputPath.constData(), folderFd,
                 name->constData(), engineQuality, mode, engineThreads, message, side);
         return engineThreads > 1
             ? pixmorph_internal_convert(inputPath.constData(), outputPath.constData(), engineQuality, mode,

@@ -92,11 +92,13 @@ ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observe
 // files may be converted at the same time. `engineThreads`: how many threads the engine
 // may use for this conversion (a large PNG is compressed on several); the output is the
 // same image whatever the count. An output directly in `outputFolder`, a folder held by
-// the run, is placed through its descriptor (see FolderHandle). With `keepInputTime` the
-// output has the input's modification time from the moment it bears its name.
+// the run, is placed through its descriptor (see FolderHandle); an input directly in
+// `inputFolder` is read through its descriptor. With `keepInputTime` the output has the
+// input's modification time from the moment it bears its name.
 ConversionOutcome ConvertGraphicsFile(const QByteArray& inputPath, const QByteArray& outputPath, int quality,
     ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr,
-    int engineThreads = 1, const FolderHandle* outputFolder = nullptr, bool keepInputTime = false);
+    int engineThreads = 1, const FolderHandle* outputFolder = nullptr, bool keepInputTime = false,
+    const FolderHandle* inputFolder = nullptr);
 // The same for paths given as text (UTF-8 on the way to the engine).
 ConversionOutcome ConvertGraphicsFile(const QString& inputPath, const QString& outputPath, int quality,
     ReplaceRule rule = ReplaceRule::MayReplace, EngineCallObserver* observer = nullptr);

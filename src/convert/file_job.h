@@ -66,6 +66,9 @@ struct FileTarget {
     QByteArray outputPath;
     QString outputName; // the lower-cased name of outputPath below the output folder, shown
     std::shared_ptr<const FolderHandle> outputFolder; // the run's, held since its start
+    // The folder the input lies in, held, for a file below the input folder (a tree);
+    // none for a file directly in it.
+    std::shared_ptr<const FolderHandle> inputFolder;
     ReplaceRule replaceRule = ReplaceRule::NoReplace;
 };
 

@@ -1,5 +1,7 @@
 #include "convert/protected_targets.h"
 
+#include "support/folder_handle.h"
+
 namespace ptgx {
 
 bool ProtectedTargets::isAnotherInput(
@@ -18,17 +20,29 @@ bool ProtectedTargets::isAnotherInput(
     return SameFileAt(outputPath, inputFolder + targetName);
 }
 
-void ProtectedTargets::noteWritten(const QByteArray& path)
+namespace {
+
+std::optional<FileIdentity> OutputIdentity(const FileTarget& target)
 {
-    if (const auto written = FileIdentityAt(path))
+    if (target.outputFolder)
+        if (const auto name = target.outputFolder->nameOf(target.outputPath))
+            return target.outputFolder->fileIdentity(*name);
+    return FileIdentityAt(target.outputPath);
+}
+
+} // namespace
+
+void ProtectedTargets::noteWritten(const FileTarget& target)
+{
+    if (const auto written = OutputIdentity(target))
         outputsWritten_.insert(*written);
 }
 
-bool ProtectedTargets::isOutputOfThisRun(const QByteArray& path) const
+bool ProtectedTargets::isOutputOfThisRun(const FileTarget& target) const
 {
     if (outputsWritten_.isEmpty())
         return false;
-    const auto identity = FileIdentityAt(path);
+    const auto identity = OutputIdentity(target);
     return identity && outputsWritten_.contains(*identity);
 }
 

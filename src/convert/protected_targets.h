@@ -20,10 +20,11 @@ public:
     bool isAnotherInput(
         const FileTarget& target, const QByteArray& inputFolder, const QByteArray& outputFolder) const;
 
-    // A file of this run was written at the path.
-    void noteWritten(const QByteArray& path);
-    // What stands at the path is a file this run wrote (also under another spelling).
-    bool isOutputOfThisRun(const QByteArray& path) const;
+    // A file of this run was written at the target's output.
+    void noteWritten(const FileTarget& target);
+    // What stands at the target's output is a file this run wrote (also under another
+    // spelling). Both look the file up through the held output folder where it lies in it.
+    bool isOutputOfThisRun(const FileTarget& target) const;
 
 private:
     QSet<QByteArray> runInputs_;
