@@ -9,6 +9,7 @@
 #include "support/image_format.h"
 #include "support/launcher.h"
 #include "support/link_label.h"
+#include "support/list_stepper.h"
 #include "support/named_list_accessible.h"
 #include "support/normal_fonts.h"
 #include "support/own_colours.h"
@@ -32,7 +33,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -229,8 +229,12 @@ void frmMain::createControls()
     // tells a step through its entries from a choice.
     for (QLineEdit* box : txbFolderForImages)
         box->installEventFilter(this);
-    for (QComboBox* list : cboFileFormat)
-        list->installEventFilter(this);
+    // Enter on the closed list makes the choice it shows.
+    for (int i = 0; i < 2; ++i)
+        formatSteppers_[i] = new ptgx::ListStepper(cboFileFormat[i], [this] {
+            if (isVisible() && cmdConvertFiles->isEnabled())
+                cmdConvertFiles->setFocus(Qt::OtherFocusReason);
+        });
     // F1 opens help from these buttons only.
     for (QPushButton* b : {cmdConvertSingleFile, cmdConvertFiles, cmdHelp, cmdList[0], cmdList[1]})
         b->installEventFilter(this);
@@ -644,35 +648,8 @@ void frmMain::cboFileFormat_Click(int index)
             txbQuality->setAccessibleName(ptgx::FormatName(*format) + QStringLiteral(" quality"));
     }
     // A choice stepped to with the keys or the wheel is not made yet: the user may step on.
-    if (!steppingFormatList_ && isVisible() && cmdConvertFiles->isEnabled())
+    if (!formatSteppers_[index]->stepping() && isVisible() && cmdConvertFiles->isEnabled())
         cmdConvertFiles->setFocus(Qt::OtherFocusReason);
-}
-
-bool frmMain::formatListInput(int index, QEvent* event)
-{
-    QComboBox* list = cboFileFormat[index];
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
-        if (!plain)
-            return false; // Alt+Down opens the list, Ctrl+Tab and the like are not steps
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter on the closed list makes the choice it shows.
-            if (!key->isAutoRepeat() && isVisible() && cmdConvertFiles->isEnabled())
-                cmdConvertFiles->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-        static const std::array steps {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
-            Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right};
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
-        if (!typed && std::find(steps.begin(), steps.end(), key->key()) == steps.end())
-            return false;
-    }
-    // The list steps through its entries; the handler runs on each one without the
-    // focus move, which waits for the choice to be made.
-    const QScopedValueRollback stepping(steppingFormatList_, true);
-    static_cast<QObject*>(list)->event(event);
-    return true;
 }
 
 void frmMain::chkOption_Click()
@@ -772,13 +749,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    case QEvent::KeyPress:
-    case QEvent::Wheel:
-        for (int i = 0; i < 2; ++i) {
-            if (watched == cboFileFormat[i])
-                return formatListInput(i, event);
-        }
-        break;
     case QEvent::KeyRelease:
         if (!qobject_cast<QPushButton*>(watched))
             break; // F1 opens help from the buttons watched for it only

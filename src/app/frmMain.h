@@ -36,6 +36,7 @@ class RepaintThrottle;
 struct SavedState;
 class ReportView;
 class LinkLabel;
+class ListStepper;
 } // namespace ptgx
 
 class frmMain : public QWidget, public ptgx::WindowView {
@@ -170,8 +171,6 @@ private:
     void setWindowHeightTwips(int heightTwips);
     void placeConvertingFile();
     void lockControls(bool locked);
-    // Keys and the wheel on a format list (the list's own handling, then the focus rule).
-    bool formatListInput(int index, QEvent* event);
     int screenHeightTwips() const;
     ptgx::SavedState stateOfControls() const; // frmMain_state.cpp
     void saveState(const QString& path); // frmMain_state.cpp
@@ -224,6 +223,6 @@ private:
     std::unique_ptr<ptgx::WindowRunHost> runHost_;
     ptgx::ConversionRun* runInHand_ = nullptr;
     QPointer<QWidget> focusBeforeRun_; // where the focus was when the run in hand started
-    bool steppingFormatList_ = false; // a format list steps on a key or the wheel
+    std::array<ptgx::ListStepper*, 2> formatSteppers_ {}; // a step through a list is no choice yet
     ptgx::EngineCallObserver* engineCallObserver_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "single/frmConvertSingleFile.h"
 
 #include "single/single_file_checks.h"
+#include "support/list_stepper.h"
 #include "support/named_list_accessible.h"
 #include "support/normal_fonts.h"
 #include "support/own_colours.h"
@@ -84,6 +85,8 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     lblStep = new QLabel(QStringLiteral("&step"), fraQuality);
     Place(lblStep, 2200, 45, 540, 330);
     cboStep = new QComboBox(fraQuality);
+    InstallNamedListAccessibility();
+    cboStep->setAccessibleName(QStringLiteral("JPG quality step")); // before its items
     cboStep->addItems(
         {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
     cboStep->setCurrentIndex(1);
@@ -103,14 +106,12 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     cmdCancel = new QPushButton(QStringLiteral("C&ancel"), this);
     Place(cmdCancel, 3675, 1680, 1800, 360);
 
-    InstallNamedListAccessibility();
     lblQuality->setBuddy(txbQuality[0]);
     lblTo->setBuddy(txbQuality[1]);
     lblStep->setBuddy(cboStep);
     txbFile->setAccessibleName(QStringLiteral("File to convert"));
     txbQuality[0]->setAccessibleName(QStringLiteral("JPG quality from"));
     txbQuality[1]->setAccessibleName(QStringLiteral("JPG quality to"));
-    cboStep->setAccessibleName(QStringLiteral("JPG quality step"));
 
     setTabOrder(txbFile, chkBMP);
     setTabOrder(chkBMP, chkPNG);
@@ -134,7 +135,13 @@ frmConvertSingleFile::frmConvertSingleFile(Prompts& prompts, const TwipsScale& s
     }
     connect(chkWarnOnOverwrite, &QCheckBox::clicked, this, &frmConvertSingleFile::focusDoItWhileVisible);
     connect(chkViewInBrowser, &QCheckBox::clicked, this, &frmConvertSingleFile::focusDoItWhileVisible);
-    connect(cboStep, &QComboBox::activated, this, &frmConvertSingleFile::focusDoItWhileVisible);
+    // A step through the list with the keys is no choice yet; a pick from the open list is.
+    // Enter stays "Convert file".
+    const auto* stepper = new ListStepper(cboStep);
+    connect(cboStep, &QComboBox::activated, this, [this, stepper] {
+        if (!stepper->stepping())
+            focusDoItWhileVisible();
+    });
     connect(cmdDoIt, &QPushButton::clicked, this, &frmConvertSingleFile::cmdDoIt_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmConvertSingleFile::cmdCancel_Click);
 

@@ -394,9 +394,26 @@ TEST_F(WindowInputTest, ScreenReadersHearWhatEachBoxListAndBarIsFor)
         ASSERT_NE(accessible, nullptr) << name;
         EXPECT_EQ(accessible->text(QAccessible::Name), name);
     }
-    ui->cboFileFormat[1]->setCurrentIndex(3);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui->cboFileFormat[1])->text(QAccessible::Value), "JPG");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui->cboFileFormat[1])->role(), QAccessible::ComboBox);
+    // The entry shown is the list's value, its text and the selected item of its entries
+    // (AT-SPI has no text value: readers take a list's value from its text or its item).
+    for (int position : {3, 0, 1}) {
+        ui->cboFileFormat[1]->setCurrentIndex(position);
+        const QString shown = ui->cboFileFormat[1]->currentText();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(ui->cboFileFormat[1]);
+        EXPECT_EQ(list->role(), QAccessible::ComboBox);
+        EXPECT_EQ(list->text(QAccessible::Name), "Output file format");
+        EXPECT_EQ(list->text(QAccessible::Value), shown);
+        ASSERT_NE(list->textInterface(), nullptr);
+        EXPECT_EQ(list->textInterface()->text(0, -1), shown);
+        QStringList selected;
+        QAccessibleInterface* entries = list->child(0);
+        ASSERT_NE(entries, nullptr);
+        for (int i = 0; i < entries->childCount(); ++i) {
+            if (QAccessibleInterface* entry = entries->child(i); entry && entry->state().selected)
+                selected << entry->text(QAccessible::Name);
+        }
+        EXPECT_EQ(selected, QStringList {shown});
+    }
     for (QLabel* link : {ui->lblOrrindale, ui->lblOnlineDocumentation}) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
         EXPECT_EQ(accessible->role(), QAccessible::Link);

@@ -3,6 +3,7 @@
 #include "scripted_prompts.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,6 +284,47 @@ TEST_F(ConvertSingleFileDialog, KeyboardAlone)
                  static_cast<QWidget*>(dialog.cmdCancel)})
             EXPECT_TRUE(reached.contains(w)) << w->metaObject()->className();
     });
+}
+
+// The step list as the main window's format lists: the arrow keys step through it and
+// the focus waits for the choice (it used to jump to "Convert file" on each step, so 30
+// could not be reached from 10); Enter then means "Convert file".
+TEST_F(ConvertSingleFileDialog, ArrowKeysWalkTheStepListAndTheFocusWaitsForTheChoice)
+{
+    const ConvertSingleFileChoice choice = ask("/pics/a.png", [&] {
+        dialog.chkJPG->click();
+        dialog.txbQuality[1]->setText(QStringLiteral("10"));
+        dialog.cboStep->setFocus();
+        QTest::keyClick(dialog.cboStep, Qt::Key_Down);
+        EXPECT_EQ(dialog.focusWidget(), dialog.cboStep) << "a step is not yet a choice";
+        QTest::keyClick(dialog.cboStep, Qt::Key_Down);
+        EXPECT_EQ(dialog.cboStep->currentText(), "30");
+        QTest::keyClick(dialog.cboStep, Qt::Key_Up);
+        EXPECT_EQ(dialog.cboStep->currentText(), "20");
+        EXPECT_EQ(dialog.focusWidget(), dialog.cboStep);
+        QTest::keyClick(dialog.cboStep, Qt::Key_Return);
+    });
+    EXPECT_TRUE(choice.proceed);
+    EXPECT_EQ(choice.qualityStep, -20);
+}
+
+// With a screen reader listening, Qt describes a list as soon as items go in: the step
+// list is named before, so it is heard as "JPG quality step" with the step as its text,
+// not as "10".
+TEST(ConvertSingleFileDialogUnderAScreenReader, TheStepListIsHeardByItsNameWithItsValue)
+{
+    QAccessible::setActive(true);
+    {
+        ScriptedPrompts prompts;
+        frmConvertSingleFile dialog {prompts, TwipsScale(ScreenDotsPerInch())};
+        QAccessibleInterface* step = QAccessible::queryAccessibleInterface(dialog.cboStep);
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->text(QAccessible::Name), "JPG quality step");
+        EXPECT_EQ(step->text(QAccessible::Value), "10");
+        ASSERT_NE(step->textInterface(), nullptr);
+        EXPECT_EQ(step->textInterface()->text(0, -1), "10");
+    }
+    QAccessible::setActive(false);
 }
 
 TEST_F(ConvertSingleFileDialog, AltLettersReachEveryChoiceAndTheBoxesHaveNames)
