@@ -463,7 +463,7 @@ void frmMain::lockControls(bool locked)
     }
 }
 
-void frmMain::showJpgQuality(int quality)
+void frmMain::showQuality(int quality)
 {
     txbQuality->setText(QString::number(quality));
 }

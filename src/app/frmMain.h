@@ -74,7 +74,7 @@ public:
     void holdProgress(int value, int maximum) override;
     void showHeldRunDisplay() override;
     void showRunActivity(ptgx::RunActivity activity, ptgx::RunActivity previous) override;
-    void showJpgQuality(int quality) override;
+    void showQuality(int quality) override;
     bool warnOnOverwriteChecked() const override;
     ptgx::DialogAnchor dialogAnchor() const override;
 
@@ -162,6 +162,10 @@ protected:
 
 private:
     void createControls();
+    // The single-file command, with the file dialog's choice given or asked for.
+    void runSingleFileCommand(const QString& chosenFile); // frmMain_single.cpp
+    // Opens a run's finished viewer page in the browser ("" for none).
+    void showViewerPage(const QString& page); // frmMain_batch.cpp
     void acceptDropsOnTheWindowOnly(); // frmMain_drop.cpp
     // The folder box a folder dropped at pos (window coordinates) fills.
     int folderBoxAt(const QPoint& pos) const; // frmMain_drop.cpp

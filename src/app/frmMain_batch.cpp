@@ -37,9 +37,14 @@ void frmMain::cmdConvertFiles_Click()
         ptgx::WindowRun run(*this, settings);
         outcome = ptgx::RunBatch(run.run(), options);
     }
-    if (!outcome.viewerPage.isEmpty())
-        ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), outcome.viewerPage);
+    showViewerPage(outcome.viewerPage);
     SetFocusToNextStep();
+}
+
+void frmMain::showViewerPage(const QString& page)
+{
+    if (!page.isEmpty())
+        ptgx::OpenDocument(runHost_->launcher(), runHost_->prompts(), page);
 }
 
 void frmMain::cmdStop_Click()

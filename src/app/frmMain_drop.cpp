@@ -49,11 +49,7 @@ void frmMain::acceptDropsOnTheWindowOnly()
 void frmMain::convertSingleFile(const QString& filePath)
 {
     // As cmdConvertSingleFile_Click, with the file standing for the file dialog's choice.
-    {
-        ptgx::WindowRun run(*this, settingsFromControls());
-        ptgx::SingleFileCommand(run.run()).run(filePath);
-    }
-    SetFocusToNextStep();
+    runSingleFileCommand(filePath);
 }
 
 void frmMain::fillFolderBox(int index, const QString& folder)

@@ -8,9 +8,16 @@
 void frmMain::cmdConvertSingleFile_Click()
 {
     checkFolderBoxesInUse(); // the file dialog opens in the input folder
+    runSingleFileCommand(QString());
+}
+
+void frmMain::runSingleFileCommand(const QString& chosenFile)
+{
+    ptgx::SingleFileOutcome outcome;
     {
         ptgx::WindowRun run(*this, settingsFromControls());
-        ptgx::SingleFileCommand(run.run()).run();
+        outcome = ptgx::SingleFileCommand(run.run()).run(chosenFile);
     }
+    showViewerPage(outcome.viewerPage);
     SetFocusToNextStep();
 }

@@ -4,7 +4,6 @@
 
 #include "convert/conversion_run.h"
 
-#include <atomic>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -24,22 +23,6 @@ MessageAnswer QuietPrompts::message(const QString&, const QString&, MessageIcon,
 TargetExistsResult QuietPrompts::askTargetFileExists(const TargetExistsRequest&)
 {
     return {true, true, QString()};
-}
-
-ConversionOutcome RunWhileHandlingEvents(
-    ConversionPool& engineThread, WorkWaiter& waiter, const std::function<ConversionOutcome()>& work)
-{
-    std::atomic<bool> done {false};
-    ConversionOutcome outcome;
-    engineThread.submit([&] {
-        outcome = work();
-        done.store(true, std::memory_order_release);
-    });
-    // The wait also goes on when the application exits meanwhile: the call in hand is
-    // finished, so its output is either complete or not there at all.
-    while (!done.load(std::memory_order_acquire))
-        waiter.wait();
-    return outcome;
 }
 
 WindowRun::WindowRun(WindowView& window, const RunSettings& settings)
@@ -123,9 +106,9 @@ void WindowRunHost::runSettingsChanged(const RunSettings& settings)
     window_.showRunSettings(settings);
 }
 
-void WindowRunHost::jpgQualityShown(int quality)
+void WindowRunHost::qualityShown(int quality)
 {
-    window_.showJpgQuality(quality);
+    window_.showQuality(quality);
 }
 
 bool WindowRunHost::warnOnOverwrite(bool)
@@ -150,16 +133,6 @@ void WindowRunHost::runActivityChanged(RunActivity activity)
     window_.showRunActivity(activity, previous);
     if (activity == RunActivity::Idle)
         GiveBackFreedMemory();
-}
-
-ConversionOutcome WindowRunHost::runConversion(const std::function<ConversionOutcome()>& work)
-{
-    conversionInHand_ = true;
-    if (!engineThread_)
-        engineThread_ = std::make_unique<ConversionPool>(1, [this] { waiter_.wake(); });
-    ConversionOutcome outcome = RunWhileHandlingEvents(*engineThread_, waiter_, work);
-    conversionInHand_ = false;
-    return outcome;
 }
 
 void WindowRunHost::requestQuit()

@@ -1,14 +1,13 @@
 #pragma once
 // The main window as the front end of a run: the report, the "Converting ..." line,
-// the controls that a walk hides or locks, and the engine call on a worker thread while
-// the window keeps handling events (it repaints, and Stop can be clicked).
+// the controls that a walk hides or locks, and the wait for the run's worker threads
+// while the window keeps handling events (it repaints, and Stop can be clicked).
 //
 // Closing the window during a run: the window asks for the quit (requestQuit), the run
 // stops after the file in hand, the engine call in hand is waited for (a failed call
 // leaves no temporary file behind), and nothing more is shown or launched.
 
 #include "app/event_loop_waiter.h"
-#include "convert/conversion_pool.h"
 #include "convert/run_host.h"
 #include "support/launcher.h"
 #include "support/prompts.h"
@@ -51,17 +50,16 @@ public:
     void hideConvertingFile() override;
     void yield() override;
     Prompts& prompts() override;
-    Launcher& launcher() override;
     void runSettingsChanged(const RunSettings& settings) override;
-    void jpgQualityShown(int quality) override;
+    void qualityShown(int quality) override;
     bool warnOnOverwrite(bool setting) override;
     void runActivityChanged(RunActivity activity) override;
     void progress(int done, int total) override;
-    ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) override;
     WorkWaiter* workWaiter() override { return &waiter_; }
 
+    // Opens what a run hands back (its viewer page); nothing once the program is ending.
+    Launcher& launcher();
     RunActivity activity() const { return activity_; }
-    bool conversionInHand() const { return conversionInHand_; }
 
     // The program is ending: the run stops after the file in hand, and from now on
     // nothing is asked, shown or launched.
@@ -71,14 +69,11 @@ public:
 private:
     WindowView& window_;
     RunActivity activity_ = RunActivity::Idle;
-    bool conversionInHand_ = false;
     bool quitRequested_ = false;
     QuietPrompts quietPrompts_;
     NoLauncher noLauncher_;
     EventLoopWaiter waiter_;
     QElapsedTimer sinceEvents_; // since yield() last handled events
-    // The thread of the engine calls of a sequential run, started at the first one.
-    std::unique_ptr<ConversionPool> engineThread_;
 };
 
 // A run started by one of the window's handlers, made of the settings read from its
@@ -97,11 +92,5 @@ private:
     WindowView& window_;
     std::unique_ptr<ConversionRun> run_;
 };
-
-// Runs work on the thread of `engineThread`, whose tasks wake `waiter`; until the work is
-// done this thread handles its events. When the application is told to exit meanwhile,
-// this still waits for the work to finish.
-ConversionOutcome RunWhileHandlingEvents(
-    ConversionPool& engineThread, WorkWaiter& waiter, const std::function<ConversionOutcome()>& work);
 
 } // namespace ptgx

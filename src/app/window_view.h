@@ -16,6 +16,7 @@ class QWidget;
 namespace ptgx {
 
 class ConversionRun;
+class EngineCallObserver;
 class Launcher;
 class Prompts;
 
@@ -50,7 +51,7 @@ public:
     virtual void showRunActivity(RunActivity activity, RunActivity previous) = 0;
 
     virtual void showRunSettings(const RunSettings& settings) = 0;
-    virtual void showJpgQuality(int quality) = 0;
+    virtual void showQuality(int quality) = 0;
     virtual bool warnOnOverwriteChecked() const = 0;
     virtual void stopRunInHand() = 0;
 

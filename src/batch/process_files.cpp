@@ -65,33 +65,8 @@ struct Walk {
         result.stopped = true;
     }
 
-    void sequentialPass();
-    void parallelPass(int jobs);
+    void workingPass(int jobs);
 };
-
-void Walk::sequentialPass()
-{
-    for (const QByteArray& name : names) {
-        if (const auto folder = unreadable.constFind(name); folder != unreadable.cend()) {
-            FileJob job = run.unreadableFolderJob(name, *folder);
-            fileHandled(run.finishFile(job));
-        } else if (matches(name)) {
-            const FileResult fileResult = run.ProcessFile(operation, FileName(name), QString());
-            if (fileResult == FileResult::Error) {
-                endWithError(run.lastError()->text());
-                return;
-            }
-            fileHandled(fileResult);
-            if (fileResult == FileResult::StopRun)
-                return;
-        }
-        run.yield();
-        if (run.stopRequested()) {
-            reportStopped();
-            return;
-        }
-    }
-}
 
 // The folder's files in listing order for the ordered scheduler. A file whose input or
 // output path meets a path of a file in hand waits until the files in hand are finished,
@@ -130,12 +105,12 @@ public:
     {
         if (const auto folder = walk_.unreadable.constFind(walk_.names[next_]); folder != walk_.unreadable.cend()) {
             ++next_;
-            return walk_.run.unreadableFolderJob(folder.key(), *folder, ReportTiming::Deferred, reportHeld);
+            return walk_.run.unreadableFolderJob(folder.key(), *folder, reportHeld);
         }
         const FileName name(walk_.names[next_++]);
         FileRequest request = walk_.run.requestFor(walk_.operation, name, QString());
         request.engineThreads = engineThreads_;
-        return walk_.run.prepareFile(request, ReportTiming::Deferred, reportHeld);
+        return walk_.run.prepareFile(request, reportHeld);
     }
 
     // Fewer files than workers: each file may use the cores the others leave.
@@ -170,15 +145,18 @@ private:
     int engineThreads_ = 1;
 };
 
-void Walk::parallelPass(int jobs)
+void Walk::workingPass(int jobs)
 {
     // Files in hand: enough queued that a worker never waits for this thread, even when
     // this thread waits for a core; few enough (by count and by input bytes) that a
-    // question or an ending error comes soon.
+    // question or an ending error comes soon. One worker takes one file at a time: each
+    // file is prepared once the one before it is reported, and Stop is seen between them.
     LookAhead lookAhead;
-    lookAhead.files = static_cast<size_t>(jobs) * 64;
-    lookAhead.bytes = qint64(jobs) * 8 * 1024 * 1024;
-    lookAhead.reportBatch = lookAhead.files / 2;
+    if (jobs > 1) {
+        lookAhead.files = static_cast<size_t>(jobs) * 64;
+        lookAhead.bytes = qint64(jobs) * 8 * 1024 * 1024;
+        lookAhead.reportBatch = lookAhead.files / 2;
+    }
     FolderFiles files(*this);
     if (result.found < jobs)
         files.setEngineThreads(static_cast<int>(jobs / std::max<std::int64_t>(1, result.found)));
@@ -265,10 +243,8 @@ WalkResult ProcessFiles(
         operation == Operation::BatchConversion ? RunActivity::Batch : RunActivity::Listing);
     walk.result.walked = true;
     host.progress(0, static_cast<int>(std::min<std::int64_t>(walk.result.found, INT32_MAX)));
-    if (options.jobs > 1 && operation == Operation::BatchConversion)
-        walk.parallelPass(options.jobs);
-    else
-        walk.sequentialPass();
+    // A listing converts nothing: one worker stands idle.
+    walk.workingPass(operation == Operation::BatchConversion ? std::max(1, options.jobs) : 1);
     host.runActivityChanged(RunActivity::Idle);
     if (walk.result.endedByError)
         return walk.result;

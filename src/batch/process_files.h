@@ -17,10 +17,9 @@ struct WalkOptions {
     // Ask "Clear report window first?" when the report holds text (the window does; the
     // command line, whose report is its standard output, does not).
     bool askClearReport = true;
-    // Files converted at the same time. 1 is the sequential run: one file after the other,
-    // the engine call through RunHost::runConversion. With more, the ordered scheduler
-    // (convert/ordered_conversions.h) converts them on worker threads; the report, the
-    // files, the page and the summary are the same, Stop included.
+    // Files converted at the same time by the ordered scheduler's workers
+    // (convert/ordered_conversions.h). 1 converts one file after the other; with more the
+    // report, the files, the page and the summary are the same, Stop included.
     int jobs = 1;
 };
 

@@ -133,6 +133,7 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     }
 
     ConversionRun run(settings, host);
+    run.stopWhen([&host] { return host.stopRequested(); });
     run.setEngineCallObserver(observer);
     run.setKeepTime(parsed.flag("keep-time"));
     if (jsonReport) {

@@ -12,18 +12,11 @@
 #include "cli/progress_line.h"
 #include "cli/terminal_prompts.h"
 #include "convert/run_host.h"
-#include "support/launcher.h"
 
 #include <atomic>
 #include <memory>
 
 namespace ptgx::cli {
-
-// The command line starts no browser.
-class NoLauncher : public Launcher {
-public:
-    bool open(const QString&) override { return false; }
-};
 
 class CliHost : public RunHost {
 public:
@@ -48,11 +41,11 @@ public:
     void showConvertingFile(const QString& caption) override;
     void hideConvertingFile() override;
     void yield() override { }
-    // Ctrl-C, or a report that could not be written.
-    bool stopRequested() const override;
+    // Ctrl-C, or a report that could not be written: the run is to stop (given to it
+    // through ConversionRun::stopWhen). Safe on any thread.
+    bool stopRequested() const;
     void progress(int done, int total) override;
     Prompts& prompts() override { return prompts_; }
-    Launcher& launcher() override { return launcher_; }
 
 private:
     void reportWriteFailed(int error, const QString& lost);
@@ -60,7 +53,6 @@ private:
 
     CliIo io_;
     TerminalPrompts prompts_;
-    NoLauncher launcher_;
     bool wroteReport_ = false;
     bool textReport_ = true;
     bool pendingCr_ = false; // a CR ended the last append; its LF may start the next

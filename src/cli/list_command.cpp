@@ -39,6 +39,7 @@ int RunListCommand(const QStringList& args, const CliIo& io)
     }
 
     ConversionRun run(settings, host);
+    run.stopWhen([&host] { return host.stopRequested(); });
     WalkOptions options;
     options.askClearReport = false;
     const WalkResult result = ProcessFiles(run, Operation::ListInputFolder, options);

@@ -168,8 +168,8 @@ int RunSingleCommand(const QStringList& args, const CliIo& io)
 
     host.showProgressLine(PlannedConversions(choice));
     ConversionRun run(settings, host);
+    run.stopWhen([&host] { return host.stopRequested(); });
     SingleFileCommand command(run);
-    command.setOpensViewerPage(false);
     const SingleFileOutcome outcome = command.convert(filePath, choice);
     return outcome.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }

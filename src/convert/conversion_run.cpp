@@ -2,6 +2,7 @@
 
 #include "convert/decoded_input.h"
 #include "convert/file_report.h"
+#include "convert/ordered_conversions.h"
 #include "convert/run_host.h"
 #include "support/file_name.h"
 #include "support/folder_handle.h"
@@ -60,7 +61,6 @@ QString FileJob::convertingCaption() const
 ConversionRun::ConversionRun(const RunSettings& settings, RunHost& host, ViewerPage::Opener pageOpener)
     : settings_(settings), host_(host), page_(progress_, host, std::move(pageOpener))
 {
-    progress_.stop.setSource([&host] { return host.stopRequested(); });
     heldOutputFolder();
 }
 
@@ -135,24 +135,45 @@ FileResult ConversionRun::ProcessFile(
     return ProcessFile(operation, FileName(PathBytes(fileName)), qualitySuffix);
 }
 
+namespace {
+
+// The one file of ProcessFile for the scheduler.
+class OneFile : public OrderedSource {
+public:
+    OneFile(ConversionRun& run, FileRequest request) : run_(run), request_(std::move(request)) { }
+
+    NextFile next(const FilesInHand&) override { return taken_ ? NextFile::None : NextFile::Now; }
+    FileJob prepare(bool reportHeld) override
+    {
+        taken_ = true;
+        return run_.prepareFile(request_, reportHeld);
+    }
+    void convert(FileJob& job) override { run_.convertFile(job); }
+    AfterFinish finish(FileJob& job) override
+    {
+        result = run_.finishFile(job);
+        error = job.error;
+        return AfterFinish::Continue;
+    }
+
+    FileResult result = FileResult::NotDone;
+    std::optional<Error> error;
+
+private:
+    ConversionRun& run_;
+    const FileRequest request_;
+    bool taken_ = false;
+};
+
+} // namespace
+
 FileResult ConversionRun::ProcessFile(
     Operation operation, const FileName& fileName, const QString& qualitySuffix)
 {
-    lastError_.reset();
-    FileJob job = prepareFile(requestFor(operation, fileName, qualitySuffix));
-    if (job.stage == JobStage::ToConvert) {
-        TimedConversion(job, [&] {
-            return host_.runConversion([&job, observer = observer_, keepTime = keepTime_] {
-                return ConvertGraphicsFile(job.target.inputPath, job.target.outputPath, job.request.quality,
-                    job.target.replaceRule, observer, job.request.engineThreads,
-                    job.target.outputFolder.get(), keepTime, job.target.inputFolder.get());
-            });
-        });
-    }
-    const FileResult result = finishFile(job);
-    if (result == FileResult::Error)
-        lastError_ = job.error;
-    return result;
+    OneFile file(*this, requestFor(operation, fileName, qualitySuffix));
+    OrderedConversions(*this, 1, LookAhead {}).run(file);
+    lastError_ = file.result == FileResult::Error ? file.error : std::nullopt;
+    return file.result;
 }
 
 FileRequest ConversionRun::requestFor(
@@ -174,13 +195,12 @@ void ConversionRun::refuseTarget(FileJob& job, const QString& what)
     job.result = FileResult::NotDone;
 }
 
-FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timing, bool reportHeld)
+FileJob ConversionRun::prepareFile(const FileRequest& request, bool reportHeld)
 {
     const QByteArray& fileName = request.fileName;
     const Operation operation = request.operation;
     FileJob job;
     job.request = request;
-    job.timing = timing;
     if (reportHeld)
         job.heldReport.emplace();
     job.inputFormat = settings_.inputFormat;
@@ -237,10 +257,6 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
 
     if (job.singleFileOperation())
         append(job, QStringLiteral(" (") + SizeText(job.inputSize) + u')');
-    if (timing == ReportTiming::Immediate) {
-        host_.showConvertingFile(job.convertingCaption());
-        yield();
-    }
     // The page lies in the input folder, also when the first file is in a subfolder.
     page_.startAt(inputFolder + bareName);
 
@@ -248,12 +264,10 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, ReportTiming timi
     return job;
 }
 
-FileJob ConversionRun::unreadableFolderJob(
-    const QByteArray& folder, const QString& why, ReportTiming timing, bool reportHeld)
+FileJob ConversionRun::unreadableFolderJob(const QByteArray& folder, const QString& why, bool reportHeld)
 {
     FileJob job;
     job.request = requestFor(Operation::BatchConversion, FileName(folder), QString());
-    job.timing = timing;
     if (reportHeld)
         job.heldReport.emplace();
     job.inputFormat = settings_.inputFormat;
@@ -276,7 +290,8 @@ bool ConversionRun::settleTarget(FileJob& job)
         refuseTarget(job, QStringLiteral("another input file"));
         return false;
     }
-    if (targetExists && !warn && !settings_.replaceInputUnasked && SameFileAt(target.outputPath, target.inputPath)) {
+    if (targetExists && !warn && !settings_.replaceInputUnasked
+        && SameFileAt(target.outputPath, target.inputPath)) {
         refuseTarget(job, QStringLiteral("the input file itself"));
         return false;
     }
@@ -342,17 +357,12 @@ void ConversionRun::convertFile(FileJob& job, DecodedInput& input) const
 
 FileResult ConversionRun::finishFile(FileJob& job)
 {
-    if (job.callsEngine() && job.timing == ReportTiming::Immediate) {
-        host_.hideConvertingFile();
-        yield();
-    }
-
     if (job.hasOutcome()) {
         if (!job.described)
             DescribeOutcome(job);
         append(job, job.described->text);
         if (ShowsQuality(job))
-            host_.jpgQualityShown(job.request.quality);
+            host_.qualityShown(job.request.quality);
         if (job.outcome.succeeded()) {
             protectedTargets_.noteWritten(job.target);
             page_.addFile(job);

@@ -1,19 +1,19 @@
 #pragma once
 // Converts or lists one file of a run (ProcessFile) and keeps the run's viewer page.
 //
-// ProcessFile works in three phases that a caller may also drive one by one:
+// A file goes through three phases, which the ordered scheduler (ordered_conversions.h)
+// drives for every run, a run of one file (ProcessFile) included:
 //   prepareFile  - report the name, build the output name, take the overwrite decision,
-//                  read the input size, show "Converting ...", open the viewer page;
-//                  on the thread of the front end, in listing order.
+//                  read the input size, open the viewer page; on the thread of the
+//                  front end, in listing order.
 //   convertFile  - the engine call, the output's size and the text that reports the
 //                  result; touches neither the run state nor the host, so several
 //                  prepared files may be converted on different threads.
-//   finishFile   - hide the label, write the report text and the viewer blocks, and
-//                  give the result; on the thread of the front end, in listing order.
+//   finishFile   - write the report text and the viewer blocks, and give the result;
+//                  on the thread of the front end, in listing order.
 // A job whose report is held keeps its text until releaseReport, so parallel conversions
-// write the same report as a sequential run, each file's text as soon as every earlier
-// file is reported. With ReportTiming::Deferred the label is left to the caller, which
-// has several files in hand.
+// write the same report as one converting a file after the other, each file's text as
+// soon as every earlier file is reported.
 
 #include "convert/convert_graphics_file.h"
 #include "convert/file_job.h"
@@ -58,10 +58,15 @@ public:
 
     // Stop after the files being converted (the window's Stop, closing the window).
     void requestStop() { progress_.stop.request(); }
+    // The same whenever `flag` says so: a front end's own stop flag (the command line's
+    // Ctrl-C), polled on any thread, the run's workers included. Given before the run.
+    void stopWhen(std::function<bool()> flag) { progress_.stop.setSource(std::move(flag)); }
     bool stopRequested() const { return progress_.stop.requested(); }
     // Lets the front end handle its events once.
     void yield();
 
+    // The one file through the ordered scheduler with one worker; the front end handles its
+    // events (WorkWaiter) while it is converted.
     FileResult ProcessFile(Operation operation, const FileName& fileName, const QString& qualitySuffix);
     // The same for a name given as text (a file dialog's, a test's).
     FileResult ProcessFile(Operation operation, const QString& fileName, const QString& qualitySuffix);
@@ -72,12 +77,11 @@ public:
     // quality are the run's.
     FileRequest requestFor(Operation operation, const FileName& fileName, const QString& qualitySuffix) const;
 
-    FileJob prepareFile(
-        const FileRequest& request, ReportTiming timing = ReportTiming::Immediate, bool reportHeld = false);
+    // `reportHeld`: an earlier file of the run is not reported yet.
+    FileJob prepareFile(const FileRequest& request, bool reportHeld = false);
     // A folder of a batch run's tree that could not be read ("a/b/"), reported and counted
     // in the walk's order as a file whose reading failed.
-    FileJob unreadableFolderJob(const QByteArray& folder, const QString& why,
-        ReportTiming timing = ReportTiming::Immediate, bool reportHeld = false);
+    FileJob unreadableFolderJob(const QByteArray& folder, const QString& why, bool reportHeld = false);
     void convertFile(FileJob& job) const;
     // The same from an input decoded once for several outputs of a single-file run.
     void convertFile(FileJob& job, DecodedInput& input) const;

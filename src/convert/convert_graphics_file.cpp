@@ -36,8 +36,13 @@ ConversionOutcome OutcomeOfEngine(const QString& engineMessage, std::int32_t sid
 
 ConversionOutcome CallEngine(const EngineCall& call, EngineCallObserver* observer, const EngineEntry& entry)
 {
-    if (observer)
+    if (observer) {
         observer->engineCallStarting(call);
+        if (const std::optional<ConversionOutcome> planned = observer->replyInstead(call)) {
+            observer->afterEngineCall(call.inputPath, call.outputPath, *planned);
+            return *planned;
+        }
+    }
     std::array<char, PIXMORPH_MESSAGE_CAPACITY> buffer {};
     std::int32_t side = 0;
     const std::int32_t written = entry(buffer.data(), &side);

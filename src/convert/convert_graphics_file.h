@@ -7,8 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace ptgx {
 
@@ -74,6 +75,9 @@ public:
     }
     // An input is decoded once for several outputs (see DecodedInput), before their calls.
     virtual void decodeStarting(const QString& /*inputPath*/) { }
+    // A reply that stands for the engine's (tests plan what the engine says); when there
+    // is one, the engine is not called. Asked after engineCallStarting.
+    virtual std::optional<ConversionOutcome> replyInstead(const EngineCall& /*call*/) { return std::nullopt; }
 };
 
 // Whether a conversion may replace a file standing at its output path.

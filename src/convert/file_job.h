@@ -37,11 +37,6 @@ enum class FileResult {
     Error = -2,
 };
 
-// Immediate: the file is converted where it is prepared (ProcessFile), which shows the
-// "Converting" caption and lets the front end handle its events around the engine call.
-// Deferred: a scheduler converts it on a worker and shows the caption itself.
-enum class ReportTiming { Immediate, Deferred };
-
 // A bare file name as the file system gives it (bytes; see support/file_name.h).
 struct FileName {
     explicit FileName(QByteArray name) : bytes(std::move(name)) { }
@@ -90,7 +85,6 @@ struct OutcomeReport {
 struct FileJob {
     FileRequest request;
     std::optional<ImageFormat> inputFormat; // the run's
-    ReportTiming timing = ReportTiming::Immediate;
     JobStage stage = JobStage::Settled;
     FileTarget target;
     qint64 inputSize = 0; // read before the engine call

@@ -100,11 +100,15 @@ void OrderedConversions::handOut(bool& handingOut, bool& blocked)
         prepared->named = first;
         Slot& slot = *prepared;
         hand_.push_back(std::move(prepared));
-        if (slot.job.callsEngine())
-            enqueue(slot);
-        else if (slot.job.result == FileResult::StopRun || slot.job.result == FileResult::Error)
+        const bool converts = slot.job.callsEngine();
+        if (converts && first)
+            showCaptionOf(slot.job);
+        else if (!converts
+            && (slot.job.result == FileResult::StopRun || slot.job.result == FileResult::Error))
             handingOut = false;
         run_.yield();
+        if (converts)
+            enqueue(slot);
         if (noteStop(handingOut))
             break;
     }
@@ -198,6 +202,12 @@ void OrderedConversions::showCaption()
     }
 }
 
+void OrderedConversions::showCaptionOf(const FileJob& job)
+{
+    caption_ = job.convertingCaption();
+    host_.showConvertingFile(caption_);
+}
+
 void OrderedConversions::waitForFront()
 {
     // Wait for the last file still converting among the next batch (the front one at the
@@ -260,9 +270,9 @@ OrderedEnding OrderedConversions::run(OrderedSource& source)
         if (!front.named)
             name(front);
         if (state == State::Queued || state == State::Converting) {
+            // The waiter lets the front end handle its events meanwhile.
             showCaption();
             waitForFront();
-            run_.yield();
             continue;
         }
 

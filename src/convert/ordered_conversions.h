@@ -1,7 +1,7 @@
 #pragma once
-// The files of a run (a folder's files, or the outputs of one file) converted on worker
-// threads and reported in their order, so that a run on several cores reads exactly as
-// one converting a file after the other:
+// The files of a run (a folder's files, the outputs of one file, or one file) converted on
+// worker threads and reported in their order, so that a run on several cores reads exactly
+// as one converting a file after the other; with one worker it is that run:
 // - Files are prepared (report name, overwrite question, viewer page) and finished
 //   (report, viewer blocks) on the calling thread in their order; only the engine call
 //   runs on a worker.
@@ -11,7 +11,9 @@
 //   report has not named yet: at most one file per worker finishes after it, and the
 //   files prepared but never begun are dropped without a word, as a run converting one
 //   file after the other never reached them.
-// - The "Converting" caption names a file being converted.
+// - The "Converting" caption names a file being converted. A file handed out while no
+//   other is in hand has its caption shown, and the front end its events handled, before
+//   its engine call begins.
 // What differs between runs (which file comes next, what it must wait for, how it is
 // converted, what its result means for the run) is the source's.
 
@@ -59,8 +61,7 @@ class OrderedSource {
 public:
     virtual ~OrderedSource() = default;
     virtual NextFile next(const FilesInHand& hand) = 0;
-    // Prepares the next file with ReportTiming::Deferred; `reportHeld` while an earlier
-    // file is unfinished.
+    // Prepares the next file; `reportHeld` while an earlier file is unfinished.
     virtual FileJob prepare(bool reportHeld) = 0;
     // The engine call; on a worker thread, touching nothing but the job.
     virtual void convert(FileJob& job) = 0;
@@ -128,6 +129,7 @@ private:
     void dropUnbegun();
     void waitForFront();
     void showCaption();
+    void showCaptionOf(const FileJob& job);
     State stateOf(const Slot& slot) const;
     void work();
     void stopWorkers();

@@ -1,20 +1,21 @@
 #pragma once
 // What the run logic (one file, a folder walk, the single-file command) needs from
 // the front end that drives it: the report, the "Converting ..." label, a chance to
-// handle pending events, the prompts and the launcher, and a way to run the engine
-// call. The main window and the command line each implement it; tests record it.
+// handle pending events, the prompts, and how to wait for the files converted on worker
+// threads. The main window and the command line each implement it; tests record it.
+//
+// A run is stopped through its own token (ConversionRun::requestStop, or a front end's
+// flag given to ConversionRun::stopWhen); what a run writes a front end shows or opens
+// once it has ended (the viewer page is handed back).
 
-#include "convert/convert_graphics_file.h"
 #include "convert/run_settings.h"
 #include "convert/work_waiter.h"
 
 #include <QString>
-#include <functional>
 
 namespace ptgx {
 
 class Prompts;
-class Launcher;
 
 // What a walk is doing, for a front end that shows Stop and hides what would start
 // another walk.
@@ -43,24 +44,19 @@ public:
     virtual void yield() = 0;
 
     virtual Prompts& prompts() = 0;
-    virtual Launcher& launcher() = 0;
 
     // The run moved its folders or formats (the single-file command works in the chosen
     // file's folder and shows each output format as it converts): a front end may show
     // them. Nothing else of the settings is shown back.
     virtual void runSettingsChanged(const RunSettings& /*settings*/) { }
-    // A single-file run converted to JPG at this quality: the window's quality box shows it.
-    virtual void jpgQualityShown(int /*quality*/) { }
+    // A single-file run wrote an output of a format that takes a quality, at this
+    // quality: the window's quality box shows it.
+    virtual void qualityShown(int /*quality*/) { }
 
     // Whether to ask before replacing an existing output, asked for each file just
     // before its overwrite check. `setting` is what the run was started with; the window
     // answers with its warning box as it stands now.
     virtual bool warnOnOverwrite(bool setting) { return setting; }
-
-    // True when the user asked to stop through the front end's own flag (the command
-    // line's Ctrl-C); polled from any thread, the run's workers included. The window stops
-    // a run through ConversionRun::requestStop instead.
-    virtual bool stopRequested() const { return false; }
 
     // A walk started or ended (Idle).
     virtual void runActivityChanged(RunActivity /*activity*/) { }
@@ -68,11 +64,7 @@ public:
     // Files done so far of the number found, after every file of a walk.
     virtual void progress(int /*done*/, int /*total*/) { }
 
-    // Runs one engine call. The window runs `work` on a worker thread and keeps
-    // its event loop turning until it is done; the default runs it here.
-    virtual ConversionOutcome runConversion(const std::function<ConversionOutcome()>& work) { return work(); }
-
-    // How the run waits for conversions on worker threads; null: it sleeps until one
+    // How the run waits for its conversions on worker threads; null: it sleeps until one
     // ends. The window hands out one that keeps its events handled meanwhile.
     virtual WorkWaiter* workWaiter() { return nullptr; }
 };

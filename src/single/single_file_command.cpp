@@ -6,7 +6,6 @@
 #include "convert/run_host.h"
 #include "single/quality_range.h"
 #include "support/file_name.h"
-#include "support/launcher.h"
 #include "support/paths.h"
 
 #include <QDir>
@@ -145,7 +144,7 @@ public:
         // A single output has every worker's core to itself.
         if (plan_.size() == 1)
             request.engineThreads = engineThreadsForOne_;
-        return run_.prepareFile(request, ReportTiming::Deferred, reportHeld);
+        return run_.prepareFile(request, reportHeld);
     }
 
     void convert(FileJob& job) override
@@ -237,8 +236,8 @@ SingleFileOutcome SingleFileCommand::convert(const QString& filePath, const Conv
 
     if (progress.viewInBrowser && progress.viewerFileOpen)
         run_.CloseViewerPage();
-    if (progress.viewerHasImages && opensViewerPage_)
-        OpenDocument(host.launcher(), host.prompts(), progress.viewerFilepath);
+    if (progress.viewerHasImages)
+        outcome.viewerPage = progress.viewerFilepath;
     host.runSettingsChanged(shown);
     return outcome;
 }

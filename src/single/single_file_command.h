@@ -30,6 +30,7 @@ struct SingleFileOutcome {
     // A sweep of JPG qualities not stopped: one step beyond its last quality, the quality
     // the window keeps for the next conversion.
     std::optional<int> qualityAfter;
+    QString viewerPage; // the finished page to show, or "" when there is none
 
     bool allDone() const { return ran && done == planned; }
 };
@@ -40,16 +41,13 @@ public:
 
     // The whole command behind "Convert single file": the file dialog, the
     // convert-single-file dialog, then the conversions. A file given from outside (a
-    // start argument, a drop) stands for the file dialog's choice.
+    // start argument, a drop) stands for the file dialog's choice. The caller shows the
+    // viewer page the outcome names (the window opens it in the browser).
     SingleFileOutcome run(const QString& chosenFile = QString());
 
     // The conversions for a chosen file and a confirmed choice (the command line
     // enters here). `filePath` is absolute and names an existing file.
     SingleFileOutcome convert(const QString& filePath, const ConvertSingleFileChoice& choice);
-
-    // Whether a viewer page with images is opened in the browser at the end (the
-    // command line only writes it and names it in the report).
-    void setOpensViewerPage(bool opens) { opensViewerPage_ = opens; }
 
     // Outputs encoded at once (at least 1); by default one per core. With 1 the outputs
     // are converted one after the other, as the report shows them.
@@ -67,7 +65,6 @@ private:
     bool convertOutputs(PlannedOutputs& outputs, size_t count, const QByteArray& inputPath);
 
     ConversionRun& run_;
-    bool opensViewerPage_ = true;
     int jobs_;
 };
 

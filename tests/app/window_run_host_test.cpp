@@ -162,28 +162,41 @@ TEST_F(WindowRunHostTest, ClosingDuringAConversionFinishesTheCallThenAsksAndLaun
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
 
-TEST(RunWhileHandlingEventsTest, AnExitOfTheApplicationStillWaitsForTheCallInHand)
+// The application told to exit while the window waits for an engine call: the run still
+// waits for the call to end, so its output is either whole or not there at all.
+TEST_F(WindowRunHostTest, AnExitOfTheApplicationStillWaitsForTheCallInHand)
 {
-    std::atomic<bool> exitCalled {false};
-    std::atomic<bool> workFinished {false};
-    bool finishedWhenReturned = false;
-    EventLoopWaiter waiter;
-    ConversionPool engineThread(1, [&] { waiter.wake(); });
-    QTimer::singleShot(0, qApp, [&] {
-        const ConversionOutcome outcome = RunWhileHandlingEvents(engineThread, waiter, [&] {
-            QTimer::singleShot(0, qApp, [&] {
+    class ExitDuringCall : public EngineCallObserver {
+    public:
+        void beforeEngineCall(const QString&, const QString&) override
+        {
+            QTimer::singleShot(0, qApp, [this] {
                 QCoreApplication::exit(0);
                 exitCalled = true;
             });
             WaitFor(exitCalled);
-            workFinished = true;
-            return ConversionOutcome::success();
-        });
-        finishedWhenReturned = workFinished.load() && outcome.succeeded();
+        }
+        void afterEngineCall(const QString&, const QString&, const ConversionOutcome&) override
+        {
+            callFinished = true;
+        }
+        std::atomic<bool> exitCalled {false};
+        std::atomic<bool> callFinished {false};
+    } observer;
+    window.setEngineCallObserver(&observer);
+    FileResult result = FileResult::NotDone;
+    bool finishedWhenReturned = false;
+    QTimer::singleShot(0, qApp, [&] {
+        WindowRun run(window, settings);
+        result = run.run().ProcessFile(Operation::BatchConversion, "photo.bmp", "");
+        finishedWhenReturned = observer.callFinished.load();
     });
     QCoreApplication::exec();
-    EXPECT_TRUE(exitCalled.load());
+    window.setEngineCallObserver(nullptr);
+    EXPECT_TRUE(observer.exitCalled.load());
+    EXPECT_EQ(result, FileResult::Done);
     EXPECT_TRUE(finishedWhenReturned);
+    EXPECT_FALSE(QImage(folder + "photo.png").isNull());
 }
 
 } // namespace

@@ -6,9 +6,7 @@
 #include "file_helpers.h"
 #include "convert/convert_graphics_file.h"
 #include "convert/run_host.h"
-#include "recording_launcher.h"
 #include "scripted_prompts.h"
-#include "support/launcher.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,21 +38,17 @@ public:
     }
     void hideConvertingFile() override { }
     void yield() override { ++yields; }
-    bool stopRequested() const override { return stopPressed; }
     Prompts& prompts() override { return scripted; }
-    Launcher& launcher() override { return launcherRecord; }
     void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
     void progress(int done, int total) override { progressSteps.emplace_back(done, total); }
 
     QString report;
     QStringList captions;
     int yields = 0;
-    std::atomic<bool> stopPressed {false}; // Stop as a front end reports it
     std::vector<RunActivity> activities;
     std::vector<std::pair<int, int>> progressSteps;
     std::function<void(const QString& caption)> onConverting; // e.g. press Stop here
     ScriptedPrompts scripted;
-    RecordingLauncher launcherRecord;
 };
 
 // Calls onStart as each engine call begins, on the thread that makes it.

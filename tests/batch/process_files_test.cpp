@@ -74,6 +74,7 @@ TEST_F(WalkTest, StopEndsTheRunAfterTheFilesBeingConvertedAsASequentialRunWould)
             QDir().mkpath(out);
             writeFiveBmps();
             RecordingHost h;
+            ConversionRun run(state, h);
             // The last file whose engine call had begun when Stop was pressed; a worker
             // may have taken one more file each without having reached its engine call.
             std::mutex mutex;
@@ -85,11 +86,10 @@ TEST_F(WalkTest, StopEndsTheRunAfterTheFilesBeingConvertedAsASequentialRunWould)
                 const int index = call.inputPath.at(call.inputPath.size() - 5).digitValue();
                 lastBegun = std::max(lastBegun, index);
                 if (index == stopAt) {
-                    h.stopPressed = true;
+                    run.requestStop();
                     lastBegunAtStop = lastBegun;
                 }
             };
-            ConversionRun run(state, h);
             run.setEngineCallObserver(&engine);
             const WalkResult result =
                 ProcessFiles(run, Operation::BatchConversion, {.askClearReport = true, .jobs = jobs});
@@ -395,11 +395,11 @@ TEST_F(WalkTest, AStoppedRunStillFinishesAndClosesItsViewerPage)
 {
     writeFiveBmps();
     state.viewInBrowser = true;
+    ConversionRun run(state, host);
     host.onConverting = [&](const QString& caption) {
         if (caption.startsWith("Converting p2.bmp"))
-            host.stopPressed = true;
+            run.requestStop();
     };
-    ConversionRun run(state, host);
     const BatchOutcome outcome = RunBatch(run);
     EXPECT_TRUE(outcome.walk.stopped);
     EXPECT_EQ(outcome.viewerPage, in + "viewer01.htm");

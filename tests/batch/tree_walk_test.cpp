@@ -208,7 +208,8 @@ public:
         yielded_.wait(lock, [&] { return yieldCount_ >= count; });
     }
     std::function<void()> atWorkStart;
-    const std::thread::id walkThread = std::this_thread::get_id();
+    int jobs = 1; // of the walk
+    ConversionRun* run = nullptr; // the walk's, once made
 
 private:
     std::mutex mutex_;
@@ -405,12 +406,12 @@ const std::vector<TreeCase>& TreeCases()
                 },
             .arm =
                 [](Fixture&, WalkSelection&, AtFirstCall& observer, HookedHost& host) {
-                    // Stop once several files further on are prepared (a worker's call
-                    // waits for that; the walk's own call cannot).
+                    // Stop once several files further on are prepared (with one job the
+                    // walk prepares a file only once the one before it is reported).
                     observer.action = [&host](const EngineCall&) {
-                        if (std::this_thread::get_id() != host.walkThread)
+                        if (host.jobs > 1)
                             host.awaitYields(8);
-                        host.stopPressed = true;
+                        host.run->requestStop();
                     };
                 },
             .found = 12,
@@ -443,9 +444,11 @@ TEST_P(TreeWalk, EveryFileIsConvertedOrReportedAndNothingIsLeftBehind)
         std::optional<DescriptorLimit> limit;
         if (c.descriptorHeadroom)
             limit.emplace(c.descriptorHeadroom + (jobs > 1 ? rlim_t(2 * 64 * jobs) : 0));
+        host.jobs = jobs;
         if (c.arm)
             c.arm(f, selection, observer, host);
         ConversionRun run(settings, host);
+        host.run = &run;
         run.setEngineCallObserver(&observer);
         result = ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs}, selection);
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,17 +19,37 @@ namespace ptgx {
 namespace {
 
 using testing::FileSizeOf;
-using testing::PlannedOutcome;
 using testing::RecordingHost;
 using testing::WriteImage;
 using testing::WriteJunk;
 
+// What the engine is asked to do instead of converting, for one call.
+struct PlannedOutcome {
+    ConversionOutcome outcome;
+    bool runEngineFirst = false; // convert for real, then report the planned outcome
+};
+
+// Records every engine call (into `events` too, where the run's thread waits for the
+// call), and answers from `planned` while it holds replies.
 class LastOutcome : public EngineCallObserver {
 public:
     void engineCallStarting(const EngineCall& call) override
     {
         const std::lock_guard lock(mutex);
         modes.push_back(call.mode);
+        if (events)
+            *events << QStringLiteral("engine");
+    }
+    std::optional<ConversionOutcome> replyInstead(const EngineCall& call) override
+    {
+        const std::lock_guard lock(mutex);
+        if (planned.empty())
+            return std::nullopt;
+        const PlannedOutcome reply = planned.front();
+        planned.pop_front();
+        if (reply.runEngineFirst)
+            ConvertGraphicsFile(call.inputPath, call.outputPath, call.quality);
+        return reply.outcome;
     }
     void afterEngineCall(const QString&, const QString&, const ConversionOutcome& outcome) override
     {
@@ -37,6 +58,8 @@ public:
         ++calls;
     }
     std::mutex mutex;
+    QStringList* events = nullptr;
+    std::deque<PlannedOutcome> planned;
     ConversionOutcome last;
     int calls = 0;
     std::vector<int> modes;
@@ -55,6 +78,7 @@ protected:
         state.quality = 80;
         state.warnOnOverwrite = true;
         run.setEngineCallObserver(&engine);
+        engine.events = &host.events;
     }
     QString size(const QString& name) const { return SizeText(FileSizeOf(folder + name)); }
 
@@ -204,8 +228,7 @@ TEST_F(ConversionRunTest, FailureBlocksNameTheSideTheMessageAndTheHints)
         host.report.clear();
         state.inputFormat = FormatOfName(c.inputFormat);
         state.outputFormat = FormatOfName(c.outputFormat);
-        host.plannedOutcomes = {
-            PlannedOutcome {OutcomeOfEngine(c.planned.message.chopped(1), c.planned.side)}};
+        engine.planned = {PlannedOutcome {OutcomeOfEngine(c.planned.message.chopped(1), c.planned.side)}};
         const bool single = c.operation == Operation::SingleFileConversion;
         EXPECT_EQ(run.ProcessFile(c.operation, "photo.bmp", ""), c.result) << c.label;
         const QString head = single ? "photo.bmp (" + size("photo.bmp") + ")" : "photo.bmp";
@@ -217,8 +240,7 @@ TEST_F(ConversionRunTest, ASingleFileSuccessWithTheReadSideSetStillStopsTheRun)
 {
     WriteImage(folder + "photo.bmp");
     state.outputFormat = FormatOfName("PNG");
-    host.plannedOutcomes = {
-        PlannedOutcome {{EngineMessage::NoError, FailedSide::Read, kNoErrorMessage}, true}};
+    engine.planned = {PlannedOutcome {{EngineMessage::NoError, FailedSide::Read, kNoErrorMessage}, true}};
     EXPECT_EQ(run.ProcessFile(Operation::SingleFileConversion, "photo.bmp", ""), FileResult::StopRun);
     EXPECT_TRUE(host.report.endsWith("photo.png (" + size("photo.png") + ").\r\n\r\n"));
 }
@@ -356,8 +378,7 @@ TEST_F(ConversionRunTest, DeferredPhasesOnThreadsWriteTheSequentialReport)
     std::vector<FileJob> jobs;
     for (const QString& name : names)
         jobs.push_back(
-            run.prepareFile(run.requestFor(Operation::BatchConversion, FileName(name.toUtf8()), ""),
-                ReportTiming::Deferred, true));
+            run.prepareFile(run.requestFor(Operation::BatchConversion, FileName(name.toUtf8()), ""), true));
     EXPECT_TRUE(host.report.isEmpty());
     std::vector<std::thread> workers;
     for (FileJob& job : jobs)

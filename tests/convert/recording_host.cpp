@@ -14,16 +14,4 @@ void RecordingHost::hideConvertingFile()
     events << QStringLiteral("hide");
 }
 
-ConversionOutcome RecordingHost::runConversion(const std::function<ConversionOutcome()>& work)
-{
-    events << QStringLiteral("engine");
-    if (plannedOutcomes.empty())
-        return work();
-    const PlannedOutcome planned = plannedOutcomes.front();
-    plannedOutcomes.pop_front();
-    if (planned.runEngineFirst)
-        work();
-    return planned.outcome;
-}
-
 } // namespace ptgx::testing

@@ -4,9 +4,7 @@
 #include "convert/run_host.h"
 #include "file_helpers.h"
 #include "hold_until.h"
-#include "recording_launcher.h"
 #include "scripted_prompts.h"
-#include "support/launcher.h"
 #include "support/paths.h"
 
 #include <QCoreApplication>
@@ -26,7 +24,6 @@ namespace ptgx {
 namespace {
 
 using testing::HoldUntil;
-using testing::RecordingLauncher;
 
 using testing::ReadAll;
 using testing::ScriptedPrompts;
@@ -78,9 +75,8 @@ public:
             onYield();
     }
     Prompts& prompts() override { return scripted; }
-    Launcher& launcher() override { return browser; }
     void runActivityChanged(RunActivity activity) override { activities.push_back(activity); }
-    void jpgQualityShown(int quality) override { shownQuality = quality; }
+    void qualityShown(int quality) override { shownQuality = quality; }
     void runSettingsChanged(const RunSettings& settings) override { shownSettings = settings; }
 
     QString report;
@@ -90,7 +86,6 @@ public:
     std::vector<RunActivity> activities;
     std::function<void()> onYield;
     ScriptedPrompts scripted;
-    RecordingLauncher browser;
 };
 
 QString Size(const QString& path)
@@ -180,7 +175,7 @@ TEST_F(SingleFileCommandTest, PngWithUpperCaseNameToBmpAndJpg)
     EXPECT_EQ(PositionOfFormat(FormatList::Output, host.shownSettings.outputFormat), 3);
     EXPECT_EQ(host.shownQuality, 80);
     EXPECT_EQ(host.activities, (std::vector<RunActivity> {RunActivity::SingleFile, RunActivity::Idle}));
-    EXPECT_TRUE(host.browser.opened.isEmpty());
+    EXPECT_TRUE(outcome.viewerPage.isEmpty());
 }
 
 TEST_F(SingleFileCommandTest, JpgSweepWritesOneFilePerQualityAndOnePage)
@@ -214,7 +209,7 @@ TEST_F(SingleFileCommandTest, JpgSweepWritesOneFilePerQualityAndOnePage)
     const QString text = QString::fromLatin1(html.readAll());
     EXPECT_EQ(text.count(QStringLiteral("<IMG SRC=")), 6); // one input, five outputs
     EXPECT_EQ(text.count(QStringLiteral(" (from photo.jpg)<BR>")), 5);
-    EXPECT_EQ(host.browser.opened, QStringList {page});
+    EXPECT_EQ(outcome.viewerPage, page);
     EXPECT_EQ(host.shownQuality, 10);
     EXPECT_EQ(outcome.qualityAfter, -10); // one step beyond the last quality, as the loop leaves it
 }
@@ -415,7 +410,7 @@ TEST_F(SingleFileCommandTest, StopTakesEffectAfterTheConversionInHand)
     EXPECT_TRUE(host.report.endsWith(
         QStringLiteral("Operation stopped.\r\nViewer file: ") + page + QStringLiteral("\r\n")))
         << host.report.toStdString();
-    EXPECT_EQ(host.browser.opened, QStringList {page});
+    EXPECT_EQ(outcome.viewerPage, page);
 }
 
 TEST_F(SingleFileCommandTest, SweepDecodesOnceAndWritesWhatEachConversionWritesAlone)
