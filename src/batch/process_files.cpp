@@ -214,7 +214,9 @@ WalkResult ProcessFiles(
     if (sharded) {
         QList<QByteArray> mine;
         for (QByteArray& name : walk.names)
-            if (walk.matches(name) && InShard(name, *selection.shard))
+            if (walk.matches(name)
+                && InShard(OutputRelativeName(name, settings.outputFormat.value_or(ImageFormat::Bmp), QString()),
+                    *selection.shard))
                 mine.push_back(std::move(name));
         walk.names = std::move(mine);
         walk.result.found = walk.names.size();

@@ -39,10 +39,24 @@ std::uint64_t Fnv1a64(const QByteArray& bytes)
     return hash;
 }
 
-bool InShard(const QByteArray& relativePath, const Shard& shard)
+std::uint64_t Mix64(std::uint64_t h)
 {
-    return Fnv1a64(relativePath) % static_cast<std::uint64_t>(shard.count)
-        == static_cast<std::uint64_t>(shard.index - 1);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+int ShardOf(const QByteArray& outputRelativePath, int count)
+{
+    return 1 + static_cast<int>(Mix64(Fnv1a64(outputRelativePath)) % static_cast<std::uint64_t>(count));
+}
+
+bool InShard(const QByteArray& outputRelativePath, const Shard& shard)
+{
+    return ShardOf(outputRelativePath, shard.count) == shard.index;
 }
 
 } // namespace ptgx

@@ -72,10 +72,14 @@ for k in (1, 2, 3):
     assert summary['converted'] == summary['input'] == len(files), summary
     for f in files:
         assert f['result'] == 'converted', f
+        # The manual's rule: 1 + Mix64(FNV-1a-64(output path below the output folder)) mod N.
         h = 14695981039346656037
-        for b in f['input'].encode():
+        for b in f['output'].encode():
             h = ((h ^ b) * 1099511628211) % 2**64
-        assert h % 3 == k - 1, (f['input'], k)
+        for shift, factor in ((33, 0xff51afd7ed558ccd), (33, 0xc4ceb9fe1a85ec53)):
+            h = ((h ^ (h >> shift)) * factor) % 2**64
+        h ^= h >> 33
+        assert 1 + h % 3 == k, (f['output'], k)
         seen.append(f['input'])
 assert len(seen) == 30 and len(set(seen)) == 30, seen
 EOF
