@@ -174,7 +174,7 @@ WalkResult ProcessFiles(
     RunProgress& progress = run.progress();
     RunHost& host = run.host();
     progress.stop.reset();
-    progress.found = progress.handled = progress.done = 0;
+    progress.found = progress.handled = progress.done = progress.kept = 0;
     const QString inputFormat = FormatNameOrAll(settings.inputFormat);
     const QString outputFormat = FormatNameOrAll(settings.outputFormat);
 
@@ -190,16 +190,23 @@ WalkResult ProcessFiles(
         progress.viewInBrowser = settings.viewInBrowser;
     }
 
+    const bool listed = selection.listedFiles && operation == Operation::BatchConversion;
     const bool tree = selection.recursive && operation == Operation::BatchConversion;
-    const FolderListing listing = tree
-        ? ReadFolderTree(folder, settings.outputFolder, selection.beforeOpeningFolder)
-        : ReadFolderListing(folder);
-    if (!listing.ok()) {
-        walk.endWithError(listing.error);
-        return walk.result;
+    if (listed) {
+        // No walk: only the listed files are looked at, each when its turn comes.
+        walk.names = *selection.listedFiles;
+        run.setMissingInputFails(true);
+    } else {
+        const FolderListing listing = tree
+            ? ReadFolderTree(folder, settings.outputFolder, selection.beforeOpeningFolder)
+            : ReadFolderListing(folder);
+        if (!listing.ok()) {
+            walk.endWithError(listing.error);
+            return walk.result;
+        }
+        walk.names = listing.names;
+        walk.unreadable = listing.unreadable;
     }
-    walk.names = listing.names;
-    walk.unreadable = listing.unreadable;
     QSet<QByteArray> inputs;
     for (const QByteArray& name : walk.names)
         if (walk.matches(name)) {
@@ -208,7 +215,8 @@ WalkResult ProcessFiles(
                 inputs.insert(name);
         }
     run.setRunInputs(std::move(inputs));
-    // Every input of the tree stays protected above; only the shard's files are walked.
+    // Every input of the tree stays protected above; only the shard's files are walked,
+    // chosen by their output paths, so inputs with one output share a shard.
     const std::int64_t foundInFolder = walk.result.found;
     const bool sharded = selection.shard && operation == Operation::BatchConversion;
     if (sharded) {
@@ -248,6 +256,7 @@ WalkResult ProcessFiles(
     // A listing converts nothing: one worker stands idle.
     walk.workingPass(operation == Operation::BatchConversion ? std::max(1, options.jobs) : 1);
     host.runActivityChanged(RunActivity::Idle);
+    walk.result.kept = progress.kept;
     if (walk.result.endedByError)
         return walk.result;
 

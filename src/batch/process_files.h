@@ -6,6 +6,8 @@
 #include "batch/shard.h"
 #include "convert/conversion_run.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +34,11 @@ struct WalkSelection {
     std::optional<Shard> shard;
     // Called as each subfolder of the tree is about to be read (tests change the tree there).
     BeforeOpeningFolder beforeOpeningFolder;
+    // The files to take, by their paths below the input folder, instead of a walk of it
+    // (a list made elsewhere): those of the input format, in the order given. Outputs go
+    // to the same paths below the output folder, as in a tree. A listed file that is not
+    // there is reported as a failed read and counted; the run goes on.
+    std::optional<QList<QByteArray>> listedFiles;
 };
 
 struct WalkResult {
@@ -39,9 +46,13 @@ struct WalkResult {
     bool endedByError = false; // an error ended the walk ("Error" box shown)
     std::int64_t found = 0; // matching files in the folder (in the shard)
     std::int64_t done = 0; // files listed or converted
+    std::int64_t kept = 0; // files not converted because their output was already there
     bool stopped = false; // Stop was pressed during the walk
 
     bool allDone() const { return walked && !endedByError && done == found; }
+    // Every file has its output: converted now or kept from before (a run again after a
+    // partial one, a shard's retry).
+    bool complete() const { return walked && !endedByError && done + kept == found; }
 };
 
 // Walks the input folder (operations 0 and 2) or the output folder (operation 1) over one

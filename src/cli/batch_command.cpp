@@ -6,22 +6,27 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_host.h"
+#include "cli/files_from.h"
 #include "cli/jsonl_report.h"
+#include "cli/usable_cpus.h"
 #include "cli/state_option.h"
 #include "convert/conversion_run.h"
 #include "convert/run_settings.h"
 #include "support/file_name.h"
 #include "support/image_format.h"
 
-#include <thread>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace ptgx::cli {
 namespace {
 
+// One conversion per processor the process may use, at most 64.
 int DefaultJobs()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+    return std::min(UsableCpus(), 64);
 }
 
 } // namespace
@@ -34,8 +39,8 @@ int RunBatchCommand(const QStringList& args, const CliIo& io)
 int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver* observer)
 {
     const ParsedArgs parsed = ParseArgs(args,
-        {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state", "shard", "report"},
-        {"view", "no-view", "recursive", "keep-time"});
+        {"input", "output", "from", "to", "quality", "overwrite", "jobs", "state", "shard", "report", "files-from"},
+        {"view", "no-view", "recursive", "keep-time", "null"});
     if (!parsed.error.isEmpty())
         return UsageError(io, parsed.error);
     if (!parsed.positional.isEmpty())
@@ -51,6 +56,25 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
         selection.shard = ParseShard(*shard);
         if (!selection.shard)
             return UsageError(io, QStringLiteral("--shard must be K/N with 1 <= K <= N, for example 2/8"));
+    }
+    if (parsed.flag("null") && !parsed.value("files-from"))
+        return UsageError(io, QStringLiteral("--null goes with --files-from"));
+    if (const auto listFile = parsed.value("files-from")) {
+        FileList list;
+        if (*listFile == QLatin1String("-")) {
+            list = ReadFileList(io.in, parsed.flag("null"));
+        } else {
+            std::FILE* stream = std::fopen(PathBytes(*listFile).constData(), "rb");
+            if (!stream)
+                return UsageError(io,
+                    QStringLiteral("cannot open the list %1: %2")
+                        .arg(*listFile, QString::fromLocal8Bit(std::strerror(errno))));
+            list = ReadFileList(stream, parsed.flag("null"));
+            std::fclose(stream);
+        }
+        if (!list.error.isEmpty())
+            return UsageError(io, list.error);
+        selection.listedFiles = std::move(list.names);
     }
     bool jsonReport = false;
     if (const auto report = parsed.value("report")) {
@@ -96,6 +120,7 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
         qualityText = *quality;
     settings.warnOnOverwrite = policy != OverwritePolicy::Yes;
     settings.replaceInputUnasked = false;
+    settings.keepTargetsThatAppear = policy == OverwritePolicy::Skip;
     settings.viewInBrowser =
         parsed.flag("view") || (fromState.view.value_or(false) && !parsed.flag("no-view"));
 
@@ -149,8 +174,12 @@ int RunBatchCommand(const QStringList& args, const CliIo& io, EngineCallObserver
     const BatchOutcome outcome = RunBatch(run, options, selection);
     if (jsonReport)
         host.writeRecord(JsonSummaryRecord(
-            {FormatNameOrAll(settings.inputFormat), outcome.walk, selection.shard, outcome.viewerPage}));
-    return outcome.walk.allDone() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
+            {FormatNameOrAll(settings.inputFormat), outcome.walk, selection.shard, outcome.viewerPage, jobs}));
+    else if (outcome.walk.kept > 0)
+        host.appendReport(QStringLiteral("Number of existing outputs kept: %1\r\n").arg(outcome.walk.kept));
+    // A set whose every output is there, converted now or kept from before, is a success:
+    // a run again after a partial one, or a shard's retry, ends with 0.
+    return outcome.walk.complete() && !host.reportFailed() ? kExitAllDone : kExitNotAllDone;
 }
 
 } // namespace ptgx::cli

@@ -36,10 +36,6 @@ ParsedArgs ParseArgs(
             inlineValue = name.mid(eq + 1);
             name = name.left(eq);
         }
-        if (parsed.values.count(name) || parsed.flags.count(name)) {
-            parsed.error = QStringLiteral("option --%1 given twice").arg(name);
-            return parsed;
-        }
         if (valueOptions.count(name)) {
             if (inlineValue) {
                 parsed.values[name] = *inlineValue;

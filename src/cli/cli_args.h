@@ -23,8 +23,9 @@ struct ParsedArgs {
     bool flag(const QString& name) const { return flags.count(name) > 0; }
 };
 
-// valueOptions take a value, flagOptions none; anything else starting with "--" is refused,
-// and so is an option given twice.
+// valueOptions take a value, flagOptions none; anything else starting with "--" is refused.
+// An option given again takes its last value, as conventional command lines do, so a
+// wrapper may set a default that the user's own option then overrides.
 ParsedArgs ParseArgs(
     const QStringList& args, const std::set<QString>& valueOptions, const std::set<QString>& flagOptions);
 

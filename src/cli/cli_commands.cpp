@@ -24,6 +24,7 @@ constexpr std::array kCommands {
         "save-state FILE [--input DIR] [--output DIR] [--from FMT]\n"
         "                     [--to FMT] [--overwrite ask|yes|skip] [--view] [--replace]",
         RunSaveStateCommand},
+    CliCommand {"summarize", "summarize REPORT...", RunSummarizeCommand},
 };
 
 } // namespace

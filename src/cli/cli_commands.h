@@ -50,4 +50,9 @@ int RunSingleCommand(const QStringList& args, const CliIo& io);
 // An existing FILE is replaced only with --replace or a Yes on a terminal.
 int RunSaveStateCommand(const QStringList& args, const CliIo& io);
 
+// summarize REPORT...
+// Folds the JSON-lines reports of a sharded run and its retries into one verdict (see
+// cli/report_fold.h); 0 only when the set is complete.
+int RunSummarizeCommand(const QStringList& args, const CliIo& io);
+
 } // namespace ptgx::cli

@@ -31,12 +31,14 @@ const char* ResultWord(const FileJob& job)
     case FileResult::NotDone:
     case FileResult::StopRun: break;
     }
+    if (job.kept)
+        return "kept";
     return job.hasOutcome() && !job.outcome.succeeded() ? "failed" : "skipped";
 }
 
 QByteArray SideValue(const FileJob& job)
 {
-    if (!job.hasOutcome() || job.outcome.succeeded())
+    if (!job.hasOutcome() || job.outcome.succeeded() || job.kept)
         return "null";
     switch (job.outcome.side) {
     case FailedSide::Read: return "\"read\"";
@@ -76,7 +78,7 @@ QByteArray JsonFileRecord(const FileJob& job, const QByteArray& inputFolder, con
     QString message;
     if (job.result == FileResult::Error)
         message = job.error->text();
-    else if (job.hasOutcome() && !job.outcome.succeeded())
+    else if (job.hasOutcome() && !job.outcome.succeeded() && !job.kept)
         message = job.outcome.message;
     else if (job.result != FileResult::Done)
         message = job.note;
@@ -95,6 +97,7 @@ QByteArray JsonSummaryRecord(const JsonSummary& summary)
     const WalkResult& walk = summary.walk;
     QByteArray line = "{\"type\":\"summary\",\"format\":" + JsonString(summary.inputFormat);
     line += ",\"converted\":" + QByteArray::number(walk.done);
+    line += ",\"kept\":" + QByteArray::number(walk.kept);
     line += ",\"input\":" + QByteArray::number(walk.found);
     line += ",\"shard\":"
         + (summary.shard
@@ -103,6 +106,8 @@ QByteArray JsonSummaryRecord(const JsonSummary& summary)
     line += QByteArray(",\"stopped\":") + (walk.stopped ? "true" : "false");
     line += QByteArray(",\"ended_by_error\":") + (walk.endedByError ? "true" : "false");
     line += QByteArray(",\"all_converted\":") + (walk.allDone() ? "true" : "false");
+    line += QByteArray(",\"complete\":") + (walk.complete() ? "true" : "false");
+    line += ",\"jobs\":" + QByteArray::number(summary.jobs);
     line +=
         ",\"viewer\":" + (summary.viewerPage.isEmpty() ? QByteArray("null") : JsonString(summary.viewerPage));
     return line + '}';

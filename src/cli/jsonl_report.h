@@ -8,10 +8,14 @@
 //
 //   {"type":"file","input":"2019/a.bmp","output":"2019/a.png","result":"converted",
 //    "side":null,"message":"","output_bytes":1234,"milliseconds":12}
-//   {"type":"summary","format":"BMP","converted":5,"input":7,"shard":"1/3",...}
+//   {"type":"summary","format":"BMP","converted":5,"kept":1,"input":7,"shard":"1/3",...,
+//    "all_converted":false,"complete":false,...}
 //
-// result: "converted", "failed" (side "read" or "write", message the engine's),
-// "skipped" (message says why) or "error" (the input vanished; the walk ends there).
+// result: "converted", "kept" (the output was already there and stays: --overwrite skip,
+// or it appeared while the file was converted), "failed" (side "read" or "write", message
+// the engine's), "skipped" (not converted for another reason: message says why) or
+// "error" (the input vanished; the walk ends there). The summary's "complete" is true
+// when every file of the run (of the shard) was converted or kept.
 
 #include "batch/process_files.h"
 #include "convert/conversion_run.h"
@@ -32,6 +36,7 @@ struct JsonSummary {
     WalkResult walk;
     std::optional<Shard> shard;
     QString viewerPage; // "" when there is none
+    int jobs = 1; // files converted at once
 };
 QByteArray JsonSummaryRecord(const JsonSummary& summary);
 

@@ -185,6 +185,8 @@ FileRequest ConversionRun::requestFor(
     request.outputFormat = settings_.outputFormat;
     request.quality = settings_.quality;
     request.qualitySuffix = qualitySuffix;
+    request.keepsTargetThatAppears =
+        settings_.keepTargetsThatAppear && operation == Operation::BatchConversion;
     return request;
 }
 
@@ -243,8 +245,9 @@ FileJob ConversionRun::prepareFile(const FileRequest& request, bool reportHeld)
     const auto inputSize = job.target.inputFolder ? job.target.inputFolder->fileSize(bareName)
                                                   : FileSizeAt(job.target.inputPath);
     if (!inputSize) {
-        if (job.singleFileOperation()) {
-            // Reported as a failed read of this conversion; the result rules stop the run.
+        if (job.singleFileOperation() || missingInputFails_) {
+            // Reported as a failed read of this conversion; the result rules stop a
+            // single-file run.
             FailBeforeConversion(job, FailedSide::Read, QStringLiteral("File not found."));
         } else {
             append(job, kReportLineEnd);
@@ -316,6 +319,7 @@ bool ConversionRun::settleTarget(FileJob& job)
         job.note = NotOverwrittenNote(job.request.outputFormat);
         append(job, NotConvertedText(job.note));
         job.result = FileResult::NotDone;
+        job.kept = true;
         if (answer.cancelOperationAllFiles) {
             append(job, CancelledText());
             job.result = FileResult::StopRun;
@@ -368,6 +372,8 @@ FileResult ConversionRun::finishFile(FileJob& job)
             page_.addFile(job);
         }
     }
+    if (job.kept)
+        ++progress_.kept;
     releaseReport(job);
     if (finishObserver_)
         finishObserver_(job);

@@ -107,6 +107,10 @@ public:
 
     // Each output takes its input's modification time (off unless asked for).
     void setKeepTime(bool keep) { keepTime_ = keep; }
+    // An input of a batch run that is not there is a failed read of that file, and the run
+    // goes on (files given as a list), instead of an error that ends the walk (a file of a
+    // folder's listing that vanished).
+    void setMissingInputFails(bool fails) { missingInputFails_ = fails; }
     // Called with every file as it is finished, in listing order (a machine-readable
     // report).
     void setFinishObserver(std::function<void(const FileJob&)> observer)
@@ -142,6 +146,7 @@ private:
     FolderChain outputSubfolders_ {FolderChain::Kind::Outputs};
     FolderChain inputSubfolders_ {FolderChain::Kind::Inputs};
     bool keepTime_ = false;
+    bool missingInputFails_ = false;
     std::function<void(const FileJob&)> finishObserver_;
 };
 

@@ -52,6 +52,9 @@ struct FileRequest {
     int quality = kDefaultQuality;
     QString qualitySuffix; // single-file conversions: goes into the output name as _qNN
     int engineThreads = 1; // threads the engine may use for this one conversion
+    // An output that appears while the file is converted (another process made it) is
+    // kept, as one found there at the check would be (RunSettings::keepTargetsThatAppear).
+    bool keepsTargetThatAppears = false;
 };
 
 // Where a file's conversion reads and writes, as the overwrite check left it. Paths are
@@ -95,6 +98,9 @@ struct FileJob {
     FileResult result = FileResult::NotDone; // final once finishFile has run
     std::optional<Error> error; // with FileResult::Error
     QString note; // why a file was not converted without a failure ("Existing PNG file not overwritten.")
+    // The output already there was kept: it stood there at the check and was not to be
+    // replaced, or it appeared during the conversion (FileRequest::keepsTargetThatAppears).
+    bool kept = false;
     // The report text while an earlier file of the run is not reported yet.
     std::optional<QString> heldReport;
 

@@ -135,8 +135,16 @@ void DescribeOutcome(FileJob& job)
                 + kReportLineEnd;
         text += kReportLineEnd;
         job.result = FileResult::NotDone;
+        // Nothing stood at the target when it was checked, and something stands there now:
+        // another process made it meanwhile. A run that keeps existing outputs keeps it.
+        if (job.request.keepsTargetThatAppears && job.target.replaceRule == ReplaceRule::NoReplace
+            && job.outcome.side == FailedSide::Write && OutputSize(job)) {
+            job.kept = true;
+            job.note = NotOverwrittenNote(job.request.outputFormat);
+            text = NotConvertedText(job.note) + kReportLineEnd;
+        }
     }
-    if (StopsTheRun(job))
+    if (StopsTheRun(job) && !job.kept)
         job.result = FileResult::StopRun;
     job.described = std::move(report);
 }

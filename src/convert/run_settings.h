@@ -32,6 +32,10 @@ struct RunSettings {
     // window, whose single-file dialog asks unless its box is unticked) or refused (the
     // command line, where nobody sees the question that was not asked).
     bool replaceInputUnasked = true;
+    // Existing outputs are kept without a question (the command line's --overwrite skip):
+    // one that appears while its file is converted (another process made it) is kept too,
+    // reported as not overwritten rather than as a failed write.
+    bool keepTargetsThatAppear = false;
     bool viewInBrowser = false; // write a viewer page for a batch run
 };
 
@@ -42,6 +46,7 @@ struct RunProgress {
     // Counted as each file is finished, so a front end may show them during the run.
     std::int64_t handled = 0; // of those, listed, converted or given up
     std::int64_t done = 0; // of those, listed or converted
+    std::int64_t kept = 0; // of those, not converted because their output was already there
 
     // The single-file dialog's "Warn on overwrite" for the run in hand.
     bool singleFileWarnOnOverwrite = true;

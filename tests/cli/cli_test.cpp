@@ -245,11 +245,12 @@ TEST_F(CliTest, MessagesAndExitStatuses)
         {"unknown command", {"convert"}, 2, "pantoglyph-cli: unknown command convert\n", true},
         {"no files", batch({"--from", "gif", "--to", "png"}), 1,
             "pantoglyph-cli: No files: There are no GIF files in the input folder.\n"},
-        {"existing output skipped without a terminal", batch({"--from", "bmp", "--to", "png"}), 1,
+        // Every output there, converted or kept: a complete set.
+        {"existing output kept without a terminal", batch({"--from", "bmp", "--to", "png"}), 0,
             "pantoglyph-cli: Not all files converted. Number of BMP files converted: 0 (of 1 input).\n",
             false,
             "p1.bmp -- Existing PNG file not overwritten.\n\n\nNumber of BMP files converted: 0 (of 1 "
-            "input)\n"},
+            "input)\nNumber of existing outputs kept: 1\n"},
         {"version", {"--version"}, 0, "", false, "Pantoglyph 5.97\n"},
         {"list with one format", {"list", "in", "--format", "bmp"}, 0, "", false,
             "p1.bmp  694 bytes\n\nNumber of BMP files in the input folder: 1\n"},
@@ -349,11 +350,11 @@ TEST_F(CliTest, AnswersTheFileExistsChoicesThroughAPipe)
     // Overwrite the first, a new name for the second, then end of input skips the third.
     const QByteArray answers = "1\n2\n" + (out + "renamed.png").toUtf8() + "\n";
     const CliResult r = RunCli(batch({"--from", "bmp", "--to", "png", "--overwrite", "ask"}), root, answers);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 0); // the third kept: every file has its output
     EXPECT_EQ(r.out,
         "p1.bmp -> p1.png [OK]\np2.bmp -> renamed.png [OK]\n"
         "p3.bmp -- Existing PNG file not overwritten.\n\n"
-        "\nNumber of BMP files converted: 2 (of 3 input)\n");
+        "\nNumber of BMP files converted: 2 (of 3 input)\nNumber of existing outputs kept: 1\n");
     EXPECT_TRUE(r.err.contains("File exists: " + out
         + "p1.png\n  1) Overwrite this file\n"
           "  2) Choose a different filename\n"
@@ -386,7 +387,7 @@ TEST_F(CliTest, ANewNameAtThePromptNeverReplacesByDefault)
         "p1.bmp -> renamed.png [OK]\n"
         "p2.bmp -- Existing PNG file not overwritten.\n\n"
         "p3.bmp -- Existing PNG file not overwritten.\n\n"
-        "\nNumber of BMP files converted: 1 (of 3 input)\n");
+        "\nNumber of BMP files converted: 1 (of 3 input)\nNumber of existing outputs kept: 2\n");
     EXPECT_TRUE(r.err.contains("New filename (in " + out + "): ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("New filename already in use.  Overwrite file? [y/n] "));
     EXPECT_EQ(r.err.count("Choice [3]: "), 5) << r.err.toStdString();
@@ -482,7 +483,7 @@ TEST_F(CliTest, FirstCtrlCStopsAfterTheFileInHandSecondEndsAtOnce)
         EXPECT_EQ(QString::fromUtf8(run.process.readAllStandardOutput()),
             "p1.bmp -> p1.png [OK]\np2.bmp -> p2.png [OK]\n"
             "p3.bmp -- Existing PNG file not overwritten.\n\n"
-            "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\n");
+            "Operation stopped.\n\nNumber of BMP files converted: 2 (of 5 input)\nNumber of existing outputs kept: 1\n");
         run.err += QString::fromUtf8(run.process.readAllStandardError());
         EXPECT_TRUE(run.err.endsWith(
             "pantoglyph-cli: Not all files converted.  Operation stopped.\n"));
@@ -543,6 +544,60 @@ TEST_F(CliTest, TwoJobsRunTwoEngineCallsAtOnce)
     std::fclose(outFile);
     std::fclose(errFile);
     std::fclose(inFile);
+}
+
+// Makes the output of every engine call before the call writes it, as another process
+// converting the same file would.
+class TargetAppears : public EngineCallObserver {
+public:
+    void beforeEngineCall(const QString&, const QString& outputPath) override
+    {
+        WriteBytes(outputPath, "made by another process");
+    }
+};
+
+QByteArray ReadAll(std::FILE* file)
+{
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, static_cast<qsizetype>(read));
+    return bytes;
+}
+
+TEST_F(CliTest, ATargetThatAppearsDuringItsConversionIsKeptUnderSkip)
+{
+    writeBmps(2);
+    for (const char* report : {"text", "jsonl"}) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        std::FILE* outFile = std::tmpfile();
+        std::FILE* errFile = std::tmpfile();
+        std::FILE* inFile = std::tmpfile();
+        const cli::CliIo io {outFile, errFile, inFile, false};
+        TargetAppears appears;
+        const int status = cli::RunBatchCommand({"--input", in, "--output", out, "--from", "BMP", "--to", "PNG",
+                                                    "--jobs", "1", "--overwrite", "skip", "--report", report},
+            io, &appears);
+        const QByteArray written = ReadAll(outFile);
+        EXPECT_EQ(status, 0) << report << written.constData();
+        if (QByteArray(report) == "text") {
+            EXPECT_EQ(written,
+                "p1.bmp -- Existing PNG file not overwritten.\n\np2.bmp -- Existing PNG file not overwritten.\n\n"
+                "\nNumber of BMP files converted: 0 (of 2 input)\nNumber of existing outputs kept: 2\n");
+        } else {
+            EXPECT_EQ(written.count("\"result\":\"kept\",\"side\":null,\"message\":\"Existing PNG file not overwritten.\""), 2)
+                << written.constData();
+            EXPECT_TRUE(written.contains("\"converted\":0,\"kept\":2,\"input\":2,")) << written.constData();
+            EXPECT_TRUE(written.contains("\"complete\":true")) << written.constData();
+        }
+        EXPECT_EQ(ReadBytes(out + "p1.png"), "made by another process");
+        std::fclose(outFile);
+        std::fclose(errFile);
+        std::fclose(inFile);
+    }
 }
 
 } // namespace

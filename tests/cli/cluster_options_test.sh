@@ -46,7 +46,7 @@ shards)
         fail "the unsharded run failed"
     grep -q "Number of BMP files converted: 30 (of 30 input)" all.txt || fail "unsharded summary: $(tail -1 all.txt)"
 
-    SLURM_ARRAY_TASK_ID=4 SLURM_ARRAY_TASK_MIN=4 SLURM_ARRAY_TASK_COUNT=3 PANTOGLYPH_CLI=$cli \
+    SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_COUNT=3 PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli \
         PANTOGLYPH_OPTIONS="--jobs 1" "$worker" in sharded BMP PNG >shard1.jsonl 2>shard1.err &
     pids=($!)
     JOB_COMPLETION_INDEX=1 PANTOGLYPH_SHARDS=3 PANTOGLYPH_CLI=$cli PANTOGLYPH_OPTIONS="--jobs 1" \
@@ -194,6 +194,7 @@ def lines(name):
     for line in open(name):
         entry = json.loads(line)
         entry.pop('milliseconds', None)
+        entry.pop('jobs', None)
         out.append(entry)
     return out
 one, four = lines('json1.jsonl'), lines('json4.jsonl')
@@ -231,6 +232,195 @@ shard-option)
             fail "--shard $value: status $?"
         grep -q "input in this shard)$" out.txt || fail "--shard $value summary: $(cat out.txt)"
     done
+    ;;
+same-output)
+    # a.png and a.PNG both give a.bmp: unsharded the second is refused; sharded over any
+    # count they meet in one shard, where it is refused the same way, whatever the policy.
+    make_bmps in/x.bmp
+    for i in 1 2 3 4 5 6; do
+        "$cli" batch --input in --output in --from BMP --to PNG --overwrite yes >/dev/null 2>&1
+        mv in/x.png "in/a$i.png" && cp "in/a$i.png" "in/a$i.PNG"
+        printf 'different' >>"in/a$i.PNG"
+    done
+    rm in/x.bmp
+    for count in 2 3 5; do
+        rm -rf out && mkdir out
+        : >reports.jsonl
+        for k in $(seq "$count"); do
+            "$cli" batch --input in --output out --from PNG --to BMP --shard "$k/$count" --overwrite yes \
+                --report jsonl --jobs 1 >>reports.jsonl 2>/dev/null
+        done
+        python3 - "$count" <<'EOF2' || fail "shards over $count: $(cat reports.jsonl)"
+import json, sys
+files = [json.loads(l) for l in open('reports.jsonl')]
+files = [f for f in files if f['type'] == 'file']
+assert len(files) == 12, files
+for i in range(1, 7):
+    pair = [f for f in files if f['output'] == f'a{i}.bmp']
+    assert sorted(f['result'] for f in pair) == ['converted', 'skipped'], pair
+    assert any('an output of this run' in f['message'] for f in pair), pair
+EOF2
+    done
+    ;;
+
+kept)
+    # A run again under --overwrite skip that finds every output made is a complete set:
+    # status 0, the kept files counted in the text and the JSON summaries.
+    make_bmps in/a.bmp in/b.bmp in/sub/c.bmp
+    mkdir out
+    "$cli" batch --input in --output out --from BMP --to PNG --recursive --overwrite skip >first.txt 2>/dev/null ||
+        fail "first run: status $?"
+    rm out/b.png
+    "$cli" batch --input in --output out --from BMP --to PNG --recursive --overwrite skip >again.txt 2>again.err
+    status=$?
+    [ $status -eq 0 ] || fail "run again: status $status, wanted 0: $(cat again.txt again.err)"
+    grep -qx "Number of BMP files converted: 1 (of 3 input)" again.txt || fail "again: $(cat again.txt)"
+    grep -qx "Number of existing outputs kept: 2" again.txt || fail "kept count: $(cat again.txt)"
+    "$cli" batch --input in --output out --from BMP --to PNG --recursive --overwrite skip --report jsonl \
+        >again.jsonl 2>/dev/null || fail "jsonl run again: status $?"
+    python3 - <<'EOF2' || fail "jsonl kept: $(cat again.jsonl)"
+import json
+lines = [json.loads(l) for l in open('again.jsonl')]
+assert [l['result'] for l in lines if l['type'] == 'file'] == ['kept'] * 3, lines
+s = lines[-1]
+assert (s['converted'], s['kept'], s['input'], s['complete'], s['all_converted']) == (0, 3, 3, True, False), s
+EOF2
+    # A failed file still fails the set.
+    head -c 70 /dev/urandom >in/bad.bmp
+    "$cli" batch --input in --output out --from BMP --to PNG --recursive --overwrite skip >bad.txt 2>/dev/null
+    [ $? -eq 1 ] || fail "a failed file among kept ones must give status 1"
+    # An empty input folder (a volume not mounted) is no success.
+    mkdir empty
+    "$cli" batch --input empty --output out --from BMP --to PNG --overwrite skip >empty.txt 2>/dev/null
+    [ $? -eq 1 ] || fail "an empty input folder must give status 1"
+    ;;
+
+last-value)
+    # A repeated option takes its last value: a wrapper's default, then the user's own.
+    make_bmps in/a.bmp
+    mkdir out
+    "$cli" batch --input in --output out --from BMP --to JPG --to PNG --jobs 4 --jobs 1 --report jsonl \
+        --quality 50 --quality 90 >r.jsonl 2>err.txt || fail "status $?: $(cat err.txt)"
+    [ -f out/a.png ] && [ ! -e out/a.jpg ] || fail "--to took not its last value: $(ls out)"
+    grep -q '"jobs":1,' r.jsonl || fail "--jobs took not its last value: $(tail -1 r.jsonl)"
+    "$cli" batch --input in --output out --from BMP --to PNG --overwrite yes --overwrite skip >again.txt 2>/dev/null ||
+        fail "--overwrite yes then skip: status $?"
+    grep -qx "Number of existing outputs kept: 1" again.txt || fail "--overwrite took not its last value"
+    ;;
+
+jobs-default)
+    # Without --jobs, one conversion per processor the process may use.
+    make_bmps in/a.bmp
+    mkdir out
+    taskset -c 0 "$cli" batch --input in --output out --from BMP --to PNG --report jsonl >one.jsonl 2>/dev/null ||
+        fail "taskset -c 0: status $?"
+    grep -q '"jobs":1,' one.jsonl || fail "one processor: $(tail -1 one.jsonl)"
+    if [ "$(nproc --all)" -ge 2 ]; then
+        taskset -c 0,1 "$cli" batch --input in --output out --from BMP --to PNG --overwrite yes --report jsonl \
+            >two.jsonl 2>/dev/null || fail "taskset -c 0,1: status $?"
+        grep -q '"jobs":2,' two.jsonl || fail "two processors: $(tail -1 two.jsonl)"
+    fi
+    ;;
+files-from)
+    # The listed files only, by their paths below --input: "./" and doubled separators
+    # dropped, a repeat taken once, a file of another format left out, a missing one
+    # reported and counted; no walk of the tree.
+    make_bmps in/a.bmp in/sub/b.bmp in/sub/c.bmp in/other/d.bmp 'in/new\nline.bmp'
+    printf 'x' >in/notes.txt
+    mkdir out walk1 walk2 walk3 list1 list2 list3 traced
+    printf './a.bmp\nsub//b.bmp\nmissing.bmp\nnotes.txt\na.bmp\n\n' >list.txt
+    "$cli" batch --input in --output out --from BMP --to PNG --files-from list.txt --report jsonl >r.jsonl 2>err.txt
+    [ $? -eq 1 ] || fail "status, wanted 1 for the missing file: $(cat err.txt)"
+    python3 - <<'EOF2' || fail "the listed run: $(cat r.jsonl)"
+import json, os
+lines = [json.loads(l) for l in open('r.jsonl')]
+files = {l['input']: l for l in lines if l['type'] == 'file'}
+assert list(files) == ['a.bmp', 'sub/b.bmp', 'missing.bmp'], list(files)
+assert files['a.bmp']['result'] == files['sub/b.bmp']['result'] == 'converted', files
+m = files['missing.bmp']
+assert m['result'] == 'failed' and m['side'] == 'read' and 'not found' in m['message'], m
+s = lines[-1]
+assert (s['converted'], s['input'], s['complete']) == (2, 3, False), s
+assert sorted(os.listdir('out')) == ['a.png', 'sub'] and os.listdir('out/sub') == ['b.png'], os.listdir('out')
+EOF2
+    # NUL-separated from standard input: a name with a line end in it.
+    printf 'new\nline.bmp\0other/d.bmp\0' |
+        "$cli" batch --input in --output out --from BMP --to PNG --files-from - --null >nul.txt 2>/dev/null ||
+        fail "--null from standard input: status $?: $(cat nul.txt)"
+    [ -f 'out/new
+line.png' ] && [ -f out/other/d.png ] || fail "--null: $(cat nul.txt)"
+    # Entries that lead out of the input folder are refused before anything is converted.
+    for entry in /etc/passwd ../in/a.bmp sub/../../x.bmp; do
+        printf '%s\n' "$entry" >bad.txt
+        "$cli" batch --input in --output refused --from BMP --to PNG --files-from bad.txt >/dev/null 2>bad.err
+        [ $? -eq 2 ] || fail "'$entry' was not refused"
+        grep -q -- "--files-from: line 1" bad.err || fail "'$entry': $(cat bad.err)"
+    done
+    [ ! -e refused ] || fail "a refused list converted"
+    "$cli" batch --input in --output out --from BMP --to PNG --null >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "--null without --files-from"
+    "$cli" batch --input in --output out --from BMP --to PNG --files-from no-such-list >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "a missing list"
+    # Sharded by the same rule as a walk: each shard of the list holds the files of the
+    # same shard of the tree.
+    (cd in && find . -name '*.bmp' -print0) >all.list
+    for k in 1 2 3; do
+        "$cli" batch --input in --output "walk$k" --from BMP --to PNG --recursive --shard "$k/3" --report jsonl \
+            >"walk$k.jsonl" 2>/dev/null
+        "$cli" batch --input in --output "list$k" --from BMP --to PNG --files-from all.list --null --shard "$k/3" \
+            --report jsonl >"list$k.jsonl" 2>/dev/null
+        diff <(grep -o '"input":"[^"]*"' "walk$k.jsonl" | sort) <(grep -o '"input":"[^"]*"' "list$k.jsonl" | sort) >/dev/null ||
+            fail "shard $k of the list differs from shard $k of the walk"
+    done
+    if command -v strace >/dev/null; then
+        # No folder of the tree is read: the only paths below the input folder that the
+        # run touches are the listed file's.
+        strace -f -o trace.txt "$cli" batch --input in --output traced --from BMP --to PNG \
+            --files-from <(echo sub/c.bmp) >/dev/null 2>&1 || fail "traced run"
+        grep -o '"[^"]*/files-from/in/[^"]*"' trace.txt | grep -v -e '/in/"$' -e '/in/sub/c.bmp"$' >walked.txt
+        [ ! -s walked.txt ] || fail "the run looked at more of the tree: $(sort -u walked.txt | head -5)"
+    fi
+    ;;
+
+summarize)
+    # The reports of a sharded run and its retries folded into one verdict.
+    make_bmps in/a.bmp in/b.bmp in/c.bmp in/d.bmp in/e.bmp in/f.bmp
+    head -c 70 /dev/urandom >in/bad.bmp
+    mkdir out
+    for k in 1 2 3; do
+        "$cli" batch --input in --output out --from BMP --to PNG --shard "$k/3" --report jsonl >"r$k.jsonl" 2>/dev/null
+    done
+    bad_shard=$(grep -l '"input":"bad.bmp"' r1.jsonl r2.jsonl r3.jsonl)
+    "$cli" summarize r1.jsonl r2.jsonl r3.jsonl >v1.txt
+    [ $? -eq 1 ] || fail "a failed file: status, wanted 1: $(cat v1.txt)"
+    grep -qx "Files converted: 6" v1.txt && grep -qx "Files failed: 1" v1.txt && grep -q "^  bad.bmp: " v1.txt &&
+        grep -qx "Shards reported: 3 of 3" v1.txt && grep -qx "The set is not complete." v1.txt || fail "$(cat v1.txt)"
+    # Only two reports: a shard is missing.
+    "$cli" summarize r1.jsonl r3.jsonl >v2.txt
+    [ $? -eq 1 ] && grep -qx "Shards missing: 2" v2.txt || fail "missing shard: $(cat v2.txt)"
+    # The bad file mended and its shard run again (later): the last attempt wins.
+    cp in/a.bmp in/bad.bmp
+    sleep 0.02
+    k=${bad_shard#r}; k=${k%.jsonl}
+    "$cli" batch --input in --output out --from BMP --to PNG --shard "$k/3" --report jsonl >retry.jsonl 2>/dev/null ||
+        fail "retry: status $?"
+    touch -d '2001-01-01' r1.jsonl r2.jsonl r3.jsonl
+    # Given in any order; read oldest first. Other lines (a log's messages) are left out.
+    (echo "pantoglyph-cli: All files converted."; cat retry.jsonl) >retry.log
+    "$cli" summarize retry.log r3.jsonl r2.jsonl r1.jsonl >v3.txt || fail "after the retry: status $?: $(cat v3.txt)"
+    grep -qx "Files converted: 7" v3.txt && grep -qx "Files failed: 0" v3.txt && grep -qx "The set is complete." v3.txt &&
+        grep -qx "Lines that are no report record, left out: 1" v3.txt || fail "after the retry: $(cat v3.txt)"
+    # From standard input, as kubectl logs give them.
+    cat r1.jsonl r2.jsonl r3.jsonl retry.log | "$cli" summarize - >v4.txt || fail "standard input: $(cat v4.txt)"
+    # Runs of different shard counts do not make one set; a report that is not there is
+    # a usage error.
+    "$cli" batch --input in --output out --from BMP --to PNG --shard 1/2 --report jsonl >other.jsonl 2>/dev/null
+    "$cli" summarize r1.jsonl r2.jsonl r3.jsonl retry.jsonl other.jsonl >v5.txt
+    [ $? -eq 1 ] && grep -q "different shard counts (2, 3)" v5.txt || fail "different counts: $(cat v5.txt)"
+    "$cli" summarize no-such.jsonl >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "a missing report"
+    "$cli" summarize >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "no report"
     ;;
 *)
     fail "no such case"
