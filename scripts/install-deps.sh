@@ -5,7 +5,9 @@
 #                             Chromium, clang with the fuzzer runtime, ImageMagick, Xvfb,
 #                             the independent decoders the engine tests compare with
 #                             (dwebp/cwebp, tiff2rgba, avifdec/avifenc, heif-convert,
-#                             Pillow), and the tools that check the Debian package
+#                             Pillow), the tools that check the Debian package, and a
+#                             one-node Slurm (slurm-wlm, munge) and GNU parallel for the
+#                             cluster examples (the tests start the daemons themselves)
 set -euo pipefail
 
 PACKAGES=(
@@ -22,6 +24,7 @@ TEST_PACKAGES=(
   imagemagick
   webp libtiff-tools libavif-bin libheif-examples python3-pil
   dpkg-dev desktop-file-utils appstream man-db openbox lintian devscripts
+  slurm-wlm munge parallel
 )
 
 case "${1:-}" in
