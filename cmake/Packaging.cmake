@@ -1,5 +1,6 @@
 # Debian packages of everything installed: `cpack -G DEB` in the build folder gives
-# pantoglyph, libpixmorph1 and libpixmorph-dev. The dependencies come from the shared
+# pantoglyph (the window), pantoglyph-cli (the command-line programs, QtCore only, which
+# the window's package depends on), libpixmorph1 and libpixmorph-dev. The dependencies come from the shared
 # libraries the programs link (dpkg-shlibdeps).
 
 # Debian's documentation files, in each package's own folder: the copyright and a
@@ -12,7 +13,7 @@ add_custom_command(OUTPUT ${PTGX_CHANGELOG_GZ}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${PTGX_CHANGELOG_GZ})
-set(PTGX_PACKAGES pantoglyph libpixmorph1 libpixmorph-dev)
+set(PTGX_PACKAGES pantoglyph pantoglyph-cli libpixmorph1 libpixmorph-dev)
 foreach(package IN LISTS PTGX_PACKAGES)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PTGX_CHANGELOG_GZ}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
@@ -30,6 +31,17 @@ install(CODE [[
     endforeach()
   endif()
 ]] COMPONENT pantoglyph)
+# The same for the command-line programs' package (the code looks for every program).
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    foreach(program pantoglyph-cli pixmorph-convert)
+      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+      if(EXISTS "${file}")
+        file(RPATH_REMOVE FILE "${file}")
+      endif()
+    endforeach()
+  endif()
+]] COMPONENT pantoglyph-cli)
 
 set(CPACK_GENERATOR DEB)
 # cpack packages what was built; it does not build (the package test runs beside other
@@ -56,7 +68,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/engine
 
 set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_NAME pantoglyph)
 set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_DEPENDS "libpixmorph1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_DEPENDS
+  "libpixmorph1 (= ${PROJECT_VERSION}), pantoglyph-cli (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_PANTOGLYPH_DESCRIPTION
   "graphics file converter for BMP, PNG, JPG and GIF
 Pantoglyph converts one picture to several formats at once, with a sweep of
@@ -65,8 +78,21 @@ format in a folder to another format, with a report and a Stop button.
 Existing files are never replaced without asking. A viewer page shows each
 picture beside the pictures made from it.
 
-The package holds the desktop program, the command-line front end
-pantoglyph-cli and the one-file converter pixmorph-convert.")
+The package holds the desktop program; the command-line programs come
+with pantoglyph-cli, on which it depends.")
+
+# The command line alone, for servers, containers and cluster nodes: no window system
+# libraries (QtCore and the engine only). The window's package depends on it.
+set(CPACK_DEBIAN_PANTOGLYPH-CLI_PACKAGE_NAME pantoglyph-cli)
+set(CPACK_DEBIAN_PANTOGLYPH-CLI_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PANTOGLYPH-CLI_PACKAGE_DEPENDS "libpixmorph1 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_PANTOGLYPH-CLI_DESCRIPTION
+  "graphics file converter for BMP, PNG, JPG and GIF - command line
+Pantoglyph converts pictures between BMP, PNG, JPG, GIF, WebP, AVIF, TIFF and
+HEIC files. This package holds its command-line programs, without the window:
+pantoglyph-cli converts folders and folder trees, shards a tree over many
+machines or cluster tasks and reports in JSON lines; pixmorph-convert
+converts one file.")
 
 set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_NAME libpixmorph1)
 set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_SECTION libs)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian packages of a build tree with cpack (pantoglyph, libpixmorph1,
-# libpixmorph-dev), unpacks them and checks what a user gets: every file in its place and
+# Builds the Debian packages of a build tree with cpack (pantoglyph, pantoglyph-cli,
+# libpixmorph1, libpixmorph-dev), unpacks them and checks what a user gets: every file in its place and
 # package under /usr, the library in the multiarch folder, dependencies from the linked
 # libraries, hardening-check and lintian clean, the command line running from the
 # unpacked tree, a valid desktop entry and AppStream metadata, and manual pages that render.
@@ -16,12 +16,13 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
   { cat "$work/cpack.log" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for package in pantoglyph libpixmorph1 libpixmorph-dev; do
+for package in pantoglyph pantoglyph-cli libpixmorph1 libpixmorph-dev; do
   [ -f "$work/out/${package}_${version}_$arch.deb" ] || fail "no package $package"
 done
 debs=("$work"/out/*.deb)
-[ ${#debs[@]} -eq 3 ] || { echo "expected three packages, got: ${debs[*]}" >&2; exit 1; }
+[ ${#debs[@]} -eq 4 ] || { echo "expected four packages, got: ${debs[*]}" >&2; exit 1; }
 deb=$work/out/pantoglyph_${version}_$arch.deb
+cli_deb=$work/out/pantoglyph-cli_${version}_$arch.deb
 library_deb=$work/out/libpixmorph1_${version}_$arch.deb
 dev_deb=$work/out/libpixmorph-dev_${version}_$arch.deb
 
@@ -29,8 +30,16 @@ for d in "${debs[@]}"; do
   [ "$(dpkg-deb -f "$d" Version)" = "$version" ] || fail "version of $d"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 "libpixmorph1 (= $version)"; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 "libpixmorph1 (= $version)" "pantoglyph-cli (= $version)"; do
   [[ $depends == *"$library"* ]] || fail "pantoglyph Depends lacks $library: $depends"
+done
+# The command line alone pulls in no window system: QtCore and the engine.
+cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
+for library in libc6 libstdc++6 libqt6core6 "libpixmorph1 (= $version)"; do
+  [[ $cli_depends == *"$library"* ]] || fail "pantoglyph-cli Depends lacks $library: $cli_depends"
+done
+for library in libqt6gui6 libqt6widgets6 libgl libx11 libwayland pantoglyph,; do
+  [[ "$cli_depends," != *"$library"* ]] || fail "pantoglyph-cli depends on $library: $cli_depends"
 done
 library_depends=$(dpkg-deb -f "$library_deb" Depends)
 for library in libc6 libjpeg62-turbo libspng0 libgif7 libdeflate0; do
@@ -50,8 +59,14 @@ in_package "$library_deb" "$libdir/libpixmorph.so.$version"
 in_package "$dev_deb" "$libdir/libpixmorph.so"
 in_package "$dev_deb" "$libdir/pkgconfig/pixmorph.pc"
 in_package "$dev_deb" usr/include/pixmorph.h
-in_package "$deb" usr/share/pantoglyph/ptgx_text.dat
-in_package "$deb" usr/bin/pixmorph-convert
+in_package "$cli_deb" usr/share/pantoglyph/ptgx_text.dat
+in_package "$cli_deb" usr/bin/pixmorph-convert
+in_package "$cli_deb" usr/bin/pantoglyph-cli
+in_package "$cli_deb" usr/share/man/man1/pantoglyph-cli.1.gz
+in_package "$cli_deb" usr/share/bash-completion/completions/pantoglyph-cli
+in_package "$deb" usr/bin/pantoglyph
+in_package "$deb" usr/share/man/man1/pantoglyph.1.gz
+[ "$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -c '^./usr/bin/.')" = 1 ] || fail "pantoglyph holds more than the window's program"
 
 expect_file() { [ -f "$root/$1" ] || fail "missing /$1"; }
 expect_program() { [ -x "$root/$1" ] && [ -f "$root/$1" ] || fail "missing program /$1"; }
@@ -65,7 +80,7 @@ expect_file usr/share/applications/org.example.pantoglyph.desktop
 expect_file usr/share/icons/hicolor/scalable/apps/pantoglyph.svg
 expect_file usr/share/metainfo/org.example.pantoglyph.metainfo.xml
 expect_file usr/share/bash-completion/completions/pantoglyph-cli
-for package in pantoglyph libpixmorph1 libpixmorph-dev; do
+for package in pantoglyph pantoglyph-cli libpixmorph1 libpixmorph-dev; do
   expect_file "usr/share/doc/$package/copyright"
   expect_file "usr/share/doc/$package/changelog.gz"
 done
