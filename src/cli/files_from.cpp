@@ -12,7 +12,10 @@ FileList ParseFileList(const QByteArray& content, bool nulSeparated)
     QSet<QByteArray> seen;
     const QList<QByteArray> entries = content.split(nulSeparated ? '\0' : '\n');
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QByteArray& entry = entries[i];
+        QByteArray entry = entries[i];
+        // A list written on Windows ends its lines in CR LF.
+        if (!nulSeparated && entry.endsWith('\r'))
+            entry.chop(1);
         if (entry.isEmpty())
             continue;
         const QString where = nulSeparated ? QStringLiteral("entry %1").arg(i + 1) : QStringLiteral("line %1").arg(i + 1);

@@ -328,7 +328,7 @@ files-from)
     make_bmps in/a.bmp in/sub/b.bmp in/sub/c.bmp in/other/d.bmp 'in/new\nline.bmp'
     printf 'x' >in/notes.txt
     mkdir out walk1 walk2 walk3 list1 list2 list3 traced
-    printf './a.bmp\nsub//b.bmp\nmissing.bmp\nnotes.txt\na.bmp\n\n' >list.txt
+    printf './a.bmp\nsub//b.bmp\r\nmissing.bmp\nnotes.txt\na.bmp\n\n' >list.txt
     "$cli" batch --input in --output out --from BMP --to PNG --files-from list.txt --report jsonl >r.jsonl 2>err.txt
     [ $? -eq 1 ] || fail "status, wanted 1 for the missing file: $(cat err.txt)"
     python3 - <<'EOF2' || fail "the listed run: $(cat r.jsonl)"
