@@ -75,84 +75,10 @@ EOF
 case $case_name in
 slurm)
     [ "$(id -u)" = 0 ] || skip "a one-node Slurm needs root (its daemons run as root here); run the suite as root, as CI does"
-    for program in munged slurmctld slurmd sbatch squeue scontrol; do
-        command -v "$program" >/dev/null || fail "$program is missing: bash scripts/install-deps.sh --tests installs slurm-wlm and munge"
-    done
-    # The cluster's own folders: short, for the sockets' paths.
-    cluster=$(mktemp -d /tmp/ptgx-slurm.XXXXXX) || fail "mktemp"
-    chmod 700 "$cluster"
-    pids=()
-    stop_cluster() {
-        [ -n "${SLURM_CONF:-}" ] && scancel --quiet --user=root 2>/dev/null
-        for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-        for pid in "${pids[@]}"; do
-            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-            kill -KILL "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
-        done
-        rm -rf "$cluster"
-    }
-    trap stop_cluster EXIT
-    mkdir -p "$cluster/munge" "$cluster/state" "$cluster/spool" "$cluster/log"
-    chmod 700 "$cluster/munge"
-    head -c 1024 /dev/urandom >"$cluster/munge/munge.key"
-    chmod 400 "$cluster/munge/munge.key"
-    munged --foreground --force --key-file="$cluster/munge/munge.key" --socket="$cluster/munge/socket" \
-        --pid-file="$cluster/munge/munged.pid" --seed-file="$cluster/munge/seed" \
-        --log-file="$cluster/log/munged.log" >"$cluster/log/munged.out" 2>&1 &
-    pids+=($!)
-    # Two free ports of this machine for the controller and the node daemon.
-    read -r ctld_port slurmd_port < <(python3 -c '
-import socket
-s = [socket.socket() for _ in range(2)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(*(x.getsockname()[1] for x in s))')
-    node=ptgxnode
-    cat >"$cluster/slurm.conf" <<EOF
-ClusterName=ptgxtest
-SlurmctldHost=$(hostname)(127.0.0.1)
-SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
-AuthType=auth/munge
-AuthInfo=socket=$cluster/munge/socket
-CredType=cred/munge
-SlurmUser=root
-SlurmdUser=root
-StateSaveLocation=$cluster/state
-SlurmdSpoolDir=$cluster/spool
-SlurmctldPidFile=$cluster/slurmctld.pid
-SlurmdPidFile=$cluster/slurmd.pid
-SlurmctldLogFile=$cluster/log/slurmctld.log
-SlurmdLogFile=$cluster/log/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/none
-MpiDefault=none
-SwitchType=switch/none
-SchedulerType=sched/backfill
-SelectType=select/cons_tres
-SelectTypeParameters=CR_Core
-ReturnToService=2
-MinJobAge=600
-MailProg=/bin/true
-NodeName=$node NodeHostname=$(hostname) NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
-PartitionName=test Nodes=$node Default=YES MaxTime=INFINITE State=UP
-EOF
-    export SLURM_CONF=$cluster/slurm.conf
-    for _ in $(seq 50); do [ -S "$cluster/munge/socket" ] && break; sleep 0.1; done
-    slurmctld -D -f "$SLURM_CONF" >"$cluster/log/slurmctld.out" 2>&1 &
-    pids+=($!)
-    slurmd -D -N "$node" -f "$SLURM_CONF" >"$cluster/log/slurmd.out" 2>&1 &
-    pids+=($!)
-    state=
-    for _ in $(seq 300); do
-        state=$(sinfo -h -n "$node" -o %T 2>/dev/null)
-        [ "$state" = idle ] && break
-        sleep 0.1
-    done
-    [ "$state" = idle ] || fail "the node did not come up ($state): $(tail -n 20 "$cluster"/log/*)"
+    # shellcheck source=one_node_slurm.sh
+    source "$(dirname "$0")/one_node_slurm.sh"
+    start_one_node_slurm || fail "$slurm_failure"
+    trap stop_one_node_slurm EXIT
     step "one-node Slurm up: $(sinfo -h -o '%P %D %T %c' | head -1) ($(slurmd -V))"
 
     make_tree bmps in
@@ -164,13 +90,7 @@ EOF
     cp -r "$source/examples" submit/
     cd submit || exit 1
     export PATH=$cli_dir:$PATH
-    wait_for_job() {
-        for _ in $(seq 1200); do
-            [ -z "$(squeue -h -j "$1" 2>/dev/null)" ] && return 0
-            sleep 0.1
-        done
-        fail "job $1 did not end: $(squeue)"
-    }
+    wait_for_job() { wait_for_slurm_job "$1" || fail "job $1 did not end: $(squeue)"; }
     tasks_ok() {
         scontrol -o show job "$1" >"job$1.txt" || fail "scontrol show job $1"
         ! grep -v 'JobState=COMPLETED .*ExitCode=0:0' "job$1.txt" | grep -q . ||
@@ -225,10 +145,11 @@ EOF
     [ "$(comm -3 <(echo "$before") <(echo "$after") | grep -vc -F -f <(sed 's|^|./|' removed.txt))" = 0 ] ||
         fail "the retry touched outputs of other shards"
     step "retry of shard 5: $(grep -c . removed.txt) files converted again, nothing else touched"
-    if "$cli" summarize --help >/dev/null 2>&1; then
-        "$cli" summarize pantoglyph-*.jsonl >summary.txt || fail "summarize: status $?: $(cat summary.txt)"
-        step "summarize: $(tr '\n' ' ' <summary.txt)"
-    fi
+    # The documented verdict over the array's reports and the retry's.
+    "$cli" summarize pantoglyph-*.jsonl >summary.txt || fail "summarize: status $?: $(cat summary.txt)"
+    grep -qx "Files converted: 24" summary.txt && grep -qx "Shards reported: 8 of 8" summary.txt ||
+        fail "summarize: $(cat summary.txt)"
+    step "summarize: $(tr '\n' ' ' <summary.txt)"
     ;;
 
 parallel)
