@@ -371,7 +371,7 @@ TEST_F(CliSignalsTest, TheFileExistsQuestionStartsOnALineOfItsOwn)
         const TerminalRun run = RunOnATerminal(root,
             {"batch", "--input", "in", "--output", "out", "--from", "bmp", "--to", "png", "--overwrite", "ask"},
             reportTo, "3\n");
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 0); // skipped: the output there is kept, so every file has one
         const QStringList screen = Screen(run.terminal);
         ASSERT_FALSE(screen.isEmpty());
         EXPECT_EQ(screen.front(), "File exists: " + out + "p1.png") << run.terminal.toStdString();
