@@ -17,9 +17,8 @@
 #include "input/input_file.h"
 #include "memory/memory_budget.h"
 #include "api/pixmorph_internal.h"
-#include "formats/readers.h"
+#include "formats/png/png_codec.h"
 #include "base/size_limits.h"
-#include "formats/writers.h"
 
 namespace {
 

@@ -100,6 +100,41 @@ TEST(ItemProperty, ImpossibleSizesEndTheWalk)
     EXPECT_TRUE(pixmorph::hasItemProperty(thenBroken, "av1C"));
 }
 
+struct BrandCase {
+    const char* what;
+    Bytes head;
+    bool found;
+};
+
+// The file type box as a format's sniffing sees it: the first bytes of a file only.
+TEST(FileTypeBrand, IsTheMajorOrACompatibleBrandOfTheFirstBox)
+{
+    const auto ftyp = [](const std::string& brands) { return box("ftyp", Bytes(brands.begin(), brands.end())); };
+    const Bytes longBrands = ftyp(std::string("mif1\0\0\0\0avif", 12) + std::string(64, 'x') + "avis");
+    const std::vector<BrandCase> cases {
+        {"major brand", ftyp(std::string("avif\0\0\0\0", 8)), true},
+        {"compatible brand", ftyp(std::string("mif1\0\0\0\0miafavif", 16)), true},
+        {"the minor version is no brand", ftyp(std::string("mif1avifmiaf", 12)), false},
+        {"other brands only", ftyp(std::string("heic\0\0\0\0mif1heic", 16)), false},
+        {"box longer than the bytes at hand", Bytes(longBrands.begin(), longBrands.begin() + 20), true},
+        {"brand past the bytes at hand",
+            join({Bytes(longBrands.begin(), longBrands.begin() + 16), Bytes(48, 'x')}), false},
+        {"not the first box", join({box("free", {}), ftyp(std::string("avif\0\0\0\0", 8))}), false},
+        {"too short for a major brand and version", Bytes {0, 0, 0, 12, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f'},
+            false},
+        {"size below its header", join({be32(4), Bytes {'f', 't', 'y', 'p'}, Bytes {'a', 'v', 'i', 'f', 0, 0, 0, 0}}),
+            false},
+        {"size running to the end", join({be32(0), Bytes {'f', 't', 'y', 'p'}, Bytes(8), Bytes {'a', 'v', 'i', 'f'}}),
+            true},
+        {"64-bit size", join({be32(1), Bytes {'f', 't', 'y', 'p'}, be32(0), be32(24), Bytes {'a', 'v', 'i', 's'}, Bytes(4)}),
+            true},
+        {"empty", {}, false},
+    };
+    const std::string_view brands[] = {"avif", "avis"};
+    for (const BrandCase& c : cases)
+        EXPECT_EQ(pixmorph::hasBrand(c.head, brands), c.found) << c.what;
+}
+
 Bytes be16(uint64_t value)
 {
     return {uint8_t(value >> 8), uint8_t(value)};

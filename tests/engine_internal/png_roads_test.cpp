@@ -21,7 +21,7 @@
 #include "formats/png/png_image_data.h"
 #include "formats/png/png_streamed_inflate.h"
 #include "formats/png/png_unfilter.h"
-#include "formats/readers.h"
+#include "formats/png/png_codec.h"
 #include "base/size_limits.h"
 
 namespace {

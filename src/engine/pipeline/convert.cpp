@@ -30,24 +30,29 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
+bool names(std::span<const std::string_view> extensions, const std::string& ext) {
+  return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
 const FormatDescriptor* findByExtension(const std::string& ext, bool output) {
-  for (const FormatDescriptor& descriptor : formatDescriptors()) {
-    const auto extensions = output ? descriptor.outputExtensions : descriptor.inputExtensions;
-    if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
-      return &descriptor;
+  for (const FormatDescriptor* descriptor : formatDescriptors()) {
+    if (output && !descriptor->makeWriter) continue;
+    if (names(descriptor->extensions, ext) ||
+        names(output ? descriptor->otherOutputExtensions : descriptor->otherInputExtensions, ext))
+      return descriptor;
   }
   return nullptr;
 }
 
 Format sniff(InputFile& file) {
   size_t headBytes = 0;
-  for (const FormatDescriptor& descriptor : formatDescriptors())
-    headBytes = std::max(headBytes, descriptor.sniffBytes);
+  for (const FormatDescriptor* descriptor : formatDescriptors())
+    headBytes = std::max(headBytes, descriptor->sniffBytes);
   std::vector<uint8_t> head(headBytes);
   file.seek(0);
   head.resize(file.readSome(head.data(), head.size()));
-  for (const FormatDescriptor& descriptor : formatDescriptors())
-    if (descriptor.sniff(head)) return descriptor.format;
+  for (const FormatDescriptor* descriptor : formatDescriptors())
+    if (descriptor->sniff(head)) return descriptor->format;
   return Format::None;
 }
 
@@ -84,8 +89,10 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   target.layout = sink.targetLayout(in);
   if (target.layout != PixelLayout::Palette8) target.palette.clear();
   if (target.layout != in.layout) target.grayBitDepth = 8;  // converted levels need all 8 bits
-  const bool grayOutput = isGray(target.layout) && !descriptorOf(output).storesGrayAsColour;
-  if (!profileFits(target.icc, grayOutput)) target.icc.clear();
+  const FormatDescriptor& written = descriptorOf(output);
+  const bool grayOutput = isGray(target.layout) && !written.storesGrayAsColour;
+  if (!written.holdsIcc || !profileFits(target.icc, grayOutput)) target.icc.clear();
+  if (!written.holdsExif) target.exif.clear();
   RowConverter converter(in, target.layout);
   sink.begin(target, out);
   const size_t inRow = in.rowBytes(), outRow = target.rowBytes();

@@ -13,7 +13,7 @@
 #include "rows/gathered_image_sink.h"
 #include "base/messages.h"
 #include "formats/quality_scales.h"
-#include "formats/writers.h"
+#include "formats/avif/avif_codec.h"
 
 namespace pixmorph {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/checked.h"
 #include "base/error.h"
 #include "base/messages.h"
-#include "formats/readers.h"
+#include "formats/bmp/bmp_codec.h"
 
 namespace pixmorph {
 namespace {

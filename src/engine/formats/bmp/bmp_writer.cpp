@@ -9,7 +9,7 @@
 
 #include "base/byte_order.h"
 #include "base/error.h"
-#include "formats/writers.h"
+#include "formats/bmp/bmp_codec.h"
 
 namespace pixmorph {
 namespace {

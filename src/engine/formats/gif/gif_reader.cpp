@@ -16,7 +16,7 @@
 #include "formats/gif/gif_lzw.h"
 #include "memory/large_buffer.h"
 #include "base/messages.h"
-#include "formats/readers.h"
+#include "formats/gif/gif_codec.h"
 
 namespace pixmorph {
 namespace {

@@ -19,7 +19,7 @@
 #include "formats/shared/iso_boxes.h"
 #include "memory/large_buffer.h"
 #include "base/messages.h"
-#include "formats/readers.h"
+#include "formats/heif/heif_codec.h"
 #include "input/whole_file.h"
 
 namespace pixmorph {

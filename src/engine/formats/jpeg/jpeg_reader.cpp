@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "formats/shared/exif.h"
 #include "base/messages.h"
-#include "formats/readers.h"
+#include "formats/jpeg/jpeg_codec.h"
 #include "base/size_limits.h"
 
 namespace pixmorph {

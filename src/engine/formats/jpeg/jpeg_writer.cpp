@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "formats/shared/exif.h"
-#include "formats/writers.h"
+#include "formats/jpeg/jpeg_codec.h"
 
 namespace pixmorph {
 

@@ -23,7 +23,7 @@
 #include "formats/png/png_streamed_inflate.h"
 #include "formats/png/png_unfilter.h"
 #include "formats/png/png_whole_inflate.h"
-#include "formats/readers.h"
+#include "formats/png/png_codec.h"
 #include "base/size_limits.h"
 
 namespace pixmorph {

@@ -22,7 +22,7 @@
 #include "memory/large_buffer.h"
 #include "base/messages.h"
 #include "formats/png/png_filter.h"
-#include "formats/writers.h"
+#include "formats/png/png_codec.h"
 
 namespace pixmorph {
 namespace {

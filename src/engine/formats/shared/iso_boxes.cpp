@@ -10,28 +10,45 @@ namespace {
 
 constexpr size_t kFullBoxHeaderBytes = 4;  // version and flags
 
+// The header of the box at `at` in `boxes`: a 32-bit size (1: a 64-bit size follows the
+// type; 0: to the end), a four-letter type. Nullopt when the header does not fit or its
+// size cannot even hold it.
+struct BoxHeader {
+  std::string_view type;
+  size_t headerBytes;
+  uint64_t size;  // of the whole box, header included
+};
+
+std::optional<BoxHeader> boxHeaderAt(std::span<const uint8_t> boxes, size_t at) {
+  if (boxes.size() - at < 8) return std::nullopt;
+  const uint8_t* header = boxes.data() + at;
+  uint64_t size = load32be(header);
+  size_t headerBytes = 8;
+  if (size == 1) {
+    if (boxes.size() - at < 16) return std::nullopt;
+    size = uint64_t{load32be(header + 8)} << 32 | load32be(header + 12);
+    headerBytes = 16;
+  } else if (size == 0) {
+    size = boxes.size() - at;
+  }
+  if (size < headerBytes) return std::nullopt;
+  return BoxHeader{std::string_view(reinterpret_cast<const char*>(header + 4), 4), headerBytes,
+                   size};
+}
+
 // Calls `visit(body)` for each box of `type` in `boxes`, in order, until one visit returns
-// true. Each box is a 32-bit size (1: a 64-bit size follows the type; 0: to the end), a
-// four-letter type and its body.
+// true.
 template <typename Visit>
 bool anyBox(std::span<const uint8_t> boxes, std::string_view type, Visit&& visit) {
   size_t at = 0;
   while (boxes.size() - at >= 8) {
-    const uint8_t* header = boxes.data() + at;
-    uint64_t size = load32be(header);
-    size_t headerBytes = 8;
-    if (size == 1) {
-      if (boxes.size() - at < 16) return false;
-      size = uint64_t{load32be(header + 8)} << 32 | load32be(header + 12);
-      headerBytes = 16;
-    } else if (size == 0) {
-      size = boxes.size() - at;
-    }
-    if (size < headerBytes || size > boxes.size() - at) return false;
-    if (std::memcmp(header + 4, type.data(), 4) == 0 &&
-        visit(boxes.subspan(at + headerBytes, static_cast<size_t>(size) - headerBytes)))
+    const std::optional<BoxHeader> box = boxHeaderAt(boxes, at);
+    if (!box || box->size > boxes.size() - at) return false;
+    if (box->type == type &&
+        visit(boxes.subspan(at + box->headerBytes,
+                            static_cast<size_t>(box->size) - box->headerBytes)))
       return true;
-    at += static_cast<size_t>(size);
+    at += static_cast<size_t>(box->size);
   }
   return false;
 }
@@ -225,6 +242,20 @@ bool hasItemProperty(std::span<const uint8_t> file, std::string_view type) {
       });
     });
   });
+}
+
+bool hasBrand(std::span<const uint8_t> head, std::span<const std::string_view> brands) {
+  // The major brand and the minor version at least.
+  if (head.size() < 16) return false;
+  const std::optional<BoxHeader> ftyp = boxHeaderAt(head, 0);
+  if (!ftyp || ftyp->type != "ftyp") return false;
+  const size_t end = static_cast<size_t>(std::min<uint64_t>(ftyp->size, head.size()));
+  for (size_t at = ftyp->headerBytes; at + 4 <= end; at += 4) {
+    if (at == ftyp->headerBytes + 4) continue;  // the minor version
+    const std::string_view brand(reinterpret_cast<const char*>(head.data() + at), 4);
+    if (std::find(brands.begin(), brands.end(), brand) != brands.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace pixmorph

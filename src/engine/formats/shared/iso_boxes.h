@@ -1,4 +1,5 @@
-// Boxes of ISO base media files (HEIF, AVIF) held in memory.
+// Boxes of ISO base media files (HEIF, AVIF) held in memory: one walker for every box the
+// engine reads, the file type box that tells the formats apart included.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,11 @@
 #include <vector>
 
 namespace pixmorph {
+
+// Whether `head`, the first bytes of a file, starts with a file type box ('ftyp') naming
+// one of `brands` as its major brand or as a compatible brand. A box running past `head`
+// is read as far as `head` goes.
+bool hasBrand(std::span<const uint8_t> head, std::span<const std::string_view> brands);
 
 // Whether an item property box of the file (in 'meta', then 'iprp', then 'ipco') is of
 // `type`, such as "av1C" or "hvcC", the configuration of one coding. Boxes past one whose

@@ -17,7 +17,7 @@
 #include "base/checked.h"
 #include "base/error.h"
 #include "base/messages.h"
-#include "formats/readers.h"
+#include "formats/tiff/tiff_codec.h"
 
 namespace pixmorph {
 namespace {

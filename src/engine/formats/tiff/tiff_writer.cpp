@@ -14,7 +14,7 @@
 
 #include "base/error.h"
 #include "base/size_limits.h"
-#include "formats/writers.h"
+#include "formats/tiff/tiff_codec.h"
 
 namespace pixmorph {
 namespace {

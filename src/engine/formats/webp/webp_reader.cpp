@@ -15,7 +15,7 @@
 #include "rows/held_image_source.h"
 #include "memory/large_buffer.h"
 #include "base/messages.h"
-#include "formats/readers.h"
+#include "formats/webp/webp_codec.h"
 #include "input/whole_file.h"
 
 namespace pixmorph {
