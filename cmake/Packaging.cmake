@@ -20,28 +20,20 @@ foreach(package IN LISTS PTGX_PACKAGES)
 endforeach()
 
 # Installed into the system folders (/usr), the programs find libpixmorph in the
-# library path: the run path that serves other prefixes goes.
-install(CODE [[
-  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    foreach(program pantoglyph pantoglyph-cli pixmorph-convert)
-      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
-      if(EXISTS "${file}")
-        file(RPATH_REMOVE FILE "${file}")
-      endif()
-    endforeach()
-  endif()
-]] COMPONENT pantoglyph)
-# The same for the command-line programs' package (the code looks for every program).
-install(CODE [[
-  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    foreach(program pantoglyph-cli pixmorph-convert)
-      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
-      if(EXISTS "${file}")
-        file(RPATH_REMOVE FILE "${file}")
-      endif()
-    endforeach()
-  endif()
-]] COMPONENT pantoglyph-cli)
+# library path: the run path that serves other prefixes goes. Both packages with programs
+# run the same code, which takes whichever programs are there.
+foreach(component pantoglyph pantoglyph-cli)
+  install(CODE [[
+    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+      foreach(program pantoglyph pantoglyph-cli pixmorph-convert)
+        set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+        if(EXISTS "${file}")
+          file(RPATH_REMOVE FILE "${file}")
+        endif()
+      endforeach()
+    endif()
+  ]] COMPONENT ${component})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 # cpack packages what was built; it does not build (the package test runs beside other

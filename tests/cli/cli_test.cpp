@@ -4,6 +4,7 @@
 
 #include "batch_test_support.h"
 #include "cli_folder_fixture.h"
+#include "read_stream.h"
 #include "cli/cli_commands.h"
 #include "convert/convert_graphics_file.h"
 
@@ -556,17 +557,6 @@ public:
     }
 };
 
-QByteArray ReadAll(std::FILE* file)
-{
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, static_cast<qsizetype>(read));
-    return bytes;
-}
-
 TEST_F(CliTest, ATargetThatAppearsDuringItsConversionIsKeptUnderSkip)
 {
     writeBmps(2);
@@ -581,7 +571,7 @@ TEST_F(CliTest, ATargetThatAppearsDuringItsConversionIsKeptUnderSkip)
         const int status = cli::RunBatchCommand({"--input", in, "--output", out, "--from", "BMP", "--to", "PNG",
                                                     "--jobs", "1", "--overwrite", "skip", "--report", report},
             io, &appears);
-        const QByteArray written = ReadAll(outFile);
+        const QByteArray written = testing::ReadStream(outFile);
         EXPECT_EQ(status, 0) << report << written.constData();
         if (QByteArray(report) == "text") {
             EXPECT_EQ(written,

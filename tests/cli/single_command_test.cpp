@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "convert/conversion_run.h"
+#include "read_stream.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,14 +20,7 @@ const QString kSmallPng = QStringLiteral(PTGX_TESTDATA_DIR "/png/pngsuite/f00n2c
 
 QString ReadAll(std::FILE* stream)
 {
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        bytes.append(chunk, static_cast<qsizetype>(got));
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(testing::ReadStream(stream));
 }
 
 QByteArray Digest(const QString& path)
