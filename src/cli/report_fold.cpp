@@ -1,22 +1,13 @@
 #include "cli/report_fold.h"
 
+#include "batch/shard.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace ptgx::cli {
 namespace {
 
-// "3/8" as 3 and 8; none for anything else.
-bool ParseShardText(const QString& text, int& index, int& count)
-{
-    const QStringList parts = text.split(u'/');
-    if (parts.size() != 2)
-        return false;
-    bool indexOk = false, countOk = false;
-    index = parts[0].toInt(&indexOk);
-    count = parts[1].toInt(&countOk);
-    return indexOk && countOk && index >= 1 && index <= count;
-}
 
 QString Numbers(const std::set<int>& numbers)
 {
@@ -54,12 +45,19 @@ void ReportFold::addLine(const QByteArray& line)
         file.message = record.value(QLatin1String("message")).toString();
         return;
     }
-    int index = 1, count = 1;
-    const QJsonValue shard = record.value(QLatin1String("shard"));
-    if (!shard.isNull() && !ParseShardText(shard.toString(), index, count)) {
-        ++ignoredLines_;
-        return;
+    // "3/8" as batch --shard takes it (so no count beyond what a run can have); an
+    // unsharded run is shard 1 of 1.
+    Shard shard;
+    const QJsonValue shardValue = record.value(QLatin1String("shard"));
+    if (!shardValue.isNull()) {
+        const std::optional<Shard> parsed = ParseShard(shardValue.toString());
+        if (!parsed) {
+            ++ignoredLines_;
+            return;
+        }
+        shard = *parsed;
     }
+    const int index = shard.index, count = shard.count;
     counts_.insert(count);
     // A run before "complete" was reported: all converted is complete.
     const bool complete = record.contains(QLatin1String("complete"))

@@ -417,6 +417,11 @@ summarize)
     "$cli" batch --input in --output out --from BMP --to PNG --shard 1/2 --report jsonl >other.jsonl 2>/dev/null
     "$cli" summarize r1.jsonl r2.jsonl r3.jsonl retry.jsonl other.jsonl >v5.txt
     [ $? -eq 1 ] && grep -q "different shard counts (2, 3)" v5.txt || fail "different counts: $(cat v5.txt)"
+    # A summary claiming a shard count no run can have is no summary.
+    echo '{"type":"summary","format":"BMP","converted":0,"input":0,"shard":"1/2000000000","complete":true}' >huge.jsonl
+    "$cli" summarize r1.jsonl r2.jsonl r3.jsonl retry.jsonl huge.jsonl >v6.txt ||
+        fail "a summary of an impossible shard count: $(cat v6.txt)"
+    grep -qx "Lines that are no report record, left out: 1" v6.txt || fail "huge: $(cat v6.txt)"
     "$cli" summarize no-such.jsonl >/dev/null 2>&1
     [ $? -eq 2 ] || fail "a missing report"
     "$cli" summarize >/dev/null 2>&1
