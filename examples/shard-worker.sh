@@ -64,6 +64,8 @@ if [ ! -d "$input" ]; then
 fi
 mkdir -p -- "$output" || exit 2
 
-# shellcheck disable=SC2086 # PANTOGLYPH_OPTIONS is split on purpose
+# PANTOGLYPH_OPTIONS is split at blanks on purpose, never expanded as a file pattern.
+set -f
+# shellcheck disable=SC2086
 exec "${PANTOGLYPH_CLI:-pantoglyph-cli}" batch --input "$input" --output "$output" --from "$from" --to "$to" \
     --recursive --shard "$index/$count" --overwrite skip --report jsonl ${PANTOGLYPH_OPTIONS:-}

@@ -12,6 +12,7 @@
 # Exit status 77 (skipped) where the case cannot run, with the reason on standard output.
 set -u
 case_name=$1 source=$2 cli=$3 work=$4
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -76,7 +77,7 @@ case $case_name in
 slurm)
     [ "$(id -u)" = 0 ] || skip "a one-node Slurm needs root (its daemons run as root here); run the suite as root, as CI does"
     # shellcheck source=one_node_slurm.sh
-    source "$(dirname "$0")/one_node_slurm.sh"
+    source "$here/one_node_slurm.sh"
     start_one_node_slurm || fail "$slurm_failure"
     trap stop_one_node_slurm EXIT
     step "one-node Slurm up: $(sinfo -h -o '%P %D %T %c' | head -1) ($(slurmd -V))"
