@@ -5,16 +5,16 @@
 #                             Chromium, clang with the fuzzer runtime, ImageMagick, Xvfb,
 #                             the independent decoders the engine tests compare with
 #                             (dwebp/cwebp, tiff2rgba, avifdec/avifenc, heif-convert,
-#                             Pillow), the tools that check the Debian package, and a
-#                             one-node Slurm (slurm-wlm, munge) and GNU parallel for the
-#                             cluster examples (the tests start the daemons themselves)
+#                             Pillow, exiftool), the tools that check the Debian package,
+#                             and a one-node Slurm (slurm-wlm, munge) and GNU parallel for
+#                             the cluster examples (the tests start the daemons themselves)
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libspng-dev libgif-dev libdeflate-dev zlib1g-dev
-  libwebp-dev libtiff-dev libavif-dev libheif-dev
+  libwebp-dev libtiff-dev libavif-dev libheif-dev liblcms2-dev
   fonts-dejavu-core
 )
 TEST_PACKAGES=(
@@ -22,7 +22,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   chromium xvfb xauth
   imagemagick
-  webp libtiff-tools libavif-bin libheif-examples python3-pil
+  webp libtiff-tools libavif-bin libheif-examples python3-pil libimage-exiftool-perl
   dpkg-dev desktop-file-utils appstream man-db openbox lintian devscripts
   slurm-wlm munge parallel
 )

@@ -38,17 +38,8 @@ class UprightSource final : public RowSource {
       const uint32_t y = nextRow_;
       uint8_t* out = dst + i * stride;
       for (uint32_t x = 0; x < w; ++x) {
-        uint32_t sx = x, sy = y;
-        switch (orientation_) {
-          case 2: sx = sourceWidth_ - 1 - x; break;
-          case 3: sx = sourceWidth_ - 1 - x, sy = sourceHeight_ - 1 - y; break;
-          case 4: sy = sourceHeight_ - 1 - y; break;
-          case 5: sx = y, sy = x; break;
-          case 6: sx = y, sy = sourceHeight_ - 1 - x; break;
-          case 7: sx = sourceWidth_ - 1 - y, sy = sourceHeight_ - 1 - x; break;
-          case 8: sx = sourceWidth_ - 1 - y, sy = x; break;
-          default: break;
-        }
+        uint32_t sx, sy;
+        storedPixelOf(orientation_, sourceWidth_, sourceHeight_, x, y, sx, sy);
         std::memcpy(out + size_t{x} * pixelBytes_,
                     pixels_.data() + sy * rowBytes + size_t{sx} * pixelBytes_, pixelBytes_);
       }

@@ -66,6 +66,8 @@ struct ImageInfo {
   std::vector<PaletteEntry> palette;  // only for Palette8, at most 256 entries
   std::vector<uint8_t> icc;           // ICC profile, empty when none
   std::vector<uint8_t> exif;          // TIFF-structured EXIF ("II*\0" or "MM\0*"), empty when none
+  std::vector<uint8_t> xmp;           // XMP packet (XML text), empty when none
+  std::vector<uint8_t> iptc;          // IPTC-IIM records, empty when none
   int orientation = 1;                // EXIF orientation 1..8 of the stored pixels
   // Gray8 only: the bit depth the grey levels came in (1, 2, 4 or 8), so that a PNG
   // written from them can use it again. Each level is a multiple of 255 / (2^depth - 1).
