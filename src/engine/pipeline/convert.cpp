@@ -10,6 +10,7 @@
 #include "input/input_file.h"
 #include "formats/jpeg/jpeg_recompress.h"
 #include "memory/memory_budget.h"
+#include "pipeline/metadata_policy.h"
 #include "base/size_limits.h"
 #include "pipeline/strip_reader.h"
 #include "base/messages.h"
@@ -93,6 +94,7 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   const bool grayOutput = isGray(target.layout) && !written.storesGrayAsColour;
   if (!written.holdsIcc || !profileFits(target.icc, grayOutput)) target.icc.clear();
   if (!written.holdsExif) target.exif.clear();
+  settleMetadata(target, MetadataPolicy::Keep);
   RowConverter converter(in, target.layout);
   sink.begin(target, out);
   const size_t inRow = in.rowBytes(), outRow = target.rowBytes();

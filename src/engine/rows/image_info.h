@@ -59,6 +59,14 @@ constexpr bool is16Bit(PixelLayout layout) {
          layout == PixelLayout::Rgb16 || layout == PixelLayout::Rgba16;
 }
 
+// Colour primaries and transfer of ISO/IEC 23091-2 (H.273), as AVIF's and HEIF's nclx
+// box and PNG's cICP give them; 2 is "unspecified".
+struct Cicp {
+  uint16_t primaries = 2;
+  uint16_t transfer = 2;
+  bool specified() const { return primaries != 2 || transfer != 2; }
+};
+
 struct ImageInfo {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -68,7 +76,11 @@ struct ImageInfo {
   std::vector<uint8_t> exif;          // TIFF-structured EXIF ("II*\0" or "MM\0*"), empty when none
   std::vector<uint8_t> xmp;           // XMP packet (XML text), empty when none
   std::vector<uint8_t> iptc;          // IPTC-IIM records, empty when none
+  // The colour as the file gave it in CICP codes alone (no ICC profile); icc then holds
+  // an equivalent profile for the outputs that take no CICP.
+  Cicp cicp;
   int orientation = 1;                // EXIF orientation 1..8 of the stored pixels
+  uint32_t frames = 1;                // frames or pages in the file; the first is read
   // Gray8 only: the bit depth the grey levels came in (1, 2, 4 or 8), so that a PNG
   // written from them can use it again. Each level is a multiple of 255 / (2^depth - 1).
   unsigned grayBitDepth = 8;

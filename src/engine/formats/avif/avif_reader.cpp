@@ -2,7 +2,8 @@
 // to RGB(A) whole, 8-bit or, for 10 and 12-bit images, 16-bit. The container's rotation
 // and mirroring (irot, imir) are handed on as the matching EXIF orientation; the EXIF
 // orientation itself is not applied, since those boxes are what AVIF readers follow. The
-// file, the codec's planes and the RGB image are counted before they are allocated.
+// file, the codec's planes and the RGB image are counted before they are allocated. Colour
+// given only as CICP codes (an nclx box) is handed on with an equivalent ICC profile.
 #include <avif/avif.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/checked.h"
+#include "formats/shared/colour_profiles.h"
 #include "base/error.h"
 #include "formats/shared/exif_block.h"
 #include "rows/held_image_source.h"
@@ -60,7 +62,6 @@ AvifSource::AvifSource(InputFile& file, MemoryBudget& budget) {
   decoder->maxThreads = 1;
   decoder->imageSizeLimit = static_cast<uint32_t>(std::min<uint64_t>(kMaxCodecPixels, UINT32_MAX));
   decoder->imageDimensionLimit = kMaxCodecSide;
-  decoder->ignoreXMP = AVIF_TRUE;
   avifResult result = avifDecoderSetIOMemory(decoder.get(), whole.data(), whole.size());
   if (result != AVIF_RESULT_OK) failAvif(result, decoder.get());
   result = avifDecoderParse(decoder.get());
@@ -78,6 +79,13 @@ AvifSource::AvifSource(InputFile& file, MemoryBudget& budget) {
   if (header.icc.size > 0 && header.icc.size <= kMaxMetadataBytes)
     info_.icc.assign(header.icc.data, header.icc.data + header.icc.size);
   if (header.exif.size > 0) info_.exif = tiffExif({header.exif.data, header.exif.size});
+  if (header.xmp.size > 0 && header.xmp.size <= kMaxMetadataBytes)
+    info_.xmp.assign(header.xmp.data, header.xmp.data + header.xmp.size);
+  if (info_.icc.empty()) {
+    info_.cicp = {header.colorPrimaries, header.transferCharacteristics};
+    info_.icc = profileForCicp(info_.cicp, false);
+  }
+  info_.frames = static_cast<uint32_t>(std::max(decoder->imageCount, 1));
 
   // The decoder's frames (dav1d keeps a few, 4:4:4 at most, 16 bits for deep images),
   // libavif's copy of the planes, and the RGB image.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/checked.h"
+#include "formats/shared/colour_profiles.h"
 #include "base/error.h"
 #include "formats/shared/exif_block.h"
 #include "formats/shared/iso_boxes.h"
@@ -54,6 +55,26 @@ class HeifSource final : public RowSource {
   int bitDepth_ = 8;
   uint32_t nextRow_ = 0;
 };
+
+// The first metadata block of `type` (and, for "mime", `contentType`), empty when none
+// or larger than we keep.
+std::vector<uint8_t> metadataBlock(const heif_image_handle* handle, const char* type,
+                                   const char* contentType) {
+  const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
+  if (count <= 0) return {};
+  std::vector<heif_item_id> ids(static_cast<size_t>(count));
+  heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
+  for (const heif_item_id id : ids) {
+    const char* content = heif_image_handle_get_metadata_content_type(handle, id);
+    if (contentType && (!content || std::strcmp(content, contentType) != 0)) continue;
+    const size_t bytes = heif_image_handle_get_metadata_size(handle, id);
+    if (bytes == 0 || bytes > kMaxMetadataBytes) continue;
+    std::vector<uint8_t> block(bytes);
+    if (heif_image_handle_get_metadata(handle, id, block.data()).code == heif_error_Ok)
+      return block;
+  }
+  return {};
+}
 
 HeifSource::HeifSource(InputFile& file, MemoryBudget& budget) : file_(file, budget) {
   if (file_.size() == 0) failRead("File is empty");
@@ -102,15 +123,20 @@ HeifSource::HeifSource(InputFile& file, MemoryBudget& budget) : file_(file, budg
         info_.icc.clear();
     }
   }
-  heif_item_id exifId = 0;
-  if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1) == 1) {
-    const size_t bytes = heif_image_handle_get_metadata_size(handle.get(), exifId);
-    if (bytes > 0 && bytes <= kMaxMetadataBytes) {
-      std::vector<uint8_t> block(bytes);
-      if (heif_image_handle_get_metadata(handle.get(), exifId, block.data()).code == heif_error_Ok)
-        info_.exif = tiffExif(block);
+  if (heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_nclx) {
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok &&
+        nclx) {
+      info_.cicp = {static_cast<uint16_t>(nclx->color_primaries),
+                    static_cast<uint16_t>(nclx->transfer_characteristics)};
+      info_.icc = profileForCicp(info_.cicp, false);
     }
+    heif_nclx_color_profile_free(nclx);
   }
+  info_.xmp = metadataBlock(handle.get(), "mime", "application/rdf+xml");
+  info_.frames = static_cast<uint32_t>(
+      std::max(heif_context_get_number_of_top_level_images(context_.get()), 1));
+  info_.exif = tiffExif(metadataBlock(handle.get(), "Exif", nullptr));
 
   // libheif's RGB image (samples of deep images in 16 bits), the decoded YCbCr planes and
   // the HEVC decoder's frames.

@@ -164,6 +164,7 @@ bool jpegReadHeader(jpeg_decompress_struct* d, JpegErrorManager* e, JpegFileSour
   d->src = &source->pub;
   jpeg_save_markers(d, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(d, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_save_markers(d, JPEG_APP0 + 13, 0xFFFF);
   jpeg_save_markers(d, JPEG_APP0 + 14, 0xFFFF);
   jpeg_read_header(d, TRUE);
   return true;

@@ -1,5 +1,6 @@
-// JPEG decoder over libjpeg(-turbo): scanlines in RGB or grey, CMYK and YCCK (Adobe,
-// inverted) turned into RGB, ICC profiles gathered from their APP2 markers, EXIF kept.
+// JPEG decoder over libjpeg(-turbo): scanlines in RGB or grey, CMYK and YCCK turned into
+// sRGB through their CMYK profile with Little CMS (without one, as Adobe's inverted ink),
+// ICC profiles gathered from their APP2 markers, EXIF, XMP and IPTC kept.
 #include "formats/jpeg/jpeg_reader.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "base/checked.h"
 #include "base/error.h"
 #include "formats/shared/exif.h"
+#include "formats/jpeg/jpeg_metadata.h"
 #include "base/messages.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "base/size_limits.h"
@@ -60,11 +62,14 @@ JpegDecoder::JpegDecoder(InputFile& file, MemoryBudget& budget) : file_(file) {
   checkWork(file.size());
 
   for (jpeg_saved_marker_ptr m = d_.marker_list; m; m = m->next) {
+    const std::span<const uint8_t> data(m->data, m->data_length);
     if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
         std::memcmp(m->data, "Exif\0\0", 6) == 0 && info_.exif.empty()) {
       info_.exif.assign(m->data + 6, m->data + m->data_length);
       info_.orientation = exifOrientation(info_.exif);
     }
+    if (m->marker == JPEG_APP0 + 1 && info_.xmp.empty()) info_.xmp = xmpOfApp1(data);
+    if (m->marker == JPEG_APP0 + 13 && info_.iptc.empty()) info_.iptc = iptcOfApp13(data);
   }
   JOCTET* icc = nullptr;
   unsigned iccLength = 0;
@@ -124,6 +129,9 @@ void JpegDecoder::startScanlines(bool bgr) {
       d_.out_color_space = JCS_CMYK;
       cmyk_ = true;
       info_.layout = PixelLayout::Rgb8;
+      // The pixels leave in sRGB: the CMYK profile stays behind.
+      cmykToRgb_ = CmykToRgb::make(info_.icc, d_.saw_Adobe_marker);
+      info_.icc.clear();
       break;
     default:
       d_.out_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
@@ -154,7 +162,9 @@ void JpegDecoder::readRows(uint8_t* dst, size_t stride, uint32_t count) {
       if (!jpegReadScanlines(&d_, &errors_, rowPointers_.data() + i, count - i, &got)) fail();
     }
     if (got == 0) failRead(messages::kTruncated);
-    if (cmyk_) {
+    if (cmykToRgb_) {
+      cmykToRgb_->convert(cmykRow_.data(), dst + i * stride, info_.width);
+    } else if (cmyk_) {
       // Adobe writes CMYK inverted: the stored values are 255 - ink, so the
       // colour is value x black / 255.
       uint8_t* out = dst + i * stride;

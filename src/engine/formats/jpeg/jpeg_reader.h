@@ -2,8 +2,10 @@
 // decoded YCbCr planes to the encoder without a colour conversion.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "formats/shared/colour_profiles.h"
 #include "rows/image_info.h"
 #include "input/input_file.h"
 #include "formats/jpeg/jpeg_block_arrays.h"
@@ -56,6 +58,8 @@ class JpegDecoder {
   bool cmyk_ = false;
   ImageInfo info_;
   std::vector<uint8_t> cmykRow_;
+  // CMYK with a CMYK profile goes through it; without one each ink darkens.
+  std::optional<CmykToRgb> cmykToRgb_;
   std::vector<JSAMPROW> rowPointers_;
   uint32_t nextRow_ = 0;
   bool finished_ = false;

@@ -5,6 +5,7 @@
 
 #include "output/atomic_output.h"
 #include "formats/shared/icc_profile.h"
+#include "pipeline/metadata_policy.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/jpeg/jpeg_writer.h"
 
@@ -98,6 +99,7 @@ void encodeFromPlanes(const YccShape& shape, const ImageInfo& info, int quality,
 
   ImageInfo image = info;
   if (!profileFits(image.icc, false)) image.icc.clear();
+  settleMetadata(image, MetadataPolicy::Keep);
   AtomicOutput out(outputPath, placement);
   encoder.setup(image, out.stream(), JCS_YCbCr);
   encoder.start(image, true);

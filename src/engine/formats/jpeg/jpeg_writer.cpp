@@ -1,16 +1,19 @@
 // JPEG encoder over libjpeg(-turbo): grey stays grey, everything else is RGB with
 // alpha flattened onto white. Chroma is halved both ways below quality 90 and kept
 // whole from 90. Huffman tables are optimised up to 16 megapixels; above that the
-// standard tables let the rows stream without libjpeg holding the coefficients.
+// standard tables let the rows stream without libjpeg holding the coefficients. EXIF and
+// XMP go into APP1 segments, the ICC profile into APP2, IPTC into APP13.
 #include "formats/jpeg/jpeg_writer.h"
 
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
-#include "formats/shared/exif.h"
 #include "formats/jpeg/jpeg_codec.h"
+#include "formats/jpeg/jpeg_metadata.h"
 
 namespace pixmorph {
 
@@ -71,20 +74,22 @@ void JpegEncoder::setup(const ImageInfo& image, FILE* out, J_COLOR_SPACE input) 
 void JpegEncoder::start(const ImageInfo& image, bool rawData) {
   if (!jpegStartCompress(&c_, &errors_, rawData)) fail();
   huffmanTally_.install(&c_);
-  if (!image.exif.empty()) {
-    std::vector<uint8_t> app1 = exifWithUprightOrientation(image.exif);
-    if (app1.size() + 6 <= 65533) {
-      app1.insert(app1.begin(), {'E', 'x', 'i', 'f', 0, 0});
-      if (!jpegWriteMarker(&c_, &errors_, JPEG_APP0 + 1, app1.data(),
-                           static_cast<unsigned>(app1.size())))
-        fail();
-    }
-  }
+  // A segment holds at most 65533 bytes; metadata larger than that is left out.
+  auto writeSegment = [&](int marker, std::string_view head, std::span<const uint8_t> body) {
+    if (body.empty() || head.size() + body.size() > 65533) return;
+    std::vector<uint8_t> data(head.begin(), head.end());
+    data.insert(data.end(), body.begin(), body.end());
+    if (!jpegWriteMarker(&c_, &errors_, marker, data.data(), static_cast<unsigned>(data.size())))
+      fail();
+  };
+  writeSegment(JPEG_APP0 + 1, {"Exif\0\0", 6}, image.exif);
+  writeSegment(JPEG_APP0 + 1, kJpegXmpHeader, image.xmp);
   // APP2 markers carry a profile in at most 255 numbered pieces; a larger one
   // cannot be written so that readers accept it, and is left out.
   if (!image.icc.empty() && image.icc.size() <= kMaxJpegIccBytes &&
       !jpegWriteIcc(&c_, &errors_, image.icc.data(), static_cast<unsigned>(image.icc.size())))
     fail();
+  if (!image.iptc.empty()) writeSegment(JPEG_APP0 + 13, {}, app13Of(image.iptc));
 }
 
 void JpegEncoder::writeScanlines(const uint8_t* rows, size_t stride, uint32_t count) {

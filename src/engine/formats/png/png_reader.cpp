@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "base/checked.h"
 #include "base/error.h"
+#include "formats/shared/colour_profiles.h"
 #include "formats/shared/exif.h"
 #include "base/messages.h"
 #include "formats/png/png_chunk_filter.h"
@@ -157,6 +159,21 @@ PngSource::PngSource(InputFile& file, MemoryBudget& budget, const PngRoads& road
   if (optional(spng_get_iccp(ctx_, &iccp)) && iccp.profile_len > 0 &&
       iccp.profile_len <= kMaxMetadataBytes)
     info_.icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
+  if (info_.icc.empty()) {
+    // Colour given by gAMA (and cHRM) alone, with no sRGB chunk: an equivalent profile.
+    double gamma = 0;
+    uint8_t srgbIntent = 0;
+    if (!optional(spng_get_srgb(ctx_, &srgbIntent)) && optional(spng_get_gama(ctx_, &gamma))) {
+      spng_chrm chrm{};
+      std::optional<Chromaticities> primaries;
+      if (optional(spng_get_chrm(ctx_, &chrm)))
+        primaries = Chromaticities{chrm.white_point_x, chrm.white_point_y, chrm.red_x,
+                                   chrm.red_y, chrm.green_x, chrm.green_y, chrm.blue_x,
+                                   chrm.blue_y};
+      const bool gray = ihdr_.color_type == kGray || ihdr_.color_type == kGrayAlpha;
+      info_.icc = profileForGamma(gamma, primaries, gray);
+    }
+  }
   spng_exif exif{};
   if (optional(spng_get_exif(ctx_, &exif)) && exif.length > 0 && exif.length <= kMaxMetadataBytes) {
     info_.exif.assign(exif.data, exif.data + exif.length);

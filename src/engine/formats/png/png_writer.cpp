@@ -4,6 +4,7 @@
 // PngCompression::wholeImageBytes is compressed with zlib as a stream instead, so very large
 // images need no more than a few rows of memory; with more than one thread the stream is
 // compressed in bands (banded_deflate.h), the caller's thread filtering rows meanwhile.
+// The ICC profile goes into iCCP, EXIF into eXIf, XMP into iTXt; PNG has no place for IPTC.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -18,7 +19,6 @@
 #include "formats/png/banded_deflate.h"
 #include "base/byte_order.h"
 #include "base/error.h"
-#include "formats/shared/exif.h"
 #include "memory/large_buffer.h"
 #include "base/messages.h"
 #include "formats/png/png_filter.h"
@@ -186,9 +186,14 @@ void PngWriter::begin(const ImageInfo& image, FILE* out) {
     writeChunk("PLTE", plte.data(), plte.size());
     if (!trns.empty()) writeChunk("tRNS", trns.data(), trns.size());
   }
-  if (!image.exif.empty()) {
-    std::vector<uint8_t> exif = exifWithUprightOrientation(image.exif);
-    writeChunk("eXIf", exif.data(), exif.size());
+  if (!image.exif.empty()) writeChunk("eXIf", image.exif.data(), image.exif.size());
+  if (!image.xmp.empty()) {
+    // iTXt: keyword, its zero, uncompressed, no language tag, no translated keyword.
+    static const char kKeyword[] = "XML:com.adobe.xmp";
+    std::vector<uint8_t> chunk(kKeyword, kKeyword + sizeof kKeyword);
+    chunk.insert(chunk.end(), {0, 0, 0, 0});
+    chunk.insert(chunk.end(), image.xmp.begin(), image.xmp.end());
+    writeChunk("iTXt", chunk.data(), chunk.size());
   }
 
   const uint64_t filteredBytes = uint64_t{height_} * (packedBytes_ + 1);

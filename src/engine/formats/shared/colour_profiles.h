@@ -11,14 +11,9 @@
 #include <span>
 #include <vector>
 
-namespace pixmorph {
+#include "rows/image_info.h"
 
-// Colour primaries and transfer of ISO/IEC 23091-2 (H.273), as AVIF's and HEIF's nclx
-// box and PNG's cICP give them.
-struct Cicp {
-  uint16_t primaries = 2;  // 2: unspecified
-  uint16_t transfer = 2;
-};
+namespace pixmorph {
 
 // An ICC profile that says what `cicp` says, for RGB or grey pixels; empty when it says
 // sRGB or nothing, or a transfer no ICC curve describes (PQ, HLG).

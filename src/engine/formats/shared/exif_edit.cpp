@@ -1,6 +1,8 @@
 #include "formats/shared/exif_edit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "formats/shared/exif_structure.h"
 #include "formats/shared/exif_thumbnail.h"
@@ -85,6 +87,69 @@ std::vector<uint8_t> exifForUprightPixels(std::span<const uint8_t> tiff, const E
   }
   if (orientation != 1) turnThumbnail(exif, ifd0, orientation);
   return std::move(exif.bytes());
+}
+
+}  // namespace pixmorph
+
+namespace pixmorph {
+namespace {
+
+constexpr uint16_t kCopiedTexts[] = {0x010E, 0x010F, 0x0110, 0x0131, 0x0132, 0x013B, 0x8298};
+
+// Moves the offsets of the directory at `ifd` (its out-of-line values, and the directory
+// a pointer entry `pointerTag` names) by `base`; returns that directory, 0 when none.
+size_t relocate(ExifStructure& exif, size_t ifd, uint32_t base, uint16_t pointerTag) {
+  size_t pointed = 0;
+  for (const ExifStructure::Entry& e : exif.entries(ifd)) {
+    if (pointerTag != 0 && e.tag == pointerTag && e.count == 1) {
+      pointed = exif.directoryAt(exif.u32(e.at + 8));
+      if (pointed == ifd) pointed = 0;
+    }
+    if (e.valueBytes() > 4 || (pointerTag != 0 && e.tag == pointerTag)) {
+      const uint64_t moved = uint64_t{exif.u32(e.at + 8)} + base;
+      if (moved <= UINT32_MAX) exif.put32(e.at + 8, static_cast<uint32_t>(moved));
+    }
+  }
+  return pointed;
+}
+
+}  // namespace
+
+std::optional<ExifInTiff> exifForTiffAt(std::span<const uint8_t> tiff, uint32_t base) {
+  std::optional<ExifStructure> parsed = ExifStructure::of({tiff.begin(), tiff.end()});
+  if (!parsed) return std::nullopt;
+  ExifStructure& exif = *parsed;
+  const size_t ifd0 = exif.firstDirectory();
+  const auto exifPointer = exif.find(ifd0, kExifIfd);
+  if (ifd0 == 0 || !exifPointer) return std::nullopt;
+  const size_t exifIfd = exif.directoryAt(exif.u32(exifPointer->at + 8));
+  if (exifIfd == 0 || exifIfd == ifd0) return std::nullopt;
+
+  ExifInTiff result;
+  for (const ExifStructure::Entry& e : exif.entries(ifd0)) {
+    if (e.type != 2 || std::find(std::begin(kCopiedTexts), std::end(kCopiedTexts), e.tag) ==
+                           std::end(kCopiedTexts))
+      continue;
+    const size_t at = e.valueAt(exif);
+    if (at == 0) continue;
+    std::string text(reinterpret_cast<const char*>(&exif.bytes()[at]), e.count);
+    text.resize(std::strlen(text.c_str()));
+    if (!text.empty()) result.texts.emplace_back(e.tag, std::move(text));
+  }
+  size_t gpsIfd = 0;
+  if (const auto gpsPointer = exif.find(ifd0, kGpsIfd)) {
+    gpsIfd = exif.directoryAt(exif.u32(gpsPointer->at + 8));
+    if (gpsIfd == ifd0 || gpsIfd == exifIfd) gpsIfd = 0;
+  }
+  // Each directory is moved once, even where a damaged block makes them share bytes.
+  const size_t interop = relocate(exif, exifIfd, base, kInteropIfd);
+  if (gpsIfd != 0) relocate(exif, gpsIfd, base, 0);
+  if (interop != 0 && interop != ifd0 && interop != exifIfd && interop != gpsIfd)
+    relocate(exif, interop, base, 0);
+  result.exifIfd = static_cast<uint32_t>(exifIfd + base);
+  result.gpsIfd = gpsIfd ? static_cast<uint32_t>(gpsIfd + base) : 0;
+  result.bytes = std::move(exif.bytes());
+  return result;
 }
 
 }  // namespace pixmorph

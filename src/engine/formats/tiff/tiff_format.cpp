@@ -34,6 +34,7 @@ extern const FormatDescriptor kTiffFormat = {
     .open = open,
     .makeWriter = makeWriter,
     .holdsIcc = true,
+    .holdsExif = true,  // in an Exif directory of its own
 };
 
 }  // namespace pixmorph

@@ -151,6 +151,16 @@ TiffSource::TiffSource(InputFile& file, MemoryBudget& budget) : context_{&file, 
   if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccBytes, &icc) && icc &&
       iccBytes <= kMaxMetadataBytes)
     info_.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccBytes);
+  uint32_t xmpBytes = 0;
+  void* xmp = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &xmpBytes, &xmp) && xmp && xmpBytes <= kMaxMetadataBytes)
+    info_.xmp.assign(static_cast<uint8_t*>(xmp), static_cast<uint8_t*>(xmp) + xmpBytes);
+  uint32_t iptcBytes = 0;
+  void* iptc = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &iptcBytes, &iptc) && iptc &&
+      iptcBytes <= kMaxMetadataBytes)
+    info_.iptc.assign(static_cast<uint8_t*>(iptc), static_cast<uint8_t*>(iptc) + iptcBytes);
+  info_.frames = std::max<uint32_t>(TIFFNumberOfDirectories(tif), 1);
   if (samples_ == 0 || bits_ == 0) fail("no samples");
 
   uint16_t compression = COMPRESSION_NONE;

@@ -1,18 +1,22 @@
 // TIFF encoder over libtiff: lossless, Deflate with horizontal differencing, in strips
 // written as the rows arrive, so nothing but a strip is held. Grey, RGB and palette
 // images keep their layout and 16-bit samples; alpha is stored unassociated; the ICC
-// profile goes into its tag. The pixels arrive upright, so no orientation is written.
+// profile, XMP and IPTC go into their tags, EXIF into an Exif directory (and GPS directory)
+// of its own. The pixels arrive upright, so the orientation written is 1.
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "formats/shared/exif_edit.h"
 #include "base/size_limits.h"
 #include "formats/tiff/tiff_codec.h"
 
@@ -93,6 +97,7 @@ class TiffWriter final : public RowSink {
   void finish() override;
 
  private:
+  void writeExif(const std::vector<uint8_t>& block);
   [[noreturn]] void fail() const {
     if (!context_.error.empty()) failWrite("Cannot write TIFF file: " + context_.error);
     failWrite("Cannot write output file: " + errnoText(errno));
@@ -115,7 +120,12 @@ void TiffWriter::begin(const ImageInfo& image, FILE* out) {
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &context_);
   // Classic TIFF holds 4 GiB; larger outputs go to BigTIFF.
   const uint64_t rawBytes = uint64_t{image.rowBytes()} * image.height;
-  const char* mode = rawBytes > (uint64_t{3} << 30) ? "w8" : "w";
+  const bool bigTiff = rawBytes > (uint64_t{3} << 30);
+  // The EXIF block is stored whole, so the file takes its byte order; BigTIFF's
+  // directories differ from EXIF's, so a BigTIFF goes without it.
+  const bool exif = !bigTiff && image.exif.size() >= 8;
+  const bool bigEndian = exif && image.exif[0] == 'M';
+  const char* mode = bigTiff ? "w8" : bigEndian ? "wb" : "wl";
   tiff_.reset(TIFFClientOpenExt("output", mode, &context_, readProc, writeProc, seekProc, closeProc,
                                 sizeProc, mapProc, unmapProc, options.get()));
   if (!tiff_) fail();
@@ -158,7 +168,32 @@ void TiffWriter::begin(const ImageInfo& image, FILE* out) {
   if (!image.icc.empty())
     TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(image.icc.size()),
                  image.icc.data());
+  if (!image.xmp.empty())
+    TIFFSetField(tif, TIFFTAG_XMLPACKET, static_cast<uint32_t>(image.xmp.size()), image.xmp.data());
+  if (!image.iptc.empty())
+    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(image.iptc.size()),
+                 image.iptc.data());
+  if (exif) writeExif(image.exif);
   row_.resize(image.rowBytes());
+}
+
+// The block goes right after the header, before any strip (libtiff appends strips and the
+// directory at the file's end), and the image's directory points into it.
+void TiffWriter::writeExif(const std::vector<uint8_t>& block) {
+  FILE* out = context_.out;
+  if (fseeko(out, 0, SEEK_END) != 0) fail();
+  const off_t end = ftello(out);
+  if (end < 0) fail();
+  const uint32_t base = static_cast<uint32_t>(end + (end & 1));
+  const std::optional<ExifInTiff> placed = exifForTiffAt(block, base);
+  if (!placed) return;
+  if ((end & 1) && std::fputc(0, out) == EOF) fail();
+  if (std::fwrite(placed->bytes.data(), 1, placed->bytes.size(), out) != placed->bytes.size())
+    fail();
+  TIFF* tif = tiff_.get();
+  for (const auto& [tag, text] : placed->texts) TIFFSetField(tif, tag, text.c_str());
+  TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t{placed->exifIfd});
+  if (placed->gpsIfd) TIFFSetField(tif, TIFFTAG_GPSIFD, uint64_t{placed->gpsIfd});
 }
 
 void TiffWriter::writeRows(const uint8_t* rows, size_t stride, uint32_t count) {

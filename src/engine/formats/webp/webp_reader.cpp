@@ -69,6 +69,9 @@ WebpSource::WebpSource(InputFile& file, MemoryBudget& budget) {
     info_.orientation = exifOrientation(info_.exif);
   }
   WebPDemuxReleaseChunkIterator(&chunk);
+  if (WebPDemuxGetChunk(demux.get(), "XMP ", 1, &chunk) && chunk.chunk.size <= kMaxMetadataBytes)
+    info_.xmp.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
 
   WebPIterator frame{};
   if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) failRead("Invalid WEBP file: no image");

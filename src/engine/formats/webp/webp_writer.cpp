@@ -1,5 +1,5 @@
 // WebP encoder over libwebp: lossy at the run's quality, alpha kept (coded losslessly),
-// the ICC profile and EXIF (saying the pixels are upright) in their chunks. libwebp
+// the ICC profile, EXIF and XMP in their chunks (WebP has no place for IPTC). libwebp
 // codes a whole picture at once, so the rows are gathered first; the gathered rows,
 // the picture libwebp makes of them and its coded output are counted before each is
 // allocated.
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "base/error.h"
-#include "formats/shared/exif.h"
 #include "rows/gathered_image_sink.h"
 #include "base/messages.h"
 #include "formats/quality_scales.h"
@@ -90,16 +89,16 @@ void WebpWriter::finish() {
   WebPData assembled{coded.mem, coded.size};
   std::unique_ptr<WebPData, decltype(&WebPDataClear)> assembledOwner(nullptr, &WebPDataClear);
   WebPData muxed{};
-  if (!image_.icc.empty() || !image_.exif.empty()) {
+  if (!image_.icc.empty() || !image_.exif.empty() || !image_.xmp.empty()) {
     std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)> mux(WebPMuxNew(), &WebPMuxDelete);
     if (!mux || WebPMuxSetImage(mux.get(), &assembled, 0) != WEBP_MUX_OK)
       failEncoding(messages::kOutOfMemory);
-    const std::vector<uint8_t> exif = exifWithUprightOrientation(image_.exif);
-    const WebPData icc{image_.icc.data(), image_.icc.size()};
-    const WebPData exifData{exif.data(), exif.size()};
-    if ((!image_.icc.empty() && WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK) ||
-        (!exif.empty() && WebPMuxSetChunk(mux.get(), "EXIF", &exifData, 1) != WEBP_MUX_OK) ||
-        WebPMuxAssemble(mux.get(), &muxed) != WEBP_MUX_OK)
+    auto setChunk = [&](const char* name, const std::vector<uint8_t>& bytes) {
+      const WebPData data{bytes.data(), bytes.size()};
+      return bytes.empty() || WebPMuxSetChunk(mux.get(), name, &data, 1) == WEBP_MUX_OK;
+    };
+    if (!setChunk("ICCP", image_.icc) || !setChunk("EXIF", image_.exif) ||
+        !setChunk("XMP ", image_.xmp) || WebPMuxAssemble(mux.get(), &muxed) != WEBP_MUX_OK)
       failEncoding(messages::kOutOfMemory);
     assembledOwner.reset(&muxed);
     assembled = muxed;
