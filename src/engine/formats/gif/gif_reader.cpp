@@ -13,6 +13,7 @@
 
 #include "base/checked.h"
 #include "base/error.h"
+#include "formats/gif/gif_frames.h"
 #include "formats/gif/gif_lzw.h"
 #include "memory/large_buffer.h"
 #include "base/messages.h"
@@ -75,6 +76,7 @@ class GifSource final : public RowSource {
 };
 
 GifSource::GifSource(InputFile& file, MemoryBudget& budget) {
+  info_.frames = countGifFrames(file);
   file.seek(0);
   int error = 0;
   owner_.reset(DGifOpen(&file, readFromFile, &error));

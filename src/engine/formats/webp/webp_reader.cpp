@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,7 @@ WebpSource::WebpSource(InputFile& file, MemoryBudget& budget) {
   info_.height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
   checkImageSize(info_.width, info_.height, kMaxCodecSide);
 
+  info_.frames = std::max<uint32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT), 1);
   WebPChunkIterator chunk{};
   if (WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk) && chunk.chunk.size <= kMaxMetadataBytes)
     info_.icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
