@@ -43,8 +43,12 @@ struct AvifSettings {
 // Measured on four corpus photos (2.3-6.3 MP), PSNR against the source: AV1 reaches the
 // PSNR of our JPG at 10, 30, 50, 70, 80 and 90 at the quantizers below, with 68%, 47%,
 // 38%, 43%, 29% and 16% fewer bytes (interpolated); between them the quantizer runs
-// straight. Speed 6 (libavif's default) at the same PSNR: speed 4 saves 7% of the bytes in
-// 6 times the time, speed 9 costs 10% more bytes in a third of it.
+// straight (measured at speed 6). Speed 8 (bench/avif_encoders.sh, four photos, one
+// thread, quantizer 17): 2.3 times as fast as speed 6 for 0.8 dB less PSNR at the same
+// bytes, 2.8 times as fast as ImageMagick's AVIF (libheif, aom) with about 3% more bytes
+// at equal PSNR; speed 6 and 7 spend a minute on a bilevel 8-megapixel scan (screen
+// content tools) that speed 8 codes in under a second. SVT-AV1 and rav1e were slower at
+// equal PSNR.
 inline AvifSettings avifSettings(int quality) {
   struct Point {
     int ours, quantizer;
@@ -58,10 +62,10 @@ inline AvifSettings avifSettings(int quality) {
       const int span = b.ours - a.ours;
       const int step = (q - a.ours) * (b.quantizer - a.quantizer);
       // Rounded to the nearest quantizer (the steps are negative).
-      return {a.quantizer + (step - span / 2) / span, 6};
+      return {a.quantizer + (step - span / 2) / span, 8};
     }
   }
-  return {0, 6};
+  return {0, 8};
 }
 
 }  // namespace pixmorph
