@@ -5,6 +5,8 @@
 #include <lcms2.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -63,6 +65,13 @@ TEST(ProfileForCicp, NothingWhereNoProfileIsNeededOrNoneCanSayIt)
     EXPECT_TRUE(pixmorph::profileForCicp(Cicp {9, 16}, false).empty()) << "PQ";
     EXPECT_TRUE(pixmorph::profileForCicp(Cicp {9, 18}, false).empty()) << "HLG";
     EXPECT_TRUE(pixmorph::profileForCicp(Cicp {200, 13}, false).empty()) << "unknown primaries";
+}
+
+TEST(ProfileForCicp, TheSameCodesGiveTheSameBytesAtAnyTime)
+{
+    const std::vector<uint8_t> first = pixmorph::profileForCicp(Cicp {12, 13}, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the clock's second
+    EXPECT_EQ(pixmorph::profileForCicp(Cicp {12, 13}, false), first);
 }
 
 TEST(ProfileForGamma, LinearGammaBrightensAndTheUsualGammaNeedsNoProfile)

@@ -2,7 +2,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <type_traits>
 
@@ -90,7 +92,11 @@ std::vector<uint8_t> saved(cmsHPROFILE profile, const char* description) {
   cmsUInt32Number bytes = 0;
   if (!cmsSaveProfileToMem(profile, nullptr, &bytes) || bytes == 0) return {};
   std::vector<uint8_t> icc(bytes);
-  if (!cmsSaveProfileToMem(profile, icc.data(), &bytes)) return {};
+  if (!cmsSaveProfileToMem(profile, icc.data(), &bytes) || bytes < 128) return {};
+  // Little CMS dates the header with the clock; a fixed date (2000-01-01) makes the same
+  // input give the same output bytes at any time.
+  static constexpr uint8_t kDate[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::copy(std::begin(kDate), std::end(kDate), icc.begin() + 24);
   return icc;
 }
 
