@@ -84,7 +84,7 @@ std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& bu
 }
 
 void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget,
-          unsigned threads) {
+          unsigned threads, MetadataPolicy metadata) {
   const ImageInfo& in = source.info();
   ImageInfo target = in;
   target.layout = sink.targetLayout(in);
@@ -94,7 +94,7 @@ void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudg
   const bool grayOutput = isGray(target.layout) && !written.storesGrayAsColour;
   if (!written.holdsIcc || !profileFits(target.icc, grayOutput)) target.icc.clear();
   if (!written.holdsExif) target.exif.clear();
-  settleMetadata(target, MetadataPolicy::Keep);
+  settleMetadata(target, metadata);
   RowConverter converter(in, target.layout);
   sink.begin(target, out);
   const size_t inRow = in.rowBytes(), outRow = target.rowBytes();

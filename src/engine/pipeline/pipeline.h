@@ -12,6 +12,7 @@
 #include "memory/memory_budget.h"
 #include "rows/row_sink.h"
 #include "rows/row_source.h"
+#include "pipeline/metadata_policy.h"
 
 namespace pixmorph {
 
@@ -32,8 +33,9 @@ std::unique_ptr<RowSink> makeWriter(Format format, int quality, MemoryBudget& bu
                                     unsigned threads);
 
 // Moves every row of `source` through the layout `sink` wants into `out`, on up to
-// `threads` threads (the caller's included).
+// `threads` threads (the caller's included), with what `metadata` keeps of the input's
+// metadata.
 void pump(RowSource& source, RowSink& sink, Format output, FILE* out, MemoryBudget& budget,
-          unsigned threads);
+          unsigned threads, MetadataPolicy metadata = MetadataPolicy::Keep);
 
 }  // namespace pixmorph
