@@ -51,6 +51,18 @@ TEST(XmpForUprightPixels, DroppingTheLocationLeavesNoCoordinates)
     }
 }
 
+TEST(XmpForUprightPixels, APacketOfManyPropertiesIsEditedInOnePass)
+{
+    // Four megabytes of sizes and positions: edited in place, each change would move
+    // the rest of the text, for hours; in one pass it takes milliseconds.
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += R"( exif:PixelXDimension="640" exif:GPSLatitude="48,51.5N")";
+    const std::string out = xmpForUprightPixels(many, {12345, 1, true});
+    EXPECT_EQ(out.find("GPS"), std::string::npos);
+    EXPECT_EQ(out.size(), size_t(100000) * std::string(R"( exif:PixelXDimension="12345")").size());
+}
+
 TEST(XmpForUprightPixels, TextThatIsNoXmlComesBackWhole)
 {
     for (const std::string in : {"", "exif:GPSLatitude", "<exif:GPSLatitude", " exif:GPSLatitude=\"1",

@@ -83,26 +83,36 @@ std::optional<Property> nextProperty(std::string_view xmp, size_t from, std::str
   return std::nullopt;
 }
 
+// Both edits build a new text in one pass, so a packet of many properties costs time in
+// proportion to its length, not to its length times their number.
 void setProperty(std::string& xmp, std::string_view prefix, std::string_view local,
                  std::string_view value) {
-  size_t from = 0;
+  std::string edited;
+  size_t from = 0, copied = 0;
   while (const auto p = nextProperty(xmp, from, prefix, local, false)) {
     if (p->valueEnd > p->valueBegin || xmp[p->end - 1] == '"' || xmp[p->end - 1] == '\'') {
-      xmp.replace(p->valueBegin, p->valueEnd - p->valueBegin, value);
-      from = p->valueBegin + value.size();
-    } else {
-      from = p->end;
+      edited.append(xmp, copied, p->valueBegin - copied);
+      edited.append(value);
+      copied = p->valueEnd;
     }
+    from = p->end;
   }
+  if (copied == 0) return;
+  edited.append(xmp, copied, std::string::npos);
+  xmp = std::move(edited);
 }
 
 void removeProperties(std::string& xmp, std::string_view prefix, std::string_view local,
                       bool startsWith) {
-  size_t from = 0;
+  std::string edited;
+  size_t from = 0, copied = 0;
   while (const auto p = nextProperty(xmp, from, prefix, local, startsWith)) {
-    xmp.erase(p->begin, p->end - p->begin);
-    from = p->begin;
+    edited.append(xmp, copied, p->begin - copied);
+    copied = from = p->end;
   }
+  if (copied == 0) return;
+  edited.append(xmp, copied, std::string::npos);
+  xmp = std::move(edited);
 }
 
 }  // namespace
