@@ -126,22 +126,18 @@ public:
             return AfterFinish::EndNow;
         }
         walk_.fileHandled(fileResult);
-        if (fileResult == FileResult::StopRun) {
-            cancelled_ = true;
-            return AfterFinish::NoMoreFiles;
-        }
-        return AfterFinish::Continue;
+        // The user cancelled every file, or the engine cannot read or write the format at
+        // all: the run ends at this file.
+        return fileResult == FileResult::StopRun ? AfterFinish::EndNow : AfterFinish::Continue;
     }
 
-    // A file's result ended the run ("Operation cancelled.").
-    bool cancelled() const { return cancelled_; }
+    void takeBack(FileJob& job) override { walk_.run.takeBack(job); }
 
 private:
     Walk& walk_;
     const QByteArray inputFolder_;
     const QByteArray outputFolder_;
     qsizetype next_ = 0;
-    bool cancelled_ = false;
     int engineThreads_ = 1;
 };
 
@@ -161,7 +157,7 @@ void Walk::workingPass(int jobs)
     if (result.found < jobs)
         files.setEngineThreads(static_cast<int>(jobs / std::max<std::int64_t>(1, result.found)));
     OrderedConversions conversions(run, jobs, lookAhead);
-    if (conversions.run(files) == OrderedEnding::Stopped && !files.cancelled())
+    if (conversions.run(files) == OrderedEnding::Stopped)
         reportStopped();
 }
 

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ptgx {
 
@@ -378,6 +380,20 @@ FileResult ConversionRun::finishFile(FileJob& job)
     if (finishObserver_)
         finishObserver_(job);
     return job.result;
+}
+
+void ConversionRun::takeBack(const FileJob& job)
+{
+    if (!job.outcome.succeeded() || job.target.replaceRule != ReplaceRule::NoReplace || !job.described
+        || !job.described->written || OutputIdentity(job.target) != job.described->written)
+        return;
+    const FileTarget& target = job.target;
+    if (target.outputFolder)
+        if (const auto name = target.outputFolder->nameOf(target.outputPath)) {
+            ::unlinkat(target.outputFolder->descriptor(), name->constData(), 0);
+            return;
+        }
+    ::unlink(target.outputPath.constData());
 }
 
 bool ConversionRun::warnsBeforeReplacing(

@@ -86,6 +86,10 @@ public:
     // The same from an input decoded once for several outputs of a single-file run.
     void convertFile(FileJob& job, DecodedInput& input) const;
     FileResult finishFile(FileJob& job);
+    // A file converted after the run ended at an earlier one, never to be reported: an
+    // output it made where nothing stood is removed (a run converting one file after the
+    // other never wrote it). One that replaced a file cannot be taken back and stays.
+    void takeBack(const FileJob& job);
     // Writes what the job's report held back; from now on its text goes straight on.
     void releaseReport(FileJob& job);
 

@@ -5,6 +5,7 @@
 #include "convert/convert_graphics_file.h"
 #include "convert/run_settings.h"
 #include "support/error.h"
+#include "support/file_name.h"
 #include "support/image_format.h"
 
 #include <QByteArray>
@@ -83,6 +84,7 @@ enum class JobStage {
 struct OutcomeReport {
     QString text; // after the file's name: " -> photo.png [OK]" CR LF, or the failure block
     qint64 outputSize = -1; // of a written output, else -1
+    std::optional<FileIdentity> written; // the output as found just after it was written
 };
 
 struct FileJob {

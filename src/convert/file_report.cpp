@@ -1,6 +1,7 @@
 #include "convert/file_report.h"
 
 #include "convert/output_names.h"
+#include "convert/protected_targets.h"
 #include "support/file_name.h"
 #include "support/folder_handle.h"
 
@@ -113,6 +114,7 @@ void DescribeOutcome(FileJob& job)
     QString& text = report.text;
     if (job.outcome.succeeded()) {
         report.outputSize = *outputSize;
+        report.written = OutputIdentity(job.target);
         if (job.singleFileOperation()) {
             text += QStringLiteral(" converted to") + kReportLineEnd + job.target.outputName
                 + QStringLiteral(" (") + SizeText(*outputSize) + u')';

@@ -284,8 +284,10 @@ OrderedEnding OrderedConversions::run(OrderedSource& source)
         popFront();
         blocked = false;
         if (after == AfterFinish::EndNow) {
-            // Nothing after this file is reported; those not begun are not converted.
             stopWorkers();
+            for (const auto& slot : hand_)
+                if (slot->state == State::Converted)
+                    source.takeBack(slot->job);
             ending = OrderedEnding::EndedByFile;
             break;
         }

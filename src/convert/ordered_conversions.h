@@ -54,7 +54,10 @@ enum class NextFile {
 enum class AfterFinish {
     Continue,
     NoMoreFiles, // finish those in hand, hand out no more
-    EndNow, // an error ends the run here: nothing after this file is reported
+    // The run ends here (an error, or a result that ends the run): nothing after this file
+    // is reported, what is not begun is not converted, and what was converted meanwhile
+    // is taken back, as a run converting one file after the other never reached it.
+    EndNow,
 };
 
 class OrderedSource {
@@ -67,6 +70,9 @@ public:
     virtual void convert(FileJob& job) = 0;
     // Reports the file; on the calling thread, in order.
     virtual AfterFinish finish(FileJob& job) = 0;
+    // A file converted after the run ended at an earlier one (AfterFinish::EndNow); it is
+    // never reported. On the calling thread.
+    virtual void takeBack(FileJob& /*job*/) { }
 };
 
 // How far the calling thread prepares ahead of the report.

@@ -20,8 +20,6 @@ bool ProtectedTargets::isAnotherInput(
     return SameFileAt(outputPath, inputFolder + targetName);
 }
 
-namespace {
-
 std::optional<FileIdentity> OutputIdentity(const FileTarget& target)
 {
     if (target.outputFolder)
@@ -29,8 +27,6 @@ std::optional<FileIdentity> OutputIdentity(const FileTarget& target)
             return target.outputFolder->fileIdentity(*name);
     return FileIdentityAt(target.outputPath);
 }
-
-} // namespace
 
 void ProtectedTargets::noteWritten(const FileTarget& target)
 {

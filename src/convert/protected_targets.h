@@ -10,7 +10,13 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <optional>
+
 namespace ptgx {
+
+// Which file stands at the target's output, looked up through the held output folder
+// where the output lies in it; none when nothing does.
+std::optional<FileIdentity> OutputIdentity(const FileTarget& target);
 
 class ProtectedTargets {
 public:

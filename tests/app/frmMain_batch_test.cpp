@@ -34,15 +34,6 @@ using ptgx::testing::ReadBytes;
 using ptgx::testing::WriteBytes;
 using ptgx::testing::WriteTinyBmp;
 
-// Each file of the folder as "name:bytes", in name order.
-QList<QByteArray> FilesIn(const QString& folder)
-{
-    QList<QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        files.push_back(name.toUtf8() + ':' + ReadBytes(folder + name));
-    return files;
-}
-
 // Looks at the window whenever the run asks about an existing file, and can press Stop.
 class WatchingPrompts : public ptgx::testing::ScriptedPrompts {
 public:
@@ -255,46 +246,8 @@ TEST_F(WindowBatchTest, ListButtonsAskAndList)
     EXPECT_TRUE(controlsBack());
 }
 
-TEST_F(WindowBatchTest, TheWindowsParallelRunGivesTheReportQuestionsAndBytesOfASequentialOne)
-{
-    for (int i = 0; i < 12; ++i)
-        WriteTinyBmp(in + QStringLiteral("f%1.bmp").arg(i, 2, 10, QLatin1Char('0')), 30 + 7 * i, 20 + i, i);
-    WriteBytes(in + "f05b.bmp", "BM this is not a bitmap");
-    WriteBytes(out + "f03.jpg", "old three");
-    WriteBytes(out + "f08.jpg", "old eight");
-    fill(1, 3);
-    ui->chkViewMultipleInBrowser->setChecked(true);
-    // Overwrite f03.jpg, keep f08.jpg.
-    const std::deque<ptgx::TargetExistsResult> answers {{false, false, out + "f03.jpg"}, {true, false, {}}};
-    prompts.targetExistsAnswers = answers;
-    ui->cmdConvertFiles->click();
-    const QString windowReport = window->reportText();
-    const QList<QByteArray> windowFiles = FilesIn(out);
-    const QByteArray windowPage = ReadBytes(in + "viewer01.htm");
-
-    // The same folder one file after the other, without the window.
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
-    QFile::remove(in + "viewer01.htm");
-    WriteBytes(out + "f03.jpg", "old three");
-    WriteBytes(out + "f08.jpg", "old eight");
-    ptgx::testing::RecordingHost host;
-    host.scripted.targetExistsAnswers = answers;
-    ptgx::ConversionRun run(window->settingsFromControls(), host);
-    ptgx::RunBatch(run, {.askClearReport = false, .jobs = 1});
-
-    EXPECT_EQ(windowReport, host.report);
-    EXPECT_EQ(windowFiles, FilesIn(out));
-    EXPECT_EQ(windowPage, ReadBytes(in + "viewer01.htm"));
-    ASSERT_EQ(prompts.targetExistsRequests.size(), 2u);
-    ASSERT_EQ(host.scripted.targetExistsRequests.size(), 2u);
-    for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(prompts.targetExistsRequests[i].entryFilepath,
-            host.scripted.targetExistsRequests[i].entryFilepath);
-    EXPECT_TRUE(windowReport.contains("f05b.bmp\r\n*** Read error: "));
-    EXPECT_TRUE(windowReport.contains("f08.bmp -- Existing JPG file not overwritten."));
-}
-
+// The window hands its batch to the walk on every core; that such a walk reads and writes
+// as one on a single worker is the walk's own table (tests/batch/parallel_walk_test.cpp).
 TEST_F(WindowBatchTest, TheWindowConvertsTwoFilesAtOnce)
 {
     if (QThread::idealThreadCount() < 2)

@@ -410,33 +410,6 @@ TEST_F(WalkTest, AStoppedRunStillFinishesAndClosesItsViewerPage)
     EXPECT_TRUE(host.report.endsWith("Viewer file: " + in + "viewer01.htm\r\n"));
 }
 
-TEST_F(WalkTest, ParallelRunGivesTheSameReportAndFiles)
-{
-    for (int i = 0; i < 9; ++i)
-        WriteTinyBmp(in + QStringLiteral("f%1.bmp").arg(i), 40 + i, 30, i);
-    WriteBytes(in + "broken.bmp", "BM this is not a bitmap");
-    WriteBytes(in + "notes.txt", "x");
-    state.outputFormat = FormatOfName(QStringLiteral("JPG"));
-
-    QString reports[2];
-    QList<QByteArray> outputs[2];
-    for (const int jobs : {1, 3}) {
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        RecordingHost h;
-        ConversionRun run(state, h);
-        ProcessFiles(run, Operation::BatchConversion, {.askClearReport = false, .jobs = jobs});
-        const int k = jobs == 1 ? 0 : 1;
-        reports[k] = h.report;
-        for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
-            outputs[k].push_back(name.toUtf8() + ':' + ReadBytes(out + name));
-    }
-    EXPECT_EQ(reports[0], reports[1]);
-    EXPECT_EQ(outputs[0], outputs[1]);
-    EXPECT_EQ(outputs[0].size(), 9);
-    EXPECT_TRUE(reports[0].contains("broken.bmp\r\n*** Read error: "));
-}
-
 // Swaps the output folder for a link to another folder at the third engine call.
 class SwapsTheOutputFolder : public EngineCallObserver {
 public:

@@ -397,29 +397,6 @@ TEST_F(CliTest, ANewNameAtThePromptNeverReplacesByDefault)
     EXPECT_TRUE(ReadBytes(out + "renamed.png").startsWith("\x89PNG"));
 }
 
-TEST_F(CliTest, JobsGiveTheSameReportAndBytesAsOneJob)
-{
-    for (int i = 0; i < 8; ++i)
-        WriteTinyBmp(in + QStringLiteral("f%1.BMP").arg(i), 64 + i, 48, i);
-    WriteBytes(in + "broken.bmp", "BM not a bitmap at all");
-    QString reports[2];
-    QList<QByteArray> outputs[2];
-    for (const int k : {0, 1}) {
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        const CliResult r = RunCli(
-            batch({"--from", "bmp", "--to", "jpg", "--quality", "70", "--jobs", k == 0 ? "1" : "2"}), root);
-        EXPECT_EQ(r.exitCode, 1);
-        reports[k] = r.out;
-        for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
-            outputs[k].push_back(name.toUtf8() + ':' + ReadBytes(out + name));
-    }
-    EXPECT_EQ(reports[0], reports[1]);
-    EXPECT_EQ(outputs[0], outputs[1]);
-    EXPECT_EQ(outputs[0].size(), 8);
-    EXPECT_TRUE(reports[0].contains("broken.bmp\n*** Read error: "));
-}
-
 TEST_F(CliTest, ViewWritesThePageAndNamesIt)
 {
     writeBmps(2);
@@ -530,6 +507,8 @@ private:
     int active_ = 0;
 };
 
+// --jobs reaches the walk; that such a walk reads and writes as one on a single worker is
+// the walk's own table (tests/batch/parallel_walk_test.cpp).
 TEST_F(CliTest, TwoJobsRunTwoEngineCallsAtOnce)
 {
     writeBmps(4);
