@@ -63,10 +63,12 @@ set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PANTOGLYPH_PACKAGE_DEPENDS
   "libpixmorph1 (= ${PROJECT_VERSION}), pantoglyph-cli (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_PANTOGLYPH_DESCRIPTION
-  "graphics file converter for BMP, PNG, JPG and GIF
-Pantoglyph converts one picture to several formats at once, with a sweep of
-JPG qualities to find the smallest acceptable file, or every picture of one
-format in a folder to another format, with a report and a Stop button.
+  "graphics file converter for BMP, PNG, JPG, GIF, WebP, AVIF, TIFF and HEIC
+Pantoglyph reads BMP, PNG, JPG, GIF, WebP, AVIF, TIFF and HEIC/HEIF files and
+writes BMP, PNG, JPG, WebP, AVIF and TIFF files. It converts one picture to
+several formats at once, with a sweep of JPG, WebP or AVIF qualities to find
+the smallest acceptable file, or every picture of one format in a folder to
+another format, with a report and a Stop button.
 Existing files are never replaced without asking. A viewer page shows each
 picture beside the pictures made from it.
 
@@ -79,7 +81,7 @@ set(CPACK_DEBIAN_PANTOGLYPH-CLI_PACKAGE_NAME pantoglyph-cli)
 set(CPACK_DEBIAN_PANTOGLYPH-CLI_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PANTOGLYPH-CLI_PACKAGE_DEPENDS "libpixmorph1 (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_PANTOGLYPH-CLI_DESCRIPTION
-  "graphics file converter for BMP, PNG, JPG and GIF - command line
+  "graphics converter for BMP, PNG, JPG, GIF, WebP, AVIF, TIFF, HEIC (command line)
 Pantoglyph converts pictures between BMP, PNG, JPG, GIF, WebP, AVIF, TIFF and
 HEIC files. This package holds its command-line programs, without the window:
 pantoglyph-cli converts folders and folder trees, shards a tree over many
@@ -89,10 +91,11 @@ converts one file.")
 set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_NAME libpixmorph1)
 set(CPACK_DEBIAN_LIBPIXMORPH1_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_LIBPIXMORPH1_DESCRIPTION
-  "conversion engine of Pantoglyph for BMP, PNG, JPG and GIF files
-libpixmorph converts one graphics file to another format in one call,
-streaming rows where the formats allow and refusing damaged files with a
-message instead of crashing. It is the engine of Pantoglyph.")
+  "conversion engine of Pantoglyph for BMP, PNG, JPG, GIF, WebP, AVIF, TIFF, HEIC
+libpixmorph converts one graphics file to another format in one call (BMP,
+PNG, JPG, GIF, WebP, AVIF, TIFF and HEIC/HEIF in; BMP, PNG, JPG, WebP, AVIF
+and TIFF out), streaming rows where the formats allow and refusing damaged
+files with a message instead of crashing. It is the engine of Pantoglyph.")
 # The library's shlibs file (only libpixmorph1 holds a shared object) and dpkg's
 # ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

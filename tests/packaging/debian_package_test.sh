@@ -93,35 +93,57 @@ library=$libdir/libpixmorph.so.$version
 pc=$root/$libdir/pkgconfig/pixmorph.pc
 if [ -f "$pc" ]; then
   [ "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --modversion pixmorph)" = "$version" ] || fail "pkg-config version"
+  # The real folders of /usr: pkg-config drops the system include folder from --cflags.
   cflags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags pixmorph | xargs)
-  [ -f "${cflags#-I}/pixmorph.h" ] || fail "pkg-config --cflags does not reach the header: $cflags"
+  [ -z "$cflags" ] || fail "pkg-config --cflags prints $cflags, not the system folder it drops"
+  for variable in includedir:/usr/include libdir:/$libdir; do
+    value=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable="${variable%%:*}" pixmorph)
+    [ "$value" = "${variable#*:}" ] || fail "pixmorph.pc ${variable%%:*} is $value"
+  done
+  [ -f "$root/$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=includedir pixmorph)/pixmorph.h" ] ||
+    fail "pixmorph.pc's includedir does not hold the header"
+  grep -q '^Description:.*WebP, AVIF, TIFF and HEIC' "$pc" || fail "pixmorph.pc does not name the formats"
 else
   fail "missing /$libdir/pkgconfig/pixmorph.pc"
 fi
-for program in pantoglyph pantoglyph-cli pixmorph-convert; do
-  ! objdump -p "$root/usr/bin/$program" | grep -qE 'RUNPATH|RPATH' || fail "$program keeps a run path"
+for binary in usr/bin/pantoglyph usr/bin/pantoglyph-cli usr/bin/pixmorph-convert "$library"; do
+  ! objdump -p "$root/$binary" | grep -qE 'RUNPATH|RPATH' || fail "$binary keeps a run path"
+done
+# The descriptions name every format read and written.
+for d in "$deb" "$cli_deb" "$library_deb"; do
+  dpkg-deb -f "$d" Description | grep -q 'WebP, AVIF, TIFF' || fail "$(basename "$d") Description lacks the formats"
 done
 
-# Built with Debian's hardening flags: every binary passes hardening-check on what
-# bookworm's dpkg-buildflags (hardening=+all) gives: PIE, stack protector, fortify, relro
-# and immediate binding (stack clash and control-flow protection come with later
-# releases). Where the compiler proved every call of a binary safe it calls the plain
-# functions only, which hardening-check reports as "only unprotected functions found";
-# that binary's fortify check then stands on every compile command having the flag.
+# Built with Debian's hardening flags: every binary and the library pass hardening-check,
+# as Debian 13's dpkg-buildflags (hardening=+all) builds do: PIE, stack protector,
+# fortified functions, relro, immediate binding, stack clash protection and control-flow
+# protection (CET). The linker marks a binary CET-ready (the IBT and SHSTK property
+# hardening-check reads) only when every object it links carries the mark, and glibc's
+# start files (crt1.o, crti.o, crtn.o) carry it from Debian 13 on: where they do not, the
+# check of the mark is left to hardening-check on such a machine, and what the compiler
+# did is checked here instead (every compile command has -fcf-protection, and every
+# binary's functions begin with endbr64).
 if command -v hardening-check >/dev/null; then
-  if grep '"command"' "$build/compile_commands.json" | grep -v -- '-D_FORTIFY_SOURCE=2' | grep -q .; then
-    fail "not every compile command has -D_FORTIFY_SOURCE=2"
+  for flag in -D_FORTIFY_SOURCE=3 -fstack-clash-protection -fcf-protection; do
+    if grep '"command"' "$build/compile_commands.json" | grep -v -- "$flag" | grep -q .; then
+      fail "not every compile command has $flag"
+    fi
+  done
+  checks=()
+  crti=$(gcc -print-file-name=crti.o)
+  if ! readelf -n "$crti" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+    checks=(--nocfprotection)
+    echo "glibc's start files ($crti) carry no CET mark: control-flow protection checked by endbr64"
   fi
   for binary in usr/bin/pantoglyph usr/bin/pantoglyph-cli usr/bin/pixmorph-convert "$library"; do
-    checks=(--nocfprotection)
     hardening-check "${checks[@]}" "$root/$binary" >"$work/hardening.txt" 2>&1 ||
-      if grep -q 'Fortify Source functions: no, only unprotected functions found' "$work/hardening.txt"; then
-        hardening-check "${checks[@]}" --nofortify "$root/$binary" >"$work/hardening.txt" 2>&1
-      else
-        false
-      fi ||
       { fail "hardening-check $binary"; cat "$work/hardening.txt" >&2; }
     cat "$work/hardening.txt"
+    if [ ${#checks[@]} -gt 0 ]; then
+      ends=$(objdump -d --no-show-raw-insn "$root/$binary" | grep -c 'endbr64')
+      [ "$ends" -gt 0 ] || fail "$binary has no endbr64: not built with -fcf-protection"
+      echo " Control flow protection (endbr64 at function entries): $ends"
+    fi
   done
 else
   echo "hardening-check not installed (devscripts): skipped" >&2
